@@ -1,0 +1,86 @@
+#include "db/ConnectionDefinition.h"
+
+#include "db/DbError.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace vornel::db {
+namespace {
+
+std::string trim(std::string_view s) {
+    const char* blanks = " \t\r\n";
+    size_t b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(blanks);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::filesystem::path programFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::filesystem::current_path();
+    return std::filesystem::path(std::string(buf, static_cast<size_t>(n))).parent_path();
+}
+
+} // namespace
+
+void ConnectionParams::set(std::string key, std::string value) {
+    for (auto& [k, v] : entries_)
+        if (sameKey(k, key)) {
+            v = std::move(value);
+            return;
+        }
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+std::optional<std::string> ConnectionParams::get(std::string_view key) const {
+    for (const auto& [k, v] : entries_)
+        if (sameKey(k, key)) return v;
+    return std::nullopt;
+}
+
+std::filesystem::path defaultDefinitionFile() {
+    if (const char* other = std::getenv(kDefinitionFileVariable); other && *other)
+        return other;
+    return programFolder() / kDefinitionFileName;
+}
+
+ConnectionParams readConnectionDefinition(const std::filesystem::path& file,
+                                          const std::string& name) {
+    if (name.empty()) throw DbError("Connection name missing");
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file))
+        throw DbError("Driver/Connection Registry File '" + file.string() + "' not found");
+
+    ConnectionParams params;
+    bool inSection = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string t = trim(line);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.front() == '[' && t.back() == ']') {
+            inSection = sameKey(trim(std::string_view(t).substr(1, t.size() - 2)), name);
+            continue;
+        }
+        if (!inSection) continue;
+        size_t eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        // Values keep inner blanks; blanks around key and value go, as in INI files.
+        params.set(trim(std::string_view(t).substr(0, eq)), trim(std::string_view(t).substr(eq + 1)));
+    }
+    return params;
+}
+
+} // namespace vornel::db

@@ -1,0 +1,115 @@
+#include "db/SqlConnection.h"
+
+#include "db/DbError.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vornel::db {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool isTrue(const std::optional<std::string>& v) { return v && lower(*v) == "true"; }
+
+void addString(std::vector<char>& dpb, char item, const std::string& value) {
+    if (value.size() > 255) throw DbError("connection parameter too long");
+    dpb.push_back(item);
+    dpb.push_back(static_cast<char>(value.size()));
+    dpb.insert(dpb.end(), value.begin(), value.end());
+}
+
+// Drivers this build knows and the client library each one loads; the client library is
+// linked in, so the name only tells which driver a definition may ask for.
+const char* driverLibrary(const std::string& driverName) {
+    if (lower(driverName) == "interbase") return "libfbclient.so.2";
+    return nullptr;
+}
+
+} // namespace
+
+SqlConnection::SqlConnection(std::filesystem::path definitionFile, std::string connectionName)
+    : definitionFile_(std::move(definitionFile)), connectionName_(std::move(connectionName)) {}
+
+SqlConnection::~SqlConnection() { close(); }
+
+bool SqlConnection::connected() const { return attachment_ && attachment_->attached(); }
+
+void SqlConnection::close() noexcept { attachment_.reset(); }
+
+void SqlConnection::open() {
+    if (connected()) return;
+    params_ = readConnectionDefinition(definitionFile_, connectionName_);
+
+    auto driver = params_.get("DriverName");
+    if (!driver || driver->empty()) throw DbError("Missing DriverName property");
+    if (!driverLibrary(*driver)) throw DbError("DLL/Shared Library Name not Set");
+    auto database = params_.get("Database");
+    if (!database || database->empty()) throw DbError("Missing Database property");
+
+    std::vector<char> dpb{isc_dpb_version1};
+    if (auto user = params_.get("User_Name"); user && !user->empty())
+        addString(dpb, isc_dpb_user_name, *user);
+    if (auto password = params_.get("Password"); password && !password->empty())
+        addString(dpb, isc_dpb_password, *password);
+    if (auto role = params_.get("RoleName"); role && !role->empty())
+        addString(dpb, isc_dpb_sql_role_name, *role);
+    if (auto charset = params_.get("ServerCharSet"); charset && !charset->empty())
+        addString(dpb, isc_dpb_lc_ctype, *charset);
+    options_.dialect = 3;
+    if (auto dialect = params_.get("SQLDialect"); dialect && *dialect == "1") options_.dialect = 1;
+    dpb.push_back(isc_dpb_sql_dialect);
+    dpb.push_back(1);
+    dpb.push_back(static_cast<char>(options_.dialect));
+    options_.trimChar = isTrue(params_.get("Trim Char"));
+
+    auto attachment = std::make_unique<Attachment>();
+    attachment->attach(*database, dpb);
+    attachment_ = std::move(attachment);
+}
+
+std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
+    std::vector<char> tpb{isc_tpb_version3};
+    tpb.push_back(readOnly ? isc_tpb_read : isc_tpb_write);
+    std::string isolation = lower(params_.get("Interbase TransIsolation").value_or(""));
+    if (isolation == "repeatableread" || readOnly) {
+        tpb.push_back(isc_tpb_concurrency);
+    } else {
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
+    }
+    auto wait = params_.get("WaitOnLocks");
+    tpb.push_back(!wait || isTrue(wait) ? isc_tpb_wait : isc_tpb_nowait);
+    return tpb;
+}
+
+ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
+    open();
+    Transaction tr(*attachment_, transactionParameters(false));
+    RunOptions options = options_;
+    options.maxRows = maxRows;
+    ++counters_.statements;
+    ResultSet result = runStatement(*attachment_, tr, sql, params, options);
+    tr.commit();
+    ++counters_.commits;
+    return result;
+}
+
+void SqlConnection::readOnly(const std::function<void(const QueryFn&)>& work) {
+    open();
+    // One snapshot for every query, so the figures agree with each other.
+    Transaction tr(*attachment_, transactionParameters(true));
+    QueryFn query = [&](std::string_view sql, const Params& params) {
+        ++counters_.statements;
+        return runStatement(*attachment_, tr, sql, params, options_);
+    };
+    work(query);
+    tr.commit();
+    ++counters_.commits;
+}
+
+} // namespace vornel::db

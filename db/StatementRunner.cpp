@@ -1,0 +1,228 @@
+#include "db/StatementRunner.h"
+
+#include "db/DbError.h"
+#include "db/ValueText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace vornel::db {
+namespace {
+
+int statementType(Status& st, StatementHandle& stmt) {
+    char item = isc_info_sql_stmt_type;
+    char buffer[16] = {};
+    isc_dsql_sql_info(st.get(), stmt.handle(), 1, &item, sizeof buffer, buffer);
+    st.check();
+    if (buffer[0] != isc_info_sql_stmt_type) return 0;
+    short len = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+    return static_cast<int>(isc_vax_integer(buffer + 3, len));
+}
+
+// Buffers behind one XSQLDA's variables.
+class VarBuffers {
+public:
+    void bindOutputs(XSQLDA* d) {
+        data_.resize(static_cast<size_t>(d->sqld));
+        nulls_.assign(static_cast<size_t>(d->sqld), 0);
+        for (int i = 0; i < d->sqld; ++i) {
+            XSQLVAR& v = d->sqlvar[i];
+            size_t size = static_cast<size_t>(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
+            data_[static_cast<size_t>(i)].assign(size + 8, 0);
+            v.sqldata = data_[static_cast<size_t>(i)].data();
+            v.sqlind = &nulls_[static_cast<size_t>(i)];
+            v.sqltype |= 1;
+        }
+    }
+
+    void bindInputs(XSQLDA* d, const Params& params) {
+        nulls_.assign(params.size(), 0);
+        for (size_t i = 0; i < params.size(); ++i) {
+            XSQLVAR& v = d->sqlvar[i];
+            v.sqltype = SQL_TEXT | 1;
+            v.sqlsubtype = 0; // CHARACTER SET NONE: the bytes pass unchanged
+            v.sqlscale = 0;
+            if (!params[i]) {
+                nulls_[i] = -1;
+                v.sqllen = 0;
+                v.sqldata = empty_;
+            } else {
+                if (params[i]->size() > 32767) throw DbError("parameter value too long");
+                v.sqllen = static_cast<short>(params[i]->size());
+                v.sqldata = const_cast<char*>(params[i]->data());
+                if (params[i]->empty()) v.sqldata = empty_;
+            }
+            v.sqlind = &nulls_[i];
+        }
+    }
+
+private:
+    std::vector<std::vector<char>> data_;
+    std::vector<short> nulls_;
+    char empty_[1] = {0};
+};
+
+std::string readBlob(Attachment& db, Transaction& tr, ISC_QUAD id) {
+    Status st;
+    isc_blob_handle blob = 0;
+    isc_open_blob2(st.get(), db.handle(), tr.handle(), &blob, &id, 0, nullptr);
+    st.check();
+    std::string text;
+    char segment[8192];
+    for (;;) {
+        unsigned short got = 0;
+        ISC_STATUS rc = isc_get_segment(st.get(), &blob, &got, sizeof segment, segment);
+        if (rc == 0 || rc == isc_segment) {
+            text.append(segment, got);
+            continue;
+        }
+        if (rc == isc_segstr_eof) break;
+        Status closing;
+        isc_close_blob(closing.get(), &blob);
+        st.check();
+    }
+    isc_close_blob(st.get(), &blob);
+    st.check();
+    return text;
+}
+
+std::string formatTm(const char* format, const std::tm& t) {
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &t);
+    return buf;
+}
+
+Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimChar) {
+    if ((v.sqltype & 1) && *v.sqlind < 0) return std::nullopt;
+    const char* p = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_TEXT: {
+        std::string s(p, static_cast<size_t>(v.sqllen));
+        if (trimChar) s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, p, sizeof len);
+        return std::string(p + 2, static_cast<size_t>(len));
+    }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        return formatScaled(x, v.sqlscale);
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, p, sizeof x);
+        return formatScaled(x, v.sqlscale);
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, p, sizeof x);
+        return formatScaled(x, v.sqlscale);
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, p, sizeof x);
+        return formatDouble15(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return formatDouble15(x);
+    }
+    case SQL_TYPE_DATE: {
+        std::tm t{};
+        isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(p), &t);
+        return formatTm("%Y-%m-%d", t);
+    }
+    case SQL_TYPE_TIME: {
+        std::tm t{};
+        isc_decode_sql_time(reinterpret_cast<const ISC_TIME*>(p), &t);
+        return formatTm("%H:%M:%S", t);
+    }
+    case SQL_TIMESTAMP: {
+        std::tm t{};
+        isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(p), &t);
+        return formatTm("%Y-%m-%d %H:%M:%S", t);
+    }
+    case SQL_BOOLEAN:
+        return std::string(*p ? "True" : "False");
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        return readBlob(db, tr, id);
+    }
+    case SQL_NULL:
+        return std::nullopt;
+    default:
+        throw DbError("unsupported column type " + std::to_string(v.sqltype & ~1) + " in " +
+                      std::string(v.aliasname, static_cast<size_t>(v.aliasname_length)));
+    }
+}
+
+} // namespace
+
+ResultSet runStatement(Attachment& db, Transaction& tr, std::string_view sql,
+                       const Params& params, const RunOptions& options) {
+    Status st;
+    StatementHandle stmt(db);
+    std::string text(sql);
+
+    Sqlda out(16);
+    isc_dsql_prepare(st.get(), tr.handle(), stmt.handle(), 0, text.c_str(), options.dialect,
+                     out.get());
+    st.check();
+    if (out.get()->sqld > out.get()->sqln) {
+        short n = out.get()->sqld;
+        out.resize(n);
+        isc_dsql_describe(st.get(), stmt.handle(), options.dialect, out.get());
+        st.check();
+    }
+
+    Sqlda in(static_cast<short>(params.empty() ? 1 : params.size()));
+    isc_dsql_describe_bind(st.get(), stmt.handle(), options.dialect, in.get());
+    st.check();
+    if (in.get()->sqld != static_cast<short>(params.size()))
+        throw DbError("statement has " + std::to_string(in.get()->sqld) +
+                      " parameters, " + std::to_string(params.size()) + " values given");
+    VarBuffers inputs;
+    inputs.bindInputs(in.get(), params);
+    XSQLDA* inDa = params.empty() ? nullptr : in.get();
+
+    int type = statementType(st, stmt);
+    bool isQuery = type == isc_info_sql_stmt_select ||
+                   type == isc_info_sql_stmt_select_for_upd;
+
+    if (!isQuery) {
+        isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa);
+        st.check();
+        return {};
+    }
+
+    XSQLDA* o = out.get();
+    std::vector<std::string> names;
+    for (int i = 0; i < o->sqld; ++i)
+        names.emplace_back(o->sqlvar[i].aliasname, static_cast<size_t>(o->sqlvar[i].aliasname_length));
+    ResultSet rows(std::move(names));
+    VarBuffers outputs;
+    outputs.bindOutputs(o);
+
+    isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa);
+    st.check();
+    for (size_t fetched = 0; fetched < options.maxRows; ++fetched) {
+        ISC_STATUS rc = isc_dsql_fetch(st.get(), stmt.handle(), options.dialect, o);
+        if (rc == 100) break;
+        st.check();
+        for (int i = 0; i < o->sqld; ++i)
+            rows.appendCell(readColumn(db, tr, o->sqlvar[i], options.trimChar));
+    }
+    isc_dsql_free_statement(st.get(), stmt.handle(), DSQL_close);
+    st.check();
+    return rows;
+}
+
+} // namespace vornel::db

@@ -1,0 +1,83 @@
+#include "db/ConnectionDefinition.h"
+#include "db/DbError.h"
+#include "db/SqlConnection.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vornel;
+
+namespace {
+
+std::filesystem::path writeIni(const std::string& name, const std::string& text) {
+    auto path = std::filesystem::temp_directory_path() / ("vornel-ini-" + name + ".ini");
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string connectError(const std::filesystem::path& file) {
+    db::SqlConnection c(file);
+    try {
+        c.open();
+    } catch (const db::DbError& e) {
+        EXPECT_FALSE(c.connected());
+        return e.what();
+    }
+    return "connected";
+}
+
+} // namespace
+
+TEST(ConnectionDefinition, SectionBecomesTheParameterList) {
+    auto file = writeIni("section", "[Other]\nDatabase=x\n[Kestrune]\nDriverName=Interbase\n"
+                                    "Database = srv:/db/stock.fdb \nInterbase TransIsolation=ReadCommited\n"
+                                    "[Later]\nUser_Name=nobody\n");
+    auto params = db::readConnectionDefinition(file, "Kestrune");
+    EXPECT_EQ(params.entries().size(), 3u);
+    EXPECT_EQ(params.get("database"), "srv:/db/stock.fdb");
+    EXPECT_EQ(params.get("Interbase TransIsolation"), "ReadCommited");
+    EXPECT_FALSE(params.get("User_Name"));
+}
+
+TEST(ConnectionDefinition, ProblemsGiveTheRegistryMessages) {
+    auto missing = std::filesystem::temp_directory_path() / "vornel-no-such.ini";
+    EXPECT_EQ(connectError(missing),
+              "Driver/Connection Registry File '" + missing.string() + "' not found");
+    EXPECT_EQ(connectError(writeIni("nodriver", "[Kestrune]\nDatabase=x\n")),
+              "Missing DriverName property");
+    EXPECT_EQ(connectError(writeIni("baddriver", "[Kestrune]\nDriverName=Oracle\nDatabase=x\n")),
+              "DLL/Shared Library Name not Set");
+    EXPECT_EQ(connectError(writeIni("nodb", "[Kestrune]\nDriverName=Interbase\n")),
+              "Missing Database property");
+    EXPECT_EQ(connectError(writeIni("nosection", "[Other]\nDriverName=Interbase\n")),
+              "Missing DriverName property");
+    EXPECT_THROW(db::readConnectionDefinition(missing, ""), db::DbError);
+}
+
+TEST(ConnectionDefinition, WrongPasswordGivesServerMessageWithoutThePassword) {
+    test::TestDatabase fixture("wrongpw");
+    std::string secret = "Sup3r-Secret-Pw";
+    auto file = writeIni("wrongpw", "[Kestrune]\nDriverName=Interbase\nDatabase=" +
+                                        fixture.databaseName() + "\nUser_Name=SYSDBA\nPassword=" +
+                                        secret + "\n");
+    std::string message = connectError(file);
+    EXPECT_NE(message, "connected");
+    EXPECT_NE(message.find("password"), std::string::npos) << message;
+    EXPECT_EQ(message.find(secret), std::string::npos) << message;
+
+    // A failed connect leaves the connection closed; the next use tries again.
+    db::SqlConnection c(file);
+    EXPECT_THROW(c.execute("SELECT 1 FROM RDB$DATABASE"), db::DbError);
+    std::ofstream(file) << "[Kestrune]\nDriverName=Interbase\nDatabase=" << fixture.databaseName()
+                        << "\nUser_Name=SYSDBA\nPassword=" << test::testPassword() << "\n";
+    EXPECT_EQ(c.execute("SELECT 1 FROM RDB$DATABASE").rowCount(), 1u);
+}
+
+TEST(ConnectionDefinition, PerUserSettingNamesAnotherFile) {
+    setenv(db::kDefinitionFileVariable, "/etc/vornel/other.ini", 1);
+    EXPECT_EQ(db::defaultDefinitionFile(), "/etc/vornel/other.ini");
+    unsetenv(db::kDefinitionFileVariable);
+    EXPECT_EQ(db::defaultDefinitionFile().filename(), "dbxconnections.ini");
+}

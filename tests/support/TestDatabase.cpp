@@ -1,0 +1,175 @@
+#include "tests/support/TestDatabase.h"
+
+#include "db/DbError.h"
+#include "db/FirebirdHandles.h"
+#include "db/TextCodec.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#ifndef VORNEL_SOURCE_DIR
+#error "VORNEL_SOURCE_DIR must name the source tree"
+#endif
+
+namespace vornel::test {
+namespace {
+
+std::string env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+void createDatabase(const std::string& database) {
+    std::string sql = "CREATE DATABASE " + quoted(database) + " USER 'SYSDBA' PASSWORD " +
+                      quoted(testPassword()) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
+    db::Status st;
+    isc_db_handle handle = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(st.get(), &handle, &tr, 0, sql.c_str(), 3, nullptr);
+    st.check();
+    db::Status detach;
+    isc_detach_database(detach.get(), &handle);
+}
+
+std::filesystem::path testFolder() {
+    static std::atomic<int> counter{0};
+    std::filesystem::path base = env("VORNEL_TEST_DIR", "/tmp/vornel-tests");
+    std::filesystem::create_directories(base);
+    // The server runs as its own user and must be able to create files here.
+    std::filesystem::permissions(base, std::filesystem::perms::all |
+                                           std::filesystem::perms::sticky_bit);
+    auto folder = base / (std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    return folder;
+}
+
+std::string display(const db::Value& v) { return v ? db::utf8FromBig5(*v) : "<null>"; }
+
+} // namespace
+
+std::string testPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> splitScript(std::string_view script) {
+    std::vector<std::string> out;
+    std::string current;
+    bool inQuote = false;
+    for (size_t i = 0; i < script.size(); ++i) {
+        char c = script[i];
+        if (!inQuote && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n') ++i;
+            current += '\n';
+            continue;
+        }
+        if (c == '\'') inQuote = !inQuote;
+        if (c == ';' && !inQuote) {
+            if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
+    return out;
+}
+
+TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolder()) {
+    file_ = folder_ / (std::string(name) + ".fdb");
+    database_ = mode == Mode::Server ? env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + file_.string()
+                                     : file_.string();
+    createDatabase(database_);
+
+    definitionFile_ = folder_ / "dbxconnections.ini";
+    std::ofstream ini(definitionFile_);
+    ini << "[Kestrune]\n"
+        << "DriverName=Interbase\n"
+        << "Database=" << database_ << "\n"
+        << "RoleName=RoleName\n"
+        << "User_Name=SYSDBA\n"
+        << "Password=" << testPassword() << "\n"
+        << "ServerCharSet=\n"
+        << "SQLDialect=3\n"
+        << "BlobSize=-1\n"
+        << "CommitRetain=False\n"
+        << "WaitOnLocks=True\n"
+        << "ErrorResourceFile=\n"
+        << "LocaleCode=0000\n"
+        << "Interbase TransIsolation=ReadCommited\n"
+        << "Trim Char=False\n";
+    ini.close();
+
+    connection_ = std::make_unique<db::SqlConnection>(definitionFile_);
+    execScript(readFile(std::filesystem::path(VORNEL_SOURCE_DIR) / "tests/fixtures/schema.sql"));
+}
+
+TestDatabase::~TestDatabase() {
+    connection_.reset();
+    // Drop through a fresh attachment; other attachments may still be closing.
+    db::Status st;
+    isc_db_handle handle = 0;
+    std::vector<char> dpb{isc_dpb_version1};
+    auto add = [&](char item, const std::string& v) {
+        dpb.push_back(item);
+        dpb.push_back(static_cast<char>(v.size()));
+        dpb.insert(dpb.end(), v.begin(), v.end());
+    };
+    add(isc_dpb_user_name, "SYSDBA");
+    add(isc_dpb_password, testPassword());
+    isc_attach_database(st.get(), 0, database_.c_str(), &handle, static_cast<short>(dpb.size()),
+                        dpb.data());
+    if (!st.failed()) isc_drop_database(st.get(), &handle);
+    if (st.failed() && handle) {
+        db::Status d;
+        isc_detach_database(d.get(), &handle);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void TestDatabase::exec(std::string_view utf8Sql) {
+    connection_->execute(db::big5FromUtf8(utf8Sql));
+}
+
+void TestDatabase::execScript(std::string_view utf8Script) {
+    for (const auto& statement : splitScript(utf8Script)) exec(statement);
+}
+
+std::vector<std::vector<std::string>> TestDatabase::rows(std::string_view utf8Sql) {
+    db::ResultSet r = connection_->execute(db::big5FromUtf8(utf8Sql));
+    std::vector<std::vector<std::string>> out;
+    for (size_t i = 0; i < r.rowCount(); ++i) {
+        std::vector<std::string> row;
+        for (size_t c = 0; c < r.columns().size(); ++c) row.push_back(display(r.at(i, c)));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string TestDatabase::value(std::string_view utf8Sql) {
+    auto r = rows(utf8Sql);
+    if (r.size() != 1 || r[0].size() != 1)
+        throw std::runtime_error("expected one value from: " + std::string(utf8Sql));
+    return r[0][0];
+}
+
+} // namespace vornel::test

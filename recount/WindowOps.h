@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+namespace vornel::recount {
+
+enum class Gauge {
+    Warehouse, // warehouses of the run in progress
+    Product,   // rows of the pass in progress
+};
+
+// What the runs and passes ask of the window. Every call takes effect at once, without
+// returning to an event loop. Texts are Big5 bytes.
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+
+    // Sets the warehouse box and repaints it.
+    virtual void showWarehouse(std::string_view text) = 0;
+    // A gauge's value stays between 0 and its maximum: values are clamped, and lowering
+    // the maximum below the value lowers the value with it.
+    virtual void setGaugeMax(Gauge gauge, int maximum) = 0;
+    virtual void setGaugeValue(Gauge gauge, int value) = 0;
+    virtual void advanceGauge(Gauge gauge) = 0;
+    virtual void logLine(std::string_view text) = 0;
+    // A modal notice; returns at once while a close request is pending.
+    virtual void notice(std::string_view text) = 0;
+    // Runs the lent correction (the hidden button's click) and returns when it is done.
+    virtual void clickSpeedButton1() = 0;
+    // Asks for the program to end once the running handler has returned.
+    virtual void requestClose() = 0;
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+};
+
+} // namespace vornel::recount

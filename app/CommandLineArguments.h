@@ -1,0 +1,29 @@
+#pragma once
+
+#include "recount/RunState.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vornel::app {
+
+// The two arguments the program looks at, as the operator typed them.
+struct CommandLineArguments {
+    QString first;  // a product id
+    QString second; // the switch
+};
+
+// The caller has split the command line already: double quotes inside an argument are
+// dropped, an argument that is then empty counts for nothing, and only the first two
+// count. `arguments` excludes the program's own name.
+CommandLineArguments splitArguments(const QStringList& arguments);
+
+// An argument in the database's Big5 bytes; throws std::runtime_error naming it when it
+// has no Big5 form, so a product id never silently turns into another.
+std::string big5Argument(const QString& argument);
+
+// The run-wide command line. An argument without a Big5 form reads as empty here; the
+// start-up handler reports it when it takes the target product.
+recount::CommandLine commandLineFrom(const CommandLineArguments& arguments);
+
+} // namespace vornel::app

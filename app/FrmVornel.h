@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/CommandLineArguments.h"
+#include "app/HandlerDispatcher.h"
+#include "app/MessageBoxes.h"
+#include "db/Database.h"
+#include "recount/RunState.h"
+#include "recount/WindowOps.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+
+namespace vornel::app {
+
+class CaptionBar;
+class LogMemo;
+class SkinGauge;
+
+// The run-wide values. They belong to this module, not to the window, and live as long
+// as the program; only the window's thread touches them.
+extern recount::RunState runState;
+extern recount::CommandLine commandLine;
+
+// The program's one window. It draws its own frame and caption bar, offers the engine
+// its operations, and runs every handler through one dispatcher.
+class TFormVornel : public QWidget, public recount::WindowOps {
+    Q_OBJECT
+public:
+    // `arguments` excludes the program's name. FormCreate has run when this returns.
+    TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
+                std::filesystem::path definitionFile = db::defaultDefinitionFile(),
+                QWidget* parent = nullptr);
+    ~TFormVornel() override;
+
+    // Handlers; none of them uses its sender.
+    void FormCreate(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void bsSkinButton1Click(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void bsSkinButton2Click(QObject* Sender);
+
+    // Runs a handler as an event does: what escapes it is reported, and a pending close
+    // is carried out once the outermost handler has returned.
+    void dispatch(const std::function<void()>& handler);
+    bool closePending() const { return dispatcher_.closePending(); }
+    // 1 when a single-product run ended in an error, so that its caller learns of it.
+    int exitStatus() const;
+
+    // The operations the runs and passes use.
+    void showWarehouse(std::string_view text) override;
+    void setGaugeMax(recount::Gauge gauge, int maximum) override;
+    void setGaugeValue(recount::Gauge gauge, int value) override;
+    void advanceGauge(recount::Gauge gauge) override;
+    void logLine(std::string_view text) override;
+    void notice(std::string_view text) override;
+    void clickSpeedButton1() override;
+    void requestClose() override;
+    void pause(std::chrono::milliseconds duration) override;
+
+    db::Database& database() { return *database_; }
+    SkinGauge* gauge(recount::Gauge gauge) const;
+
+    // The controls, under the names of the window's layout.
+    QLabel* bsSkinStdLabel1;
+    QLineEdit* bsSkinEdit1;
+    QLabel* Label1;
+    LogMemo* bsSkinMemo21;
+    QScrollBar* bsSkinScrollBar1;
+    QScrollBar* bsSkinScrollBar2;
+    QPushButton* bsSkinButton1;
+    QPushButton* bsSkinButton2;
+    QToolButton* SpeedButton1;
+    SkinGauge* bsSkinGauge2;
+    SkinGauge* bsSkinGauge1;
+    QTimer* Timer1;
+    CaptionBar* captionBar;
+    QWidget* clientArea;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void dockGauges();
+    void reportError(const QString& message);
+    void carryOutClose();
+    void toggleMaximise();
+    void toggleRollUp();
+
+    MessageBoxes& boxes_;
+    CommandLineArguments arguments_;
+    std::unique_ptr<db::Database> database_;
+    HandlerDispatcher dispatcher_;
+    bool closing_ = false;
+    bool placed_ = false;
+    bool rolledUp_ = false;
+    int unrolledHeight_ = 0;
+};
+
+} // namespace vornel::app

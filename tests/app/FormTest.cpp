@@ -1,0 +1,298 @@
+#include "app/CaptionBar.h"
+#include "app/FrmVornel.h"
+#include "app/LogMemo.h"
+#include "app/SkinGauge.h"
+#include "db/DbError.h"
+#include "db/TextCodec.h"
+#include "tests/app/QtTestMain.h"
+#include "tests/app/RecordingBoxes.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using vornel::app::TFormVornel;
+using vornel::recount::Gauge;
+using vornel::test::RecordingBoxes;
+
+namespace {
+
+std::string big5(const QString& text) { return vornel::db::big5FromUtf8(text.toStdString()); }
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<vornel::test::TestDatabase> database_;
+    RecordingBoxes boxes_;
+
+    std::unique_ptr<TFormVornel> makeForm(const QStringList& arguments = {}) {
+        vornel::app::runState = {};
+        boxes_ = {};
+        return std::make_unique<TFormVornel>(arguments, boxes_, database_->definitionFile());
+    }
+
+private slots:
+    void initTestCase() {
+        try {
+            database_ = std::make_unique<vornel::test::TestDatabase>("app_form");
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+    void cleanupTestCase() { database_.reset(); }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("no arguments") << QStringList{} << "" << "" << false;
+        QTest::newRow("id only") << QStringList{"P001"} << "P001" << "" << false;
+        QTest::newRow("switch alone") << QStringList{"-a"} << "-a" << "" << false;
+        QTest::newRow("upper-case switch") << QStringList{"P001", "-A"} << "P001" << "-A" << false;
+        QTest::newRow("switch with blank") << QStringList{"P001", "-a "} << "P001" << "-a " << false;
+        QTest::newRow("id and switch") << QStringList{"P001", "-a"} << "P001" << "-a" << true;
+        QTest::newRow("quoted id with a blank")
+            << QStringList{"\"P 001\"", "-a"} << "P 001" << "-a" << true;
+        QTest::newRow("quotes inside") << QStringList{"P\"0\"01"} << "P001" << "" << false;
+        QTest::newRow("empty quotes before switch") << QStringList{"\"\"", "-a"} << "-a" << ""
+                                                    << false;
+        QTest::newRow("further arguments ignored")
+            << QStringList{"P001", "-a", "extra"} << "P001" << "-a" << true;
+        QTest::newRow("Chinese id") << QStringList{QStringLiteral("貨品一號"), "-a"}
+                                    << QStringLiteral("貨品一號") << "-a" << true;
+    }
+
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, label);
+        QFETCH(QString, second);
+        auto form = makeForm(arguments);
+        QVERIFY(boxes_.errors.empty());
+        QCOMPARE(form->Label1->text(), label);
+        QCOMPARE(vornel::app::runState.targetProduct, big5(label));
+        QCOMPARE(vornel::app::commandLine.secondArgument, big5(second));
+        QTEST(form->Timer1->isActive(), "automatic");
+    }
+
+    void idWithoutBig5FormIsReported() {
+        QString id = QStringLiteral("P\U0001F600");
+        auto form = makeForm({id, "-a"});
+        QCOMPARE(boxes_.errors.size(), size_t(1));
+        QVERIFY(boxes_.errors[0].text.contains(id));
+        QCOMPARE(form->Label1->text(), QStringLiteral("Label1"));
+        QVERIFY(vornel::app::runState.targetProduct.empty());
+        QVERIFY(!form->Timer1->isActive());
+    }
+
+    void controlsAtStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("bsSkinStdLabel1") << "bsSkinStdLabel1" << QRect(40, 16, 24, 13);
+        QTest::newRow("bsSkinEdit1") << "bsSkinEdit1" << QRect(96, 13, 121, 20);
+        QTest::newRow("bsSkinMemo21") << "bsSkinMemo21" << QRect(16, 40, 257, 129);
+        QTest::newRow("bsSkinScrollBar1") << "bsSkinScrollBar1" << QRect(16, 168, 273, 20);
+        QTest::newRow("bsSkinScrollBar2") << "bsSkinScrollBar2" << QRect(272, 40, 17, 129);
+        QTest::newRow("bsSkinButton1") << "bsSkinButton1" << QRect(298, 144, 89, 21);
+        QTest::newRow("bsSkinButton2") << "bsSkinButton2" << QRect(407, 144, 81, 25);
+        QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(472, 24, 23, 22);
+        QTest::newRow("bsSkinGauge2") << "bsSkinGauge2" << QRect(0, 189, 510, 20);
+        QTest::newRow("bsSkinGauge1") << "bsSkinGauge1" << QRect(0, 209, 510, 20);
+    }
+
+    void controlsAtStart() {
+        QFETCH(QString, name);
+        auto form = makeForm();
+        form->show();
+        auto* control = form->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QTEST(control->geometry(), "geometry");
+    }
+
+    void initialState() {
+        auto form = makeForm();
+        QCOMPARE(form->clientArea->size(), QSize(510, 229));
+        QCOMPARE(form->bsSkinStdLabel1->text(), QStringLiteral("倉號"));
+        QCOMPARE(form->bsSkinButton1->text(), QStringLiteral("現有數校正"));
+        QCOMPARE(form->bsSkinButton2->text(), QStringLiteral("離開"));
+        QCOMPARE(form->Label1->pos(), QPoint(232, 16));
+        QVERIFY(form->bsSkinEdit1->text().isEmpty());
+        QVERIFY(form->bsSkinMemo21->toPlainText().isEmpty());
+        QVERIFY(form->SpeedButton1->isHidden());
+        QVERIFY(form->SpeedButton1->text().isEmpty());
+        for (QScrollBar* bar : {form->bsSkinScrollBar1, form->bsSkinScrollBar2}) {
+            QVERIFY(!bar->isEnabled());
+            QCOMPARE(bar->maximum(), 0);
+            QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+        }
+        for (auto* gauge : {form->bsSkinGauge1, form->bsSkinGauge2}) QCOMPARE(gauge->value(), 50);
+        QCOMPARE(form->Timer1->objectName(), QStringLiteral("Timer1"));
+        QCOMPARE(form->Timer1->interval(), 1000);
+        QVERIFY(form->Timer1->isSingleShot());
+        QVERIFY(!form->Timer1->isActive());
+        QCOMPARE(form->bsSkinEdit1->font().pixelSize(), 14);
+        QCOMPARE(form->bsSkinMemo21->font().pixelSize(), 14);
+        QCOMPARE(form->Label1->font().pixelSize(), 11);
+
+        // Tab order among the controls that take the focus.
+        QList<QWidget*> order;
+        QWidget* w = form->bsSkinButton1;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form.get())) order << w;
+            w = w->nextInFocusChain();
+        } while (w != form->bsSkinButton1);
+        QCOMPARE(order, (QList<QWidget*>{form->bsSkinButton1, form->bsSkinButton2,
+                                         form->bsSkinMemo21, form->bsSkinEdit1}));
+    }
+
+    void gaugesStayDockedToTheBottom() {
+        auto form = makeForm();
+        form->show();
+        form->resize(700, 400);
+        form->layout()->activate();
+        QSize client = form->clientArea->size();
+        QCOMPARE(form->bsSkinGauge1->geometry(), QRect(0, client.height() - 20, client.width(), 20));
+        QCOMPARE(form->bsSkinGauge2->geometry(), QRect(0, client.height() - 40, client.width(), 20));
+    }
+
+    void probeSetsSplitReturnFlag() {
+        QCOMPARE((makeForm(), vornel::app::runState.splitReturnFlag), 0);
+        database_->exec("INSERT INTO SALBK_SUB (PROD_ID, ASTOCK_ID, ASTOCK_QTY, BSTOCK_QTY) "
+                        "VALUES ('P1', 'A', 0, 2)");
+        QCOMPARE((makeForm(), vornel::app::runState.splitReturnFlag), 1);
+        database_->exec("DELETE FROM SALBK_SUB");
+    }
+
+    void formCreateFailsOnMissingDefinition() {
+        vornel::app::runState = {};
+        RecordingBoxes boxes;
+        std::filesystem::path missing = database_->folder() / "missing" / "dbxconnections.ini";
+        TFormVornel form({"P001", "-a"}, boxes, missing);
+        QCOMPARE(boxes.errors.size(), size_t(1));
+        QCOMPARE(boxes.errors[0].text, QString::fromStdString("Driver/Connection Registry File '" +
+                                                               missing.string() + "' not found."));
+        QCOMPARE(boxes.errors[0].title, QCoreApplication::applicationName());
+        QVERIFY(!boxes.errors[0].overVisibleWindow); // reported before the window is shown
+        QCOMPARE(form.Label1->text(), QStringLiteral("Label1"));
+        QVERIFY(!form.Timer1->isActive());
+        QCOMPARE(vornel::app::runState.splitReturnFlag, 0);
+        // The window still opens, and the failed single-product start is not a success.
+        form.show();
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.exitStatus(), 1);
+    }
+
+    void closeWaitsForTheHandler() {
+        auto form = makeForm();
+        form->show();
+        bool visibleAfterRequests = false;
+        bool visibleAfterInnerHandler = false;
+        form->dispatch([&] {
+            form->dispatch([&] { form->requestClose(); }); // as a run clicking the hidden button
+            visibleAfterInnerHandler = form->isVisible();
+            form->requestClose();
+            visibleAfterRequests = form->isVisible();
+        });
+        QVERIFY(visibleAfterInnerHandler);
+        QVERIFY(visibleAfterRequests);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->exitStatus(), 0);
+    }
+
+    void exitButtonAndCaptionCloseRequestClose() {
+        auto form = makeForm();
+        form->show();
+        QTest::mouseClick(form->bsSkinButton2, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+
+        form = makeForm();
+        form->show();
+        emit form->captionBar->closeRequested();
+        QVERIFY(!form->isVisible());
+    }
+
+    void noticeDoesNotWaitWhileCloseIsPending() {
+        auto form = makeForm();
+        form->show();
+        form->dispatch([&] {
+            form->notice(big5(QStringLiteral("請注意")));
+            form->requestClose();
+            form->notice(big5(QStringLiteral("不應出現")));
+        });
+        QCOMPARE(boxes_.notices.size(), size_t(1));
+        QCOMPARE(boxes_.notices[0].text, QStringLiteral("請注意"));
+        QCOMPARE(boxes_.notices[0].title, QCoreApplication::applicationName());
+        QVERIFY(boxes_.notices[0].overVisibleWindow);
+    }
+
+    void escapedErrorIsReported_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("operator run") << QStringList{} << false << true << 0;
+        QTest::newRow("single-product run") << QStringList{"P001", "-a"} << false << true << 1;
+        QTest::newRow("after a close request") << QStringList{"P001", "-a"} << true << false << 1;
+    }
+
+    void escapedErrorIsReported() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closeFirst);
+        auto form = makeForm(arguments);
+        form->Timer1->stop();
+        form->show();
+        bool ranOn = false;
+        form->dispatch([&] {
+            if (closeFirst) form->requestClose();
+            throw vornel::db::DbError("lock conflict on no wait transaction");
+            ranOn = true;
+        });
+        QVERIFY(!ranOn);
+        QTEST(!boxes_.errors.empty(), "boxShown");
+        if (!boxes_.errors.empty()) {
+            QCOMPARE(boxes_.errors[0].text, QStringLiteral("lock conflict on no wait transaction."));
+            QVERIFY(form->isVisible()); // the window goes on after OK
+        } else {
+            QVERIFY(!form->isVisible()); // the pending close is carried out
+        }
+        QTEST(form->exitStatus(), "exitStatus");
+    }
+
+    void windowOperationsReachTheirControls() {
+        auto form = makeForm();
+        form->show();
+        form->dispatch([&] {
+            form->showWarehouse(big5(QStringLiteral("W01:總倉")));
+            form->setGaugeMax(Gauge::Warehouse, 0);
+            form->setGaugeMax(Gauge::Product, 4);
+            form->advanceGauge(Gauge::Product);
+            for (int i = 0; i < 2000; ++i) form->logLine(big5(QStringLiteral("第 %1 行").arg(i)));
+            form->logLine(std::string(400, 'x'));
+        });
+        QCOMPARE(form->bsSkinEdit1->text(), QStringLiteral("W01:總倉"));
+        QCOMPARE(form->bsSkinGauge1->value(), 0);
+        QCOMPARE(form->bsSkinGauge1->fraction(), 0.0);
+        QCOMPARE(form->bsSkinGauge2->value(), 5 - 1);
+        // Every line is there once the handler has returned, and both bars now scroll.
+        QStringList lines = form->bsSkinMemo21->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2001);
+        QCOMPARE(lines.first(), QStringLiteral("第 0 行"));
+        QCOMPARE(lines[1999], QStringLiteral("第 1999 行"));
+        QVERIFY(form->bsSkinScrollBar1->isEnabled());
+        QVERIFY(form->bsSkinScrollBar2->isEnabled());
+        QCOMPARE(form->bsSkinScrollBar2->maximum(), form->bsSkinMemo21->verticalScrollBar()->maximum());
+    }
+};
+
+int main(int argc, char** argv) { return vornel::test::runQtTests<FormTest>(argc, argv); }
+
+#include "FormTest.moc"

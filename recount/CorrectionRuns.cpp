@@ -1,18 +1,45 @@
 #include "recount/CorrectionRuns.h"
 
+#include "recount/RecountPass.h"
+#include "recount/RollUps.h"
+#include "recount/Statements.h"
+#include "recount/Texts.h"
+#include "recount/WarehouseLoop.h"
+
 namespace vornel::recount {
 
 int probeSplitReturnFlag(db::SqlQuery& query) {
     query.close();
     query.clear();
-    query.add("SELECT FIRST 1 ASTOCK_ID,BSTOCK_ID,ASTOCK_QTY,BSTOCK_QTY FROM SALBK_SUB WHERE "
-              "ASTOCK_QTY <> 0 OR BSTOCK_QTY <> 0");
+    query.add(sql::kSplitReturnProbe);
     query.open();
     return query.isEmpty() ? 0 : 1;
 }
 
-void runLentCorrection(RecountContext&) {}
+void runLentCorrection(RecountContext& context) {
+    context.state.cutOffDate = sql::kCutOffDate;
+    recountEachWarehouse(context, sql::kLentViewPrefix, RecountLent);
+    context.window.logLine(texts::pleaseWait());
+    if (context.singleProductMode()) {
+        rollUpLentOneProduct(context);
+        context.window.requestClose();
+    } else {
+        rollUpLentAllProducts(context);
+    }
+}
 
-void runOnHandCorrection(RecountContext&) {}
+void runOnHandCorrection(RecountContext& context) {
+    context.db.SQLQuery1.run({sql::kDeleteProductlessScrap});
+    context.window.clickSpeedButton1();
+    context.state.cutOffDate = sql::kCutOffDate;
+    recountEachWarehouse(context, sql::kOnHandViewPrefix, RecountOnHand);
+    context.window.logLine(texts::pleaseWait());
+    if (context.singleProductMode()) {
+        rollUpOnHandOneProduct(context);
+        context.window.requestClose();
+    } else {
+        rollUpOnHandAllProducts(context);
+    }
+}
 
 } // namespace vornel::recount

@@ -1,0 +1,48 @@
+#include "recount/RecountError.h"
+#include "recount/RecountPass.h"
+#include "recount/Statements.h"
+#include "recount/Texts.h"
+
+#include "db/TextCodec.h"
+
+namespace vornel::recount {
+
+void RecountLent(RecountContext& context) {
+    auto& list = context.db.CDS_LIST;
+    if (list.active()) list.close();
+
+    // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
+    // pass then fails with the latest of their failures.
+    std::exception_ptr failure = attempt([&] { dropRecountView(context); });
+    if (auto createFailure = attempt([&] {
+            context.db.SQLQuery1.run(
+                lentViewDefinition(catalogueViewName(context), currentScope(context)));
+        }))
+        failure = createFailure;
+
+    openViewSums(context);
+    context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+    if (list.recordCount() > 0) {
+        context.window.setGaugeValue(Gauge::Product, 0);
+        for (list.first(); !list.eof(); list.next()) {
+            context.window.advanceGauge(Gauge::Product);
+            const db::Value& product = list.fieldValue("PROD_ID");
+            if (!product)
+                throw RecountError("A lent total in view \"" +
+                                   db::utf8FromBig5(context.state.currentViewName) +
+                                   "\" has no product id");
+            // The total is written as read, unrounded; a null total is empty text,
+            // which the server refuses.
+            std::string totalText = list.fieldAsText("QTY");
+            context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
+                                   totalText);
+            context.db.SQLQuery1.run({sql::kWriteLendQty},
+                                     {totalText, *product, context.state.currentStockId});
+        }
+    }
+    list.close();
+
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace vornel::recount

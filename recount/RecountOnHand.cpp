@@ -1,0 +1,58 @@
+#include "recount/NumberText.h"
+#include "recount/RecountPass.h"
+#include "recount/Statements.h"
+#include "recount/Texts.h"
+
+namespace vornel::recount {
+namespace {
+
+// One result row: gauge step, log line (a failure there is reported and the row still
+// written), rounded write.
+void writeOnHandRow(RecountContext& context) {
+    auto& list = context.db.CDS_LIST;
+    context.window.advanceGauge(Gauge::Product);
+
+    const db::Value& product = list.fieldValue("PROD_ID");
+    std::string productText = product.value_or(std::string());
+    std::string totalText = list.fieldAsText("QTY");
+    bool logged = product.has_value();
+    if (logged) {
+        try {
+            context.window.logLine(texts::productLabel() + productText + texts::quantityLabel() +
+                                   totalText);
+        } catch (const std::exception&) {
+            logged = false;
+        }
+    }
+    if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
+
+    context.db.SQLQuery1.run({sql::kWriteNowQty},
+                             {roundedQuantityText(totalText), productText,
+                              context.state.currentStockId});
+}
+
+} // namespace
+
+void RecountOnHand(RecountContext& context) {
+    auto& list = context.db.CDS_LIST;
+    if (list.active()) list.close();
+
+    std::exception_ptr dropFailure = attempt([&] { dropRecountView(context); });
+
+    // A failed create ends the pass: nothing is written from a view this pass did not make.
+    context.db.SQLQuery1.run(onHandViewDefinition(catalogueViewName(context),
+                                                  currentScope(context),
+                                                  context.state.splitReturnFlag));
+
+    openViewSums(context);
+    if (list.recordCount() > 0) {
+        context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+        context.window.setGaugeValue(Gauge::Product, 0);
+        for (list.first(); !list.eof(); list.next()) writeOnHandRow(context);
+    }
+    list.close();
+
+    if (dropFailure) std::rethrow_exception(dropFailure);
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,46 @@
+#include "recount/RecountPass.h"
+
+#include "recount/SqlText.h"
+#include "recount/Statements.h"
+
+#include "db/TextCodec.h"
+
+#include <chrono>
+
+namespace vornel::recount {
+
+std::string catalogueViewName(const RecountContext& context) {
+    return db::utf8FromBig5(context.state.currentViewName);
+}
+
+void dropRecountView(RecountContext& context) {
+    auto& query = context.db.SQLQuery1;
+    std::string name = catalogueViewName(context);
+    query.openQuery({sql::kViewLookup}, {name});
+    if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
+}
+
+ViewScope currentScope(const RecountContext& context) {
+    ViewScope scope{context.state.currentStockId, context.state.cutOffDate, std::nullopt};
+    if (context.singleProductMode()) scope.product = context.state.targetProduct;
+    return scope;
+}
+
+void openViewSums(RecountContext& context) {
+    db::Lines query{"SELECT PROD_ID, SUM(QTY) AS QTY FROM " +
+                    sqlIdentifier(catalogueViewName(context)) + " WHERE STOCK_ID = ?"};
+    db::Params params{context.state.currentStockId};
+    if (context.singleProductMode()) {
+        query.push_back(" AND PROD_ID = ?");
+        params.push_back(context.state.targetProduct);
+    }
+    query.push_back(" GROUP BY PROD_ID");
+
+    context.window.pause(std::chrono::milliseconds(500));
+    auto& list = context.db.CDS_LIST;
+    list.close();
+    list.setCommandText(std::move(query));
+    list.open(params);
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "recount/RecountContext.h"
+#include "recount/ViewBuilder.h"
+
+#include <exception>
+
+namespace vornel::recount {
+
+// The stages both recount passes share. Each pass composes them with its own failure
+// rules.
+
+// The current view name as the server's catalogue holds it. Metadata is stored as
+// Unicode, which refuses raw Big5 bytes in a name, so the name goes there as the same
+// text in UTF-8 (unchanged for plain ASCII ids).
+std::string catalogueViewName(const RecountContext& context);
+
+// Drop stage: looks the current view name up in the view catalogue, drops it when found.
+void dropRecountView(RecountContext& context);
+
+// What the current run limits its views to.
+ViewScope currentScope(const RecountContext& context);
+
+// Sum query over the current view: one total per product of the current warehouse (and
+// the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it.
+void openViewSums(RecountContext& context);
+
+// Runs `stage`, returning its failure instead of raising it.
+template <typename Stage>
+std::exception_ptr attempt(Stage&& stage) {
+    try {
+        stage();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void RecountOnHand(RecountContext& context);
+void RecountLent(RecountContext& context);
+
+} // namespace vornel::recount

@@ -1,0 +1,92 @@
+#include "recount/RollUps.h"
+
+#include "recount/Statements.h"
+#include "recount/Texts.h"
+#include "recount/WarehouseLoop.h"
+
+namespace vornel::recount {
+namespace {
+
+void run(RecountContext& context, const char* statement, const db::Params& params = {}) {
+    context.db.SQLQuery1.run({statement}, params);
+}
+
+// Adds each listed warehouse's balance to the product totals, one statement per column
+// and warehouse; ids with "/" count like all others.
+void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
+    openWarehouseList(context);
+    auto& list = context.db.CDS_STOCK;
+    for (list.first(); !list.eof(); list.next()) {
+        std::string stockId = list.fieldAsText("STOCK_ID");
+        for (const char* statement : statements) run(context, statement, {stockId});
+    }
+}
+
+std::string targetStockFlag(RecountContext& context) {
+    auto& query = context.db.SQLQuery1;
+    query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
+    return query.fieldByNameAsText("STOCK_QTY");
+}
+
+} // namespace
+
+void rollUpLentAllProducts(RecountContext& context) {
+    run(context, sql::kZeroProductLendQty);
+    addEveryWarehouse(context, {sql::kAddWarehouseLendQty});
+    run(context, sql::kZeroNoStockLendQty);
+    run(context, sql::kZeroNoStockProductLendQty);
+    context.window.logLine(texts::stageDone());
+}
+
+void rollUpLentOneProduct(RecountContext& context) {
+    const db::Params target{context.state.targetProduct};
+    context.window.logLine(sql::kQtyReset2);
+    if (targetStockFlag(context) == "N") {
+        run(context, sql::kZeroOneProductStoreLendQty, target);
+        run(context, sql::kZeroOneProductLendQty, target);
+    } else {
+        run(context, sql::kSumOneProductLendQty, target);
+    }
+    context.window.logLine(texts::stageDone());
+}
+
+void rollUpOnHandAllProducts(RecountContext& context) {
+    context.window.logLine(sql::kQty1);
+    run(context, sql::kZeroProductTotals);
+    context.window.logLine(sql::kQty2);
+    addEveryWarehouse(context, {sql::kAddWarehouseNowQty, sql::kAddWarehouseBeforeQty});
+    context.window.logLine(sql::kQty3);
+    run(context, sql::kZeroNoStockNowQty);
+    context.window.logLine(sql::kQty51);
+    run(context, sql::kZeroNoStockProductNowQty);
+    context.window.logLine(sql::kQty6);
+    context.db.SQLQuery1.run(
+        {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4});
+    context.window.logLine(texts::stageDone());
+}
+
+void rollUpOnHandOneProduct(RecountContext& context) {
+    const db::Params target{context.state.targetProduct};
+    context.window.logLine(sql::kQtyReset);
+    if (targetStockFlag(context) == "N") {
+        run(context, sql::kZeroOneProductStoreNowQty, target);
+        run(context, sql::kZeroOneProductNowQty, target);
+        context.db.SQLQuery1.run({sql::kStdCostLine1, sql::kStdCostLine2,
+                                  sql::kStdCostOneProductLine3, sql::kStdCostLine4},
+                                 target);
+    } else {
+        run(context, sql::kSumOneProductNowQty, target);
+    }
+
+    context.window.logLine(sql::kBeforeQtyReset);
+    auto& query = context.db.SQLQuery1;
+    query.openQuery({sql::kSumOneProductBeforeQty}, target);
+    std::string beforeQty = query.fieldAsText(0);
+    query.close();
+    run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
+
+    context.window.logLine(sql::kTempFileReset);
+    context.window.logLine(texts::stageDone());
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,76 @@
+#pragma once
+
+// Fixed statement texts of the runs and the statements that take bound values.
+
+namespace vornel::recount::sql {
+
+inline constexpr const char* kWarehouseList = "SELECT STOCK_ID,STOCK_NAME FROM STOCK_ITEM ORDER BY STOCK_ID ";
+inline constexpr const char* kCutOffDate = "0000/01/01";
+inline constexpr const char* kOnHandViewPrefix = "VIEW_";
+inline constexpr const char* kLentViewPrefix = "VIEW_L";
+
+inline constexpr const char* kSplitReturnProbe =
+    "SELECT FIRST 1 ASTOCK_ID,BSTOCK_ID,ASTOCK_QTY,BSTOCK_QTY FROM SALBK_SUB WHERE ASTOCK_QTY <> 0 OR BSTOCK_QTY <> 0";
+
+// Recount passes.
+inline constexpr const char* kViewLookup =
+    "SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = ?";
+inline constexpr const char* kWriteNowQty =
+    "UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+inline constexpr const char* kWriteLendQty =
+    "UPDATE STORE_QTY SET LEND_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+
+// On-hand correction run.
+inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub where prod_id is null ";
+
+// Lent roll-ups. A missing balance row adds 0, as a null balance there does.
+inline constexpr const char* kZeroProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 ";
+inline constexpr const char* kAddWarehouseLendQty =
+    "UPDATE PRODUCT SET LEND_QTY = LEND_QTY + COALESCE((SELECT LEND_QTY FROM STORE_QTY "
+    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
+inline constexpr const char* kZeroNoStockLendQty =
+    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
+inline constexpr const char* kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' ";
+inline constexpr const char* kQtyReset2 = "QTY RESET2...!";
+inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
+inline constexpr const char* kZeroOneProductStoreLendQty = "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID = ?";
+inline constexpr const char* kZeroOneProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE PROD_ID = ?";
+inline constexpr const char* kSumOneProductLendQty =
+    "UPDATE PRODUCT SET LEND_QTY = COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY "
+    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
+
+// On-hand roll-ups.
+inline constexpr const char* kQty1 = "QTY ...1 !";
+inline constexpr const char* kQty2 = "QTY ...2 !";
+inline constexpr const char* kQty3 = "QTY ...3 !";
+inline constexpr const char* kQty51 = "QTY ...51 !";
+inline constexpr const char* kQty6 = "QTY ...6 !";
+inline constexpr const char* kZeroProductTotals = "UPDATE PRODUCT SET NOW_QTY = 0, BEFORE_QTY = 0 ";
+inline constexpr const char* kAddWarehouseNowQty =
+    "UPDATE PRODUCT SET NOW_QTY = NOW_QTY + COALESCE((SELECT NOW_QTY FROM STORE_QTY "
+    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
+inline constexpr const char* kAddWarehouseBeforeQty =
+    "UPDATE PRODUCT SET BEFORE_QTY = BEFORE_QTY + COALESCE((SELECT BEFORE_QTY FROM STORE_QTY "
+    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
+inline constexpr const char* kZeroNoStockNowQty =
+    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
+inline constexpr const char* kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' ";
+inline constexpr const char* kStdCostLine1 = "UPDATE PRODUCT SET ";
+inline constexpr const char* kStdCostLine2 =
+    " STD_COST=(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
+inline constexpr const char* kStdCostLine3 = "WHERE STOCK_QTY = 'N'";
+inline constexpr const char* kStdCostLine4 = "  AND MS        = 'Y'";
+inline constexpr const char* kStdCostOneProductLine3 = "WHERE PROD_ID = ?";
+inline constexpr const char* kQtyReset = "QTY RESET...!";
+inline constexpr const char* kBeforeQtyReset = "BEFORE_QTY RESET...!";
+inline constexpr const char* kTempFileReset = "TEMP FILE RESET...!";
+inline constexpr const char* kZeroOneProductStoreNowQty = "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID = ?";
+inline constexpr const char* kZeroOneProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = ?";
+inline constexpr const char* kSumOneProductNowQty =
+    "UPDATE PRODUCT SET NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY "
+    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
+inline constexpr const char* kSumOneProductBeforeQty =
+    "SELECT COALESCE(SUM(BEFORE_QTY), 0) FROM STORE_QTY WHERE PROD_ID = ?";
+inline constexpr const char* kWriteOneProductBeforeQty = "UPDATE PRODUCT SET BEFORE_QTY = ? WHERE PROD_ID = ?";
+
+} // namespace vornel::recount::sql

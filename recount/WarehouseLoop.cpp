@@ -1,0 +1,34 @@
+#include "recount/WarehouseLoop.h"
+
+#include "recount/Statements.h"
+
+#include <chrono>
+
+namespace vornel::recount {
+
+void openWarehouseList(RecountContext& context) {
+    auto& list = context.db.CDS_STOCK;
+    list.close();
+    list.setCommandText(sql::kWarehouseList);
+    list.open();
+}
+
+void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
+                          void (*pass)(RecountContext&)) {
+    openWarehouseList(context);
+    auto& list = context.db.CDS_STOCK;
+    context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
+    if (list.recordCount() == 0) return;
+    context.window.setGaugeValue(Gauge::Warehouse, 0);
+    for (list.first(); !list.eof(); list.next()) {
+        std::string stockId = list.fieldAsText("STOCK_ID");
+        context.window.showWarehouse(stockId + ":" + list.fieldAsText("STOCK_NAME"));
+        context.window.advanceGauge(Gauge::Warehouse);
+        context.state.currentStockId = stockId;
+        context.state.currentViewName = viewPrefix + stockId;
+        if (stockId.find('/') == std::string::npos) pass(context);
+        context.window.pause(std::chrono::milliseconds(500));
+    }
+}
+
+} // namespace vornel::recount

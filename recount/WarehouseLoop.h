@@ -1,0 +1,16 @@
+#pragma once
+
+#include "recount/RecountContext.h"
+
+namespace vornel::recount {
+
+// Walks the warehouse list: shows each warehouse, steps the warehouse gauge, sets the
+// current warehouse id and view name (prefix + id), runs `pass` unless the id holds
+// "/", and pauses 500 ms after each warehouse.
+void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
+                          void (*pass)(RecountContext&));
+
+// Opens CDS_STOCK on the warehouse list.
+void openWarehouseList(RecountContext& context);
+
+} // namespace vornel::recount

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/TextCodec.h"
+#include "recount/WindowOps.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vornel::test {
+
+// Records what the engine asks of the window; texts are kept as UTF-8.
+class RecordingWindow : public recount::WindowOps {
+public:
+    struct GaugeState { int maximum = 100; int value = 50; };
+
+    std::vector<std::string> log;
+    std::vector<std::string> notices;
+    std::vector<std::string> warehouses;
+    GaugeState warehouseGauge, productGauge;
+    int closeRequests = 0;
+    int pauses = 0;
+    std::function<void()> onSpeedButton1;
+
+    void showWarehouse(std::string_view text) override { warehouses.push_back(db::utf8FromBig5(text)); }
+    void setGaugeMax(recount::Gauge g, int maximum) override {
+        auto& s = gauge(g);
+        s.maximum = maximum < 0 ? 0 : maximum;
+        if (s.value > s.maximum) s.value = s.maximum;
+    }
+    void setGaugeValue(recount::Gauge g, int value) override {
+        auto& s = gauge(g);
+        s.value = value < 0 ? 0 : (value > s.maximum ? s.maximum : value);
+    }
+    void advanceGauge(recount::Gauge g) override { setGaugeValue(g, gauge(g).value + 1); }
+    void logLine(std::string_view text) override { log.push_back(db::utf8FromBig5(text)); }
+    void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
+    void clickSpeedButton1() override { if (onSpeedButton1) onSpeedButton1(); }
+    void requestClose() override { ++closeRequests; }
+    void pause(std::chrono::milliseconds) override { ++pauses; }
+
+private:
+    GaugeState& gauge(recount::Gauge g) {
+        return g == recount::Gauge::Warehouse ? warehouseGauge : productGauge;
+    }
+};
+
+} // namespace vornel::test

@@ -1,0 +1,48 @@
+#include "db/TextCodec.h"
+#include "db/Value.h"
+#include "recount/ViewBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornel;
+using recount::ViewScope;
+
+namespace {
+std::string utf8(const db::Lines& lines) { return db::utf8FromBig5(db::joinLines(lines)); }
+} // namespace
+
+TEST(ViewBuilder, OnHandViewListsTheSourcesInOrder) {
+    ViewScope scope{"W1", "0000/01/01", std::nullopt};
+    db::Lines whole = recount::onHandViewDefinition("VIEW_W1", scope, 0);
+    ASSERT_EQ(whole.size(), 22u); // the CREATE line and 21 sources
+    EXPECT_EQ(whole[0], "CREATE VIEW \"VIEW_W1\" (PROD_ID, STOCK_ID, QTY, FLAG) AS");
+    EXPECT_EQ(db::utf8FromBig5(whole[1]),
+              "SELECT PROD_ID, STOCK_ID, BEFORE_QTY, CAST('期初' AS VARCHAR(10)) FROM STORE_QTY "
+              "WHERE STOCK_ID = 'W1'");
+    EXPECT_EQ(db::utf8FromBig5(whole[2]),
+              "UNION ALL SELECT PROD_ID, STOCK_ID, CAST(SUM(QTY + GIVE_QTY) * -1 AS DOUBLE PRECISION), "
+              "CAST('銷售' AS VARCHAR(10)) FROM SAL_SUB WHERE STOCK_ID = 'W1' AND BILL_DATE >= "
+              "'0000/01/01' GROUP BY PROD_ID, STOCK_ID");
+    EXPECT_NE(db::utf8FromBig5(whole[10]).find("FROM POS_SUB_DET WHERE STOCK_ID = 'W1' AND SAL_DATE >= "
+                                               "'0000/01/01' AND D_PROD_ID <> '' GROUP BY D_PROD_ID"),
+              std::string::npos);
+
+    db::Lines split = recount::onHandViewDefinition("VIEW_W1", scope, 1);
+    ASSERT_EQ(split.size(), 24u);
+    EXPECT_NE(split[3].find("SUM(GIVE_QTY) AS DOUBLE"), std::string::npos);
+    EXPECT_NE(split[4].find("SELECT PROD_ID, ASTOCK_ID, CAST(SUM(ASTOCK_QTY) AS DOUBLE PRECISION)"),
+              std::string::npos);
+    EXPECT_NE(split[5].find("WHERE BSTOCK_ID = 'W1'"), std::string::npos);
+}
+
+TEST(ViewBuilder, OutsideValuesStayLiteralsAndTheNameAnIdentifier) {
+    ViewScope scope{"W'1\"--;", "0000/01/01", std::string("P'; DROP TABLE PRODUCT --")};
+    db::Lines lent = recount::lentViewDefinition("VIEW_LW'1\"--;", scope);
+    ASSERT_EQ(lent.size(), 3u);
+    EXPECT_EQ(lent[0], "CREATE VIEW \"VIEW_LW'1\"\"--;\" (PROD_ID, STOCK_ID, QTY) AS");
+    EXPECT_EQ(lent[1],
+              "SELECT PROD_ID, STOCK_ID, CAST(SUM(QTY) * -1 AS DOUBLE PRECISION) FROM LEND_SUB "
+              "WHERE STOCK_ID = 'W''1\"--;' AND BILL_DATE >= '0000/01/01' AND PROD_ID = "
+              "'P''; DROP TABLE PRODUCT --' GROUP BY PROD_ID, STOCK_ID");
+    EXPECT_EQ(lent[2].rfind("UNION ALL SELECT PROD_ID, STOCK_ID, CAST(SUM(QTY) AS DOUBLE PRECISION) FROM LENDBK_SUB", 0), 0u);
+}

@@ -275,6 +275,7 @@ void TFormVornel::showEvent(QShowEvent* event) {
         QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    activateWindow();
 }
 
 void TFormVornel::closeEvent(QCloseEvent* event) {

@@ -30,9 +30,15 @@ Xvfb ":$display" -screen 0 640x400x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 program_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  # The program first, so that it does not outlive its display. The database client
+  # library takes SIGTERM for itself (it drops the connection and the program reports
+  # that), so end it with SIGKILL.
+  if [ -n "$program_pid" ]; then
+    kill -KILL "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
   kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 

@@ -164,6 +164,18 @@ private slots:
         QCOMPARE(form->bsSkinGauge2->geometry(), QRect(0, client.height() - 40, client.width(), 20));
     }
 
+    void rollUpFoldsToTheCaptionBar() {
+        auto form = makeForm();
+        form->show();
+        QSize unrolled = form->size();
+        emit form->captionBar->rollUpToggled();
+        QVERIFY(form->clientArea->isHidden());
+        QCOMPARE(form->height(), form->captionBar->height() + 2);
+        emit form->captionBar->rollUpToggled();
+        QVERIFY(!form->clientArea->isHidden());
+        QCOMPARE(form->size(), unrolled);
+    }
+
     void probeSetsSplitReturnFlag() {
         QCOMPARE((makeForm(), vornel::app::runState.splitReturnFlag), 0);
         database_->exec("INSERT INTO SALBK_SUB (PROD_ID, ASTOCK_ID, ASTOCK_QTY, BSTOCK_QTY) "

@@ -1,0 +1,100 @@
+#include "batch/ConsoleWindow.h"
+
+#include "db/TextCodec.h"
+
+#include <algorithm>
+
+namespace vornel::batch {
+namespace {
+
+// Redrawing the live line more often than this only slows the run down.
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+} // namespace
+
+ConsoleWindow::ConsoleWindow(std::ostream& log, std::ostream& progress, bool live)
+    : log_(log), progress_(progress), live_(live) {}
+
+void ConsoleWindow::beginStage(std::string name) {
+    stage_ = std::move(name);
+    warehouse_.clear();
+    rows_ = {};
+    if (live_) {
+        redraw(true);
+    } else {
+        progress_ << stage_ << '\n' << std::flush;
+    }
+}
+
+void ConsoleWindow::finish() {
+    if (lineShown_) {
+        clearLine();
+        progress_ << std::flush;
+    }
+}
+
+void ConsoleWindow::showWarehouse(std::string_view text) { warehouse_ = db::utf8FromBig5(text); }
+
+void ConsoleWindow::setGaugeMax(recount::Gauge g, int maximum) {
+    GaugeState& s = gauge(g);
+    s.maximum = std::max(maximum, 0);
+    s.value = std::min(s.value, s.maximum);
+    redraw(false);
+}
+
+void ConsoleWindow::setGaugeValue(recount::Gauge g, int value) {
+    GaugeState& s = gauge(g);
+    s.value = std::clamp(value, 0, s.maximum);
+    redraw(false);
+}
+
+void ConsoleWindow::advanceGauge(recount::Gauge g) {
+    setGaugeValue(g, gauge(g).value + 1);
+    // The warehouse gauge steps once as each warehouse begins.
+    if (g == recount::Gauge::Warehouse) warehouseStarted();
+}
+
+void ConsoleWindow::warehouseStarted() {
+    if (live_) {
+        redraw(true);
+        return;
+    }
+    progress_ << stage_ << ": warehouse " << warehouses_.value << "/" << warehouses_.maximum
+              << " " << warehouse_ << '\n'
+              << std::flush;
+}
+
+void ConsoleWindow::logLine(std::string_view text) {
+    clearLine();
+    log_ << db::utf8FromBig5(text) << '\n' << std::flush;
+}
+
+void ConsoleWindow::notice(std::string_view text) {
+    clearLine();
+    progress_ << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
+}
+
+void ConsoleWindow::clickSpeedButton1() {
+    if (onSpeedButton1) onSpeedButton1();
+}
+
+void ConsoleWindow::redraw(bool force) {
+    if (!live_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!force && lineShown_ && now - lastDraw_ < kRedrawInterval) return;
+    lastDraw_ = now;
+    progress_ << "\r\033[K" << stage_;
+    if (warehouses_.maximum > 0)
+        progress_ << ": warehouse " << warehouses_.value << "/" << warehouses_.maximum << " "
+                  << warehouse_ << ", rows " << rows_.value << "/" << rows_.maximum;
+    progress_ << std::flush;
+    lineShown_ = true;
+}
+
+void ConsoleWindow::clearLine() {
+    if (!lineShown_) return;
+    progress_ << "\r\033[K";
+    lineShown_ = false;
+}
+
+} // namespace vornel::batch

@@ -1,0 +1,44 @@
+#include "batch/Commands.h"
+#include "batch/ConsoleWindow.h"
+#include "batch/ProductArgument.h"
+
+#include "db/Database.h"
+#include "recount/CorrectionRuns.h"
+#include "recount/RecountContext.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace vornel::batch {
+
+int runCorrection(const Options& options) {
+    // Single-product mode is the window's "PRODUCT -a".
+    recount::CommandLine commandLine;
+    if (options.product) commandLine = {big5Product(*options.product), "-a"};
+
+    db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
+    recount::RunState state;
+    ConsoleWindow window(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    recount::RecountContext context{database, state, commandLine, window};
+    window.onSpeedButton1 = [&] {
+        window.beginStage("lent correction");
+        recount::runLentCorrection(context);
+        window.beginStage("on-hand correction");
+    };
+
+    window.beginStage("connecting");
+    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
+    state.targetProduct = commandLine.firstArgument;
+    try {
+        window.beginStage("scrap clean-up");
+        recount::runOnHandCorrection(context);
+    } catch (...) {
+        window.finish();
+        throw;
+    }
+    window.finish();
+    std::cerr << "done\n";
+    return kDone;
+}
+
+} // namespace vornel::batch

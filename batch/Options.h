@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vornel::batch {
+
+enum class Format { Text, Csv };
+
+// What the command line asks for. The product id stays as given (UTF-8).
+struct Options {
+    bool help = false;
+    bool check = false;
+    Format format = Format::Text;
+    std::optional<std::filesystem::path> connections;
+    std::optional<std::string> product;
+};
+
+// A command line that cannot be run; the message says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string helpText();
+
+} // namespace vornel::batch

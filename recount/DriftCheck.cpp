@@ -1,0 +1,324 @@
+#include "recount/DriftCheck.h"
+
+#include "db/ValueText.h"
+#include "recount/MovementSources.h"
+#include "recount/NumberText.h"
+#include "recount/Statements.h"
+#include "recount/ViewBuilder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace vornel::recount {
+namespace {
+
+// A quantity as the server stores it in a NUMERIC(15,3) column: thousandths; null stays null.
+using Millis = std::optional<std::int64_t>;
+
+// Decimal text (optionally with an exponent) at three decimals, halves away from zero:
+// what the server stores when it converts the text. Empty or unreadable text gives null.
+Millis millisFromText(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::string digits;
+    int exponent = 0;
+    bool point = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.' && !point) {
+            point = true;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            digits += text[i];
+            if (point) --exponent;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    if (i < text.size()) {
+        std::string rest(text.substr(i + 1));
+        if (rest.empty()) return std::nullopt;
+        try {
+            size_t used = 0;
+            exponent += std::stoi(rest, &used);
+            if (used != rest.size()) return std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    int shift = exponent + 3; // digits * 10^shift thousandths
+    bool roundUp = false;
+    if (shift < 0) {
+        size_t cut = static_cast<size_t>(-shift);
+        if (cut > digits.size()) {
+            digits.clear();
+        } else {
+            roundUp = digits[digits.size() - cut] >= '5';
+            digits.resize(digits.size() - cut);
+        }
+    } else {
+        if (!digits.empty()) digits.append(static_cast<size_t>(shift), '0');
+    }
+    if (digits.size() > 18) return std::nullopt;
+    std::int64_t value = digits.empty() ? 0 : std::stoll(digits);
+    if (roundUp) ++value;
+    return negative ? -value : value;
+}
+
+// The server compares text padded with blanks, so trailing blanks do not tell ids apart.
+std::string key(std::string_view id) {
+    size_t end = id.find_last_not_of(' ');
+    return std::string(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+struct Balance {
+    std::string product, stockId;
+    Millis before, now, lend;
+};
+
+struct Product {
+    std::string id;
+    bool noStock = false;   // STOCK_QTY 'N'
+    bool costedFromBom = false; // MS 'Y'
+    Millis now, before, lend, stdCost;
+};
+
+using Totals = std::map<std::string, db::Value>; // by product key
+
+struct Snapshot {
+    std::optional<std::string> target;
+    std::vector<std::string> warehouses; // listed, in list order
+    std::set<std::string> recounted;     // keys of listed warehouses without "/"
+    std::vector<Balance> balances;
+    std::vector<Product> products;
+    std::map<std::string, Totals> onHand, lent; // by warehouse key
+    std::map<std::string, Millis> bomCost;      // by product key
+};
+
+Millis millis(const db::Value& v) { return v ? millisFromText(*v) : std::nullopt; }
+
+// One warehouse's totals per product, from the same sources the passes put in their views.
+Totals warehouseTotals(const db::SqlConnection::QueryFn& query,
+                       const std::vector<MovementSource>& sources, const ViewScope& scope) {
+    std::string sql = "SELECT PROD_ID, SUM(QTY) AS QTY FROM (";
+    for (size_t i = 0; i < sources.size(); ++i)
+        sql += (i ? " UNION ALL " : "") + sourceSelect(sources[i], scope, false);
+    sql += ") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY) WHERE STOCK_ID = ?";
+    db::Params params{scope.stockId};
+    if (scope.product) {
+        sql += " AND PROD_ID = ?";
+        params.push_back(scope.product);
+    }
+    sql += " GROUP BY PROD_ID";
+
+    Totals totals;
+    db::ResultSet rows = query(sql, params);
+    // A total without a product id has no balance row of its own to be compared with.
+    for (size_t r = 0; r < rows.rowCount(); ++r)
+        if (rows.at(r, 0)) totals[key(*rows.at(r, 0))] = rows.at(r, 1);
+    return totals;
+}
+
+Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
+                      const std::optional<std::string>& target) {
+    Snapshot s;
+    s.target = target;
+    int splitFlag = query(sql::kSplitReturnProbe, {}).rowCount() > 0 ? 1 : 0;
+    db::Params byTarget;
+    std::string whereTarget;
+    if (target) {
+        byTarget.push_back(target);
+        whereTarget = " WHERE PROD_ID = ?";
+    }
+
+    db::ResultSet stock = query(sql::kWarehouseList, {});
+    for (size_t r = 0; r < stock.rowCount(); ++r) {
+        if (!stock.at(r, 0)) continue;
+        const std::string& id = *stock.at(r, 0);
+        s.warehouses.push_back(id);
+        if (id.find('/') != std::string::npos) continue;
+        s.recounted.insert(key(id));
+        ViewScope scope{id, sql::kCutOffDate, target};
+        s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitFlag), scope);
+        s.lent[key(id)] = warehouseTotals(query, lentSources(), scope);
+    }
+
+    db::ResultSet balances = query(
+        "SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY" + whereTarget +
+            " ORDER BY PROD_ID, STOCK_ID",
+        byTarget);
+    for (size_t r = 0; r < balances.rowCount(); ++r) {
+        // A row without both ids is matched by no statement of a correction.
+        if (!balances.at(r, 0) || !balances.at(r, 1)) continue;
+        s.balances.push_back({*balances.at(r, 0), *balances.at(r, 1), millis(balances.at(r, 2)),
+                              millis(balances.at(r, 3)), millis(balances.at(r, 4))});
+    }
+
+    db::ResultSet products = query(
+        "SELECT PROD_ID, STOCK_QTY, MS, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST FROM PRODUCT" +
+            whereTarget + " ORDER BY PROD_ID",
+        byTarget);
+    for (size_t r = 0; r < products.rowCount(); ++r)
+        s.products.push_back({*products.at(r, 0), products.at(r, 1) == db::Value("N"),
+                              products.at(r, 2) == db::Value("Y"), millis(products.at(r, 3)),
+                              millis(products.at(r, 4)), millis(products.at(r, 5)),
+                              millis(products.at(r, 6))});
+
+    db::ResultSet bom =
+        query("SELECT PROD_ID, SUM(SUB_AMT) FROM PD_BOM" + whereTarget + " GROUP BY PROD_ID",
+              byTarget);
+    for (size_t r = 0; r < bom.rowCount(); ++r)
+        if (bom.at(r, 0)) s.bomCost[key(*bom.at(r, 0))] = millis(bom.at(r, 1));
+    return s;
+}
+
+// Works out the values a correction leaves and collects those that differ.
+class Recomputation {
+public:
+    explicit Recomputation(const Snapshot& s) : s_(s) {
+        for (const Product& p : s.products) noStock_[key(p.id)] = p.noStock;
+        // The roll-up's subquery expects one row per product and warehouse.
+        for (size_t i = 0; i < s.balances.size(); ++i)
+            firstRow_.emplace(std::pair(key(s.balances[i].product), key(s.balances[i].stockId)), i);
+    }
+
+    DriftReport run() {
+        // Per balance row, then the roll-ups over the rewritten rows.
+        std::vector<std::pair<Millis, Millis>> rewritten; // now, lend
+        for (const Balance& b : s_.balances) {
+            Millis now = newNow(b), lend = newLend(b);
+            rewritten.emplace_back(now, lend);
+            bool differs = compare(b.product, b.stockId, "NOW_QTY", b.now, now);
+            differs |= compare(b.product, b.stockId, "LEND_QTY", b.lend, lend);
+            countRow(differs);
+            ++report_.balanceRowsCompared;
+        }
+        for (const Product& p : s_.products) {
+            Totals3 t = s_.target ? oneProductTotals(rewritten) : listedTotals(p, rewritten);
+            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, p.noStock ? 0 : t.now);
+            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
+            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, p.noStock ? 0 : t.lend);
+            if (p.noStock && p.costedFromBom) {
+                auto cost = s_.bomCost.find(key(p.id));
+                differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost,
+                                   cost == s_.bomCost.end() ? std::nullopt : cost->second);
+            }
+            countRow(differs);
+            ++report_.productRowsCompared;
+        }
+        sortDrifts();
+        return std::move(report_);
+    }
+
+private:
+    struct Totals3 {
+        Millis now = 0, before = 0, lend = 0;
+    };
+
+    bool isNoStock(const std::string& product) const {
+        auto it = noStock_.find(key(product));
+        return it != noStock_.end() && it->second;
+    }
+
+    // The on-hand pass writes the rounded total; 'N' products are zeroed afterwards.
+    Millis newNow(const Balance& b) const {
+        if (isNoStock(b.product)) return 0;
+        if (auto total = recountedTotal(s_.onHand, b))
+            return millisFromText(roundedQuantityText(total->value_or("")));
+        return b.now;
+    }
+
+    // The lent pass writes the total as read: a null total would fail the write. Products
+    // with no lending lines keep what they hold.
+    Millis newLend(const Balance& b) const {
+        if (isNoStock(b.product)) return 0;
+        if (auto total = recountedTotal(s_.lent, b)) return millis(*total);
+        return b.lend;
+    }
+
+    std::optional<db::Value> recountedTotal(const std::map<std::string, Totals>& sums,
+                                            const Balance& b) const {
+        auto warehouse = sums.find(key(b.stockId));
+        if (warehouse == sums.end()) return std::nullopt;
+        auto total = warehouse->second.find(key(b.product));
+        if (total == warehouse->second.end()) return std::nullopt;
+        return total->second;
+    }
+
+    // All-products roll-up: one balance per listed warehouse ("/" included), missing or
+    // null as 0.
+    Totals3 listedTotals(const Product& p,
+                         const std::vector<std::pair<Millis, Millis>>& rewritten) const {
+        Totals3 t;
+        for (const std::string& stockId : s_.warehouses) {
+            auto row = firstRow_.find(std::pair(key(p.id), key(stockId)));
+            if (row == firstRow_.end()) continue;
+            size_t i = row->second;
+            t.now = *t.now + rewritten[i].first.value_or(0);
+            t.before = *t.before + s_.balances[i].before.value_or(0);
+            t.lend = *t.lend + rewritten[i].second.value_or(0);
+        }
+        return t;
+    }
+
+    // Single-product roll-up: every balance row of the product, listed warehouse or not.
+    Totals3 oneProductTotals(const std::vector<std::pair<Millis, Millis>>& rewritten) const {
+        Totals3 t;
+        for (size_t i = 0; i < s_.balances.size(); ++i) {
+            t.now = *t.now + rewritten[i].first.value_or(0);
+            t.before = *t.before + s_.balances[i].before.value_or(0);
+            t.lend = *t.lend + rewritten[i].second.value_or(0);
+        }
+        return t;
+    }
+
+    static db::Value text(const Millis& m) {
+        return m ? db::Value(db::formatScaled(*m, -3)) : std::nullopt;
+    }
+
+    bool compare(const std::string& product, const std::optional<std::string>& stockId,
+                 const char* column, const Millis& stored, const Millis& recomputed) {
+        if (stored == recomputed) return false;
+        db::Value difference =
+            stored && recomputed ? text(*recomputed - *stored) : db::Value(std::nullopt);
+        report_.drifts.push_back({product, stockId, column, text(stored), text(recomputed),
+                                  std::move(difference)});
+        return true;
+    }
+
+    void countRow(bool differs) {
+        if (differs) ++report_.rowsDiffering;
+    }
+
+    void sortDrifts() {
+        static const std::vector<std::string> order{"NOW_QTY", "BEFORE_QTY", "LEND_QTY",
+                                                    "STD_COST"};
+        auto rank = [](const Drift& d) {
+            return std::tuple(d.product, !d.stockId.has_value(), d.stockId.value_or(""),
+                              std::find(order.begin(), order.end(), d.column) - order.begin());
+        };
+        std::stable_sort(report_.drifts.begin(), report_.drifts.end(),
+                         [&](const Drift& a, const Drift& b) { return rank(a) < rank(b); });
+    }
+
+    const Snapshot& s_;
+    std::map<std::string, bool> noStock_;
+    std::map<std::pair<std::string, std::string>, size_t> firstRow_;
+    DriftReport report_;
+};
+
+} // namespace
+
+DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product) {
+    Snapshot snapshot;
+    connection.readOnly([&](const db::SqlConnection::QueryFn& query) {
+        snapshot = readSnapshot(query, product);
+    });
+    return Recomputation(snapshot).run();
+}
+
+} // namespace vornel::recount

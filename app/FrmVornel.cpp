@@ -159,6 +159,8 @@ void TFormVornel::buildControls() {
     setTabOrder(bsSkinButton1, bsSkinButton2);
     setTabOrder(bsSkinButton2, bsSkinMemo21);
     setTabOrder(bsSkinMemo21, bsSkinEdit1);
+    // The first control in tab order has the focus when the window opens.
+    bsSkinButton1->setFocus();
 
     resize(kClientWidth + 2 * kFrame, CaptionBar::kHeight + kClientHeight + 2 * kFrame);
 }

@@ -54,7 +54,8 @@ public:
     // is carried out once the outermost handler has returned.
     void dispatch(const std::function<void()>& handler);
     bool closePending() const { return dispatcher_.closePending(); }
-    // 1 when a single-product run ended in an error, so that its caller learns of it.
+    // 1 when the program was started for one product ("-a") and any handler, start-up
+    // included, ended in an error: the caller must learn that the correction failed.
     int exitStatus() const;
 
     // The operations the runs and passes use.

@@ -152,6 +152,9 @@ private slots:
         } while (w != form->bsSkinButton1);
         QCOMPARE(order, (QList<QWidget*>{form->bsSkinButton1, form->bsSkinButton2,
                                          form->bsSkinMemo21, form->bsSkinEdit1}));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), form->bsSkinButton1);
     }
 
     void gaugesStayDockedToTheBottom() {

@@ -1,0 +1,119 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/DriftedStock.h"
+#include "tests/recount/RecordingWindow.h"
+
+#include "db/Database.h"
+#include "db/TextCodec.h"
+#include "recount/CorrectionRuns.h"
+#include "recount/RecountContext.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vornel;
+using namespace vornel::test;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct RunCase {
+    const char* name;
+    std::string product; // UTF-8; empty: every product
+    std::vector<std::string> someDrift; // CSV lines the check must list
+};
+
+// The window's run on the same engine, in this process: its log lines.
+std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::string& product) {
+    db::Database database(fixture.definitionFile());
+    recount::RunState state;
+    recount::CommandLine commandLine;
+    if (!product.empty()) commandLine = {db::big5FromUtf8(product), "-a"};
+    RecordingWindow window;
+    recount::RecountContext context{database, state, commandLine, window};
+    window.onSpeedButton1 = [&] { recount::runLentCorrection(context); };
+    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
+    state.targetProduct = commandLine.firstArgument;
+    recount::runOnHandCorrection(context);
+    return window.log;
+}
+
+// The check's CSV rows without the header and without the difference column, sorted.
+std::vector<std::string> listedDrift(const std::string& csv) {
+    std::vector<std::string> rows = lines(csv);
+    EXPECT_FALSE(rows.empty());
+    if (!rows.empty()) rows.erase(rows.begin());
+    for (auto& row : rows) row.erase(row.rfind(','));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// What the correction changed, as "product,table,warehouse,column,before,after".
+std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+    std::vector<std::string> result;
+    for (const auto& [cell, value] : before)
+        if (after.at(cell) != value) result.push_back(cell + "," + value + "," + after.at(cell));
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+class BatchRunTest : public ::testing::TestWithParam<RunCase> {
+protected:
+    BatchRunTest() {
+        fillDriftedStock(batchDatabase);
+        fillDriftedStock(windowDatabase);
+    }
+
+    BatchResult batch(std::vector<std::string> arguments) {
+        arguments.push_back("--connections");
+        arguments.push_back(batchDatabase.definitionFile().string());
+        if (!GetParam().product.empty()) arguments.push_back(GetParam().product);
+        return runBatch(arguments);
+    }
+
+    TestDatabase batchDatabase{"batch_run"};
+    TestDatabase windowDatabase{"window_run"};
+};
+
+TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTheWindow) {
+    const DatabaseContents untouched = contents(batchDatabase);
+    const auto before = quantities(batchDatabase);
+
+    BatchResult check = batch({"--check", "--format", "csv"});
+    EXPECT_EQ(check.status, 3) << check.err;
+    EXPECT_THAT(check.err, HasSubstr("differ"));
+    for (const auto& line : GetParam().someDrift) EXPECT_THAT(lines(check.out), Contains(line));
+    // No row touched, no view created.
+    EXPECT_EQ(contents(batchDatabase), untouched);
+
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse 3/3 W3/OLD:舊倉"));
+    EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/3 W1:總倉"));
+    EXPECT_EQ(lines(run.out), runAsTheWindowDoes(windowDatabase, GetParam().product));
+    EXPECT_EQ(contents(batchDatabase), contents(windowDatabase));
+
+    const std::vector<std::string> expected = changed(before, quantities(batchDatabase));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(listedDrift(check.out), expected);
+
+    BatchResult recheck = batch({"--check"});
+    EXPECT_EQ(recheck.status, 0) << recheck.out << recheck.err;
+    EXPECT_THAT(recheck.out, HasSubstr("none differ"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BatchRunTest,
+    ::testing::Values(
+        RunCase{"AllProducts", "",
+                {"P3,STORE_QTY,W3/OLD,NOW_QTY,4,0,-4", "P2,STORE_QTY,W1,NOW_QTY,0.1,0.3,0.2",
+                 "P1,STORE_QTY,W1,LEND_QTY,0,-2,-2", "P1,PRODUCT,,NOW_QTY,99,17,-82",
+                 "P3,PRODUCT,,STD_COST,0,1.75,1.75", "品A,PRODUCT,,BEFORE_QTY,,1.5,"}},
+        RunCase{"OneProduct", "品A",
+                {"品A,STORE_QTY,W1,NOW_QTY,1.5,1,-0.5", "品A,PRODUCT,,LEND_QTY,,-1,"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vornel::test;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string folder() { return ::testing::TempDir(); }
+std::string missingDefinition() { return folder() + "/vornel-batch-missing.ini"; }
+
+// A definition naming a port where no server listens.
+std::string unreachableDefinition() {
+    std::string file = folder() + "/vornel-batch-unreachable.ini";
+    std::ofstream(file) << "[Kestrune]\nDriverName=Interbase\n"
+                        << "Database=127.0.0.1/1:/tmp/vornel-none.fdb\n"
+                        << "User_Name=SYSDBA\nPassword=" << testPassword() << "\n";
+    return file;
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> connectionsVariable;
+    int status;
+    std::string message; // on standard error; on standard output for status 0
+};
+
+class BatchUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(BatchUsageTest, ExitStatusAndMessage) {
+    const UsageCase& c = GetParam();
+    BatchResult result = runBatch(c.arguments, c.connectionsVariable);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_THAT(c.status == 0 ? result.out : result.err, HasSubstr(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchUsageTest,
+    ::testing::Values(
+        UsageCase{"Help", {"--help"}, {}, 0, "Exit status:"},
+        UsageCase{"UnknownOption", {"--bogus"}, {}, 2, "unknown option --bogus"},
+        UsageCase{"UnknownFormat", {"--check", "--format", "xml"}, {}, 2, "unknown format \"xml\""},
+        UsageCase{"FormatWithoutCheck", {"--format=csv"}, {}, 2, "--format goes with --check"},
+        UsageCase{"TwoProducts", {"P1", "P2"}, {}, 2, "more than one product id"},
+        UsageCase{"MissingValue", {"--connections"}, {}, 2, "--connections needs a value"},
+        UsageCase{"ProductNotBig5", {"--check", "P\xF0\x9F\x98\x80"}, {}, 2, "cannot be written in Big5"},
+        UsageCase{"MissingDefinition", {"--connections", missingDefinition()}, {}, 1,
+                  "vornel-batch: Driver/Connection Registry File '" + missingDefinition() + "' not found"},
+        UsageCase{"CheckMissingDefinition", {"--check"}, missingDefinition(), 1,
+                  "'" + missingDefinition() + "' not found"},
+        UsageCase{"Unreachable", {"--connections", unreachableDefinition()}, {}, 1,
+                  "Unable to complete network request"},
+        UsageCase{"CheckUnreachable", {"--check", "--connections", unreachableDefinition()}, {}, 1,
+                  "Unable to complete network request"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

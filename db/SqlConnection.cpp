@@ -89,6 +89,7 @@ std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
 
 ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
     open();
+    auto started = std::chrono::steady_clock::now();
     Transaction tr(*attachment_, transactionParameters(false));
     RunOptions options = options_;
     options.maxRows = maxRows;
@@ -96,6 +97,7 @@ ResultSet SqlConnection::execute(std::string_view sql, const Params& params, siz
     ResultSet result = runStatement(*attachment_, tr, sql, params, options);
     tr.commit();
     ++counters_.commits;
+    if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
     return result;
 }
 

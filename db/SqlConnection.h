@@ -6,6 +6,7 @@
 #include "db/StatementRunner.h"
 #include "db/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,10 @@ public:
 
     const ConnectionCounters& counters() const { return counters_; }
 
+    // Called after each statement with its text and how long it took, for the benchmark.
+    using StatementObserver = std::function<void(std::string_view sql, std::chrono::nanoseconds)>;
+    void setObserver(StatementObserver observer) { observer_ = std::move(observer); }
+
 private:
     std::vector<char> transactionParameters(bool readOnly) const;
 
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<Attachment> attachment_;
     RunOptions options_;
     ConnectionCounters counters_;
+    StatementObserver observer_;
 };
 
 } // namespace vornel::db

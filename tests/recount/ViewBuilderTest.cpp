@@ -7,10 +7,6 @@
 using namespace vornel;
 using recount::ViewScope;
 
-namespace {
-std::string utf8(const db::Lines& lines) { return db::utf8FromBig5(db::joinLines(lines)); }
-} // namespace
-
 TEST(ViewBuilder, OnHandViewListsTheSourcesInOrder) {
     ViewScope scope{"W1", "0000/01/01", std::nullopt};
     db::Lines whole = recount::onHandViewDefinition("VIEW_W1", scope, 0);

@@ -18,6 +18,7 @@ ConsoleWindow::ConsoleWindow(std::ostream& log, std::ostream& progress, bool liv
 void ConsoleWindow::beginStage(std::string name) {
     stage_ = std::move(name);
     warehouse_.clear();
+    warehouses_ = {};
     rows_ = {};
     if (live_) {
         redraw(true);
@@ -33,7 +34,11 @@ void ConsoleWindow::finish() {
     }
 }
 
-void ConsoleWindow::showWarehouse(std::string_view text) { warehouse_ = db::utf8FromBig5(text); }
+void ConsoleWindow::showWarehouse(std::string_view text) {
+    warehouse_ = db::utf8FromBig5(text);
+    // The rows shown are the new warehouse's, not the previous pass's.
+    rows_ = {};
+}
 
 void ConsoleWindow::setGaugeMax(recount::Gauge g, int maximum) {
     GaugeState& s = gauge(g);

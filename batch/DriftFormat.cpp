@@ -50,6 +50,10 @@ std::string csvField(const std::string& text) {
     return out + "\"";
 }
 
+std::string count(size_t n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 } // namespace
 
 void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
@@ -86,12 +90,12 @@ void writeDriftCsv(std::ostream& out, const recount::DriftReport& report) {
 }
 
 std::string driftSummary(const recount::DriftReport& report) {
-    std::string text = std::to_string(report.rowsCompared()) + " rows compared (" +
-                       std::to_string(report.balanceRowsCompared) + " balance rows, " +
-                       std::to_string(report.productRowsCompared) + " products), ";
+    std::string text = count(report.rowsCompared(), "row") + " compared (" +
+                       count(report.balanceRowsCompared, "balance row") + ", " +
+                       count(report.productRowsCompared, "product") + "), ";
     if (report.drifts.empty()) return text + "none differ.";
     return text + std::to_string(report.rowsDiffering) + " differ (" +
-           std::to_string(report.drifts.size()) + " values).";
+           count(report.drifts.size(), "value") + ").";
 }
 
 } // namespace vornel::batch

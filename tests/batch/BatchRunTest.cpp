@@ -60,6 +60,9 @@ std::vector<std::string> changed(const std::map<std::string, std::string>& befor
     return result;
 }
 
+// Test listings name a case, not its bytes.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchRunTest : public ::testing::TestWithParam<RunCase> {
 protected:
     BatchRunTest() {

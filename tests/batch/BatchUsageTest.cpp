@@ -31,6 +31,9 @@ struct UsageCase {
     std::string message; // on standard error; on standard output for status 0
 };
 
+// Test listings name a case, not its bytes.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(BatchUsageTest, ExitStatusAndMessage) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vornel::bench {
+
+// Each command takes the arguments after its name and returns the exit status.
+
+// Builds a synthetic store database on the test server.
+int generateCommand(const std::vector<std::string>& args);
+// Runs one full correction on a database and prints its figures as "key value" lines.
+int correctCommand(const std::vector<std::string>& args);
+// Compares the balances and totals of two databases row by row.
+int compareCommand(const std::vector<std::string>& args);
+// Generates, copies, runs both write strategies, compares and reports.
+int runCommand(const std::vector<std::string>& args);
+
+} // namespace vornel::bench

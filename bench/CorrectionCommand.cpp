@@ -1,0 +1,103 @@
+#include "bench/BenchWindow.h"
+#include "bench/Commands.h"
+#include "bench/MeasuredRun.h"
+#include "bench/Options.h"
+
+#include "db/Database.h"
+#include "recount/CorrectionRuns.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace vornel::bench {
+namespace {
+
+std::int64_t nanoseconds(const timeval& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 +
+           static_cast<std::int64_t>(t.tv_usec) * 1000;
+}
+
+rusage usage() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u;
+}
+
+} // namespace
+
+recount::WriteStrategy parseStrategy(const std::string& name) {
+    if (name == "every-row") return recount::WriteStrategy::EveryRow;
+    if (name == "changed-only") return recount::WriteStrategy::ChangedOnly;
+    throw std::runtime_error("unknown strategy " + name + " (every-row or changed-only)");
+}
+
+const char* strategyName(recount::WriteStrategy strategy) {
+    return strategy == recount::WriteStrategy::EveryRow ? "every-row" : "changed-only";
+}
+
+Figures measureCorrection(const std::filesystem::path& definitionFile,
+                          recount::WriteStrategy strategy) {
+    db::Database database(definitionFile);
+    recount::RunState state;
+    recount::CommandLine commandLine;
+    PhaseClock clock;
+    BenchWindow window(clock);
+    recount::RecountContext context{database, state, commandLine, window, strategy};
+    window.onSpeedButton1 = [&] { recount::runLentCorrection(context); };
+
+    // The window's start-up probe comes first and is not part of the run.
+    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
+    auto& connection = database.SQLConnection1;
+    const auto before = connection.counters();
+    connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {
+        clock.statement(sql, took);
+    });
+
+    rusage startUsage = usage();
+    auto started = PhaseClock::Clock::now();
+    clock.start();
+    recount::runOnHandCorrection(context);
+    clock.stop();
+    auto wall = PhaseClock::Clock::now() - started;
+    rusage endUsage = usage();
+    connection.setObserver(nullptr);
+
+    Figures f;
+    f["wall_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count();
+    f["cpu_user_ns"] = nanoseconds(endUsage.ru_utime) - nanoseconds(startUsage.ru_utime);
+    f["cpu_sys_ns"] = nanoseconds(endUsage.ru_stime) - nanoseconds(startUsage.ru_stime);
+    f["cpu_ns"] = f["cpu_user_ns"] + f["cpu_sys_ns"];
+    f["maxrss_kb"] = endUsage.ru_maxrss;
+    f["statements"] = static_cast<std::int64_t>(connection.counters().statements - before.statements);
+    f["commits"] = static_cast<std::int64_t>(connection.counters().commits - before.commits);
+    f["log_lines"] = static_cast<std::int64_t>(window.logLines());
+    f["log_bytes"] = static_cast<std::int64_t>(window.logBytes());
+    f["notices"] = static_cast<std::int64_t>(window.notices());
+    f["gauge_steps"] = static_cast<std::int64_t>(window.gaugeSteps());
+    f["pauses"] = static_cast<std::int64_t>(window.pauses());
+    f["pause_ms"] = window.pauseTime().count();
+    f["split_return_flag"] = state.splitReturnFlag;
+    for (size_t p = 0; p < kPhaseCount; ++p) {
+        Phase phase = static_cast<Phase>(p);
+        f[phaseWallKey(phaseName(phase))] = clock.wall(phase).count();
+        for (size_t k = 0; k < kKindCount; ++k) {
+            StatementKind kind = static_cast<StatementKind>(k);
+            const Tally& t = clock.tally(phase, kind);
+            if (t.count == 0) continue;
+            f[statementCountKey(phaseName(phase), kindName(kind))] = static_cast<std::int64_t>(t.count);
+            f[statementTimeKey(phaseName(phase), kindName(kind))] = t.time.count();
+        }
+    }
+    return f;
+}
+
+int correctCommand(const std::vector<std::string>& args) {
+    Options options(args, {});
+    auto strategy = parseStrategy(options.text("strategy", "changed-only"));
+    Figures f = measureCorrection(options.required("definition"), strategy);
+    writeFigures(std::cout, f);
+    return 0;
+}
+
+} // namespace vornel::bench

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace vornel::bench {
+
+// The figures of one measured correction run, by key; durations in nanoseconds.
+using Figures = std::map<std::string, std::int64_t>;
+
+void writeFigures(std::ostream& out, const Figures& figures);
+Figures readFigures(const std::string& text);
+
+// Keys of the per-phase figures.
+std::string phaseWallKey(const std::string& phase);
+std::string statementCountKey(const std::string& phase, const std::string& kind);
+std::string statementTimeKey(const std::string& phase, const std::string& kind);
+
+// The side-by-side table of the baseline and the new strategy, with their ratio.
+void printComparison(std::ostream& out, const Figures& everyRow, const Figures& changedOnly);
+// One run's table alone.
+void printSingle(std::ostream& out, const std::string& title, const Figures& figures);
+
+} // namespace vornel::bench

@@ -1,0 +1,101 @@
+#include "bench/Commands.h"
+#include "bench/Compare.h"
+#include "bench/Generate.h"
+#include "bench/MeasuredRun.h"
+#include "bench/Process.h"
+#include "bench/Report.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace vornel::bench {
+namespace {
+
+// Drops the databases of a run when it ends, unless they are to be kept.
+class Databases {
+public:
+    explicit Databases(bool keep) : keep_(keep) {}
+    ~Databases() {
+        if (keep_) return;
+        for (const auto& d : list_) dropDatabase(d);
+    }
+    Databases(const Databases&) = delete;
+    Databases& operator=(const Databases&) = delete;
+    const ServerDatabase& add(ServerDatabase d) { return list_.emplace_back(std::move(d)); }
+
+private:
+    bool keep_;
+    std::vector<ServerDatabase> list_;
+};
+
+// Each run is a process of its own, so its CPU time and peak memory are the run's alone.
+Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy) {
+    std::string output = runChecked(selfExecutable(),
+                                    {"correct", "--definition", database.definitionFile.string(),
+                                     "--strategy", strategyName(strategy)});
+    return readFigures(output);
+}
+
+void printShape(const Shape& shape) {
+    std::cout << "\n" << shape.warehouses << " warehouses (one with \"/\") x " << shape.products
+              << " products x " << shape.lines << " document lines, drift " << shape.drift
+              << ", seed " << shape.seed << ", forced writes " << (shape.forcedWrites ? "on" : "off")
+              << "\n\n";
+}
+
+} // namespace
+
+int runCommand(const std::vector<std::string>& args) {
+    Options options(args, {"no-forced-writes", "keep"});
+    Shape shape = shapeFrom(options);
+    bool keep = options.has("keep");
+    WorkFolder folder(options.text("dir", defaultWorkFolder().string()), keep);
+    Databases databases(keep);
+
+    // A given backup file is reused when present and written when not.
+    std::filesystem::path backup = options.text("backup", (folder.path() / "stock.fbk").string());
+    if (!std::filesystem::exists(backup)) {
+        const auto& generated = databases.add(generateDatabase(
+            shape, folder.path(), "generated", parseStrategy(options.text("settle", "every-row")),
+            std::cout));
+        backupDatabase(generated, backup);
+        std::cout << "backup: " << backup.string() << "\n";
+    } else {
+        std::cout << "reusing backup " << backup.string() << " (size options ignored)\n";
+    }
+
+    std::vector<recount::WriteStrategy> strategies{recount::WriteStrategy::EveryRow,
+                                                   recount::WriteStrategy::ChangedOnly};
+    if (options.has("only")) strategies = {parseStrategy(options.text("only", ""))};
+
+    std::vector<Figures> figures;
+    std::vector<ServerDatabase> copies;
+    for (auto strategy : strategies) {
+        const auto& copy = databases.add(describeDatabase(folder.path(), strategyName(strategy)));
+        restoreDatabase(backup, copy);
+        setForcedWrites(copy, shape.forcedWrites);
+        std::cout << strategyName(strategy) << ": restored, forced writes "
+                  << (forcedWrites(copy) ? "on" : "off") << ", correcting..." << std::flush;
+        figures.push_back(measureInChild(copy, strategy));
+        std::cout << " " << static_cast<double>(figures.back()["wall_ns"]) / 1e9 << " s\n";
+        copies.push_back(copy);
+    }
+
+    printShape(shape);
+    if (figures.size() == 1) {
+        printSingle(std::cout, strategyName(strategies[0]), figures[0]);
+        return 0;
+    }
+    printComparison(std::cout, figures[0], figures[1]);
+    std::cout << "\nbalances and totals after both runs, row by row:\n";
+    bool same = sameBalances(copies[0].definitionFile, copies[1].definitionFile, std::cout);
+    std::cout << (same ? "identical" : "DIFFERENT") << "\n";
+    double ratio = figures[1]["wall_ns"] > 0
+                       ? static_cast<double>(figures[0]["wall_ns"]) / static_cast<double>(figures[1]["wall_ns"])
+                       : 0;
+    std::cout << "every row / changed only, wall time: " << ratio << "x\n";
+    if (keep) std::cout << "kept in " << folder.path().string() << "\n";
+    return same ? 0 : 1;
+}
+
+} // namespace vornel::bench

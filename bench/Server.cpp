@@ -1,0 +1,170 @@
+#include "bench/Server.h"
+
+#include "bench/Process.h"
+
+#include "db/DbError.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace vornel::bench {
+namespace {
+
+std::string env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+void addString(std::vector<char>& dpb, char item, const std::string& value) {
+    dpb.push_back(item);
+    dpb.push_back(static_cast<char>(value.size()));
+    dpb.insert(dpb.end(), value.begin(), value.end());
+}
+
+std::vector<char> sysdbaDpb() {
+    std::vector<char> dpb{isc_dpb_version1};
+    addString(dpb, isc_dpb_user_name, "SYSDBA");
+    addString(dpb, isc_dpb_password, sysdbaPassword());
+    return dpb;
+}
+
+// The tools read the login from the environment, so it stays off their command line.
+std::map<std::string, std::string> toolEnvironment() {
+    return {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", sysdbaPassword()}};
+}
+
+void openUp(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    // The server runs as its own user and must create and write files here.
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+}
+
+} // namespace
+
+std::string sysdbaPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
+
+WorkFolder::WorkFolder(std::filesystem::path path, bool keep) : path_(std::move(path)), keep_(keep) {
+    openUp(path_);
+}
+
+WorkFolder::~WorkFolder() {
+    if (keep_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path defaultWorkFolder() {
+    std::string given = env("VORNEL_BENCH_DIR", "");
+    if (!given.empty()) return given;
+    std::filesystem::path base = env("VORNEL_TEST_DIR", "/tmp/vornel-tests");
+    std::filesystem::create_directories(base);
+    std::filesystem::permissions(base, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    return base / ("bench-" + std::to_string(getpid()));
+}
+
+ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem) {
+    openUp(folder);
+    ServerDatabase d;
+    d.file = std::filesystem::absolute(folder / (stem + ".fdb"));
+    d.name = env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + d.file.string();
+    d.definitionFile = folder / (stem + ".ini");
+    std::ofstream ini(d.definitionFile);
+    ini << "[Kestrune]\n"
+        << "DriverName=Interbase\n"
+        << "Database=" << d.name << "\n"
+        << "RoleName=RoleName\n"
+        << "User_Name=SYSDBA\n"
+        << "Password=" << sysdbaPassword() << "\n"
+        << "ServerCharSet=\n"
+        << "SQLDialect=3\n"
+        << "BlobSize=-1\n"
+        << "CommitRetain=False\n"
+        << "WaitOnLocks=True\n"
+        << "ErrorResourceFile=\n"
+        << "LocaleCode=0000\n"
+        << "Interbase TransIsolation=ReadCommited\n"
+        << "Trim Char=False\n";
+    if (!ini) throw std::runtime_error("cannot write " + d.definitionFile.string());
+    return d;
+}
+
+void createDatabase(const ServerDatabase& database) {
+    std::string sql = "CREATE DATABASE " + quoted(database.name) + " USER 'SYSDBA' PASSWORD " +
+                      quoted(sysdbaPassword()) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
+    db::Status st;
+    isc_db_handle handle = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(st.get(), &handle, &tr, 0, sql.c_str(), 3, nullptr);
+    st.check();
+    db::Status detach;
+    isc_detach_database(detach.get(), &handle);
+}
+
+void dropDatabase(const ServerDatabase& database) noexcept {
+    db::Status st;
+    isc_db_handle handle = 0;
+    std::vector<char> dpb = sysdbaDpb();
+    isc_attach_database(st.get(), 0, database.name.c_str(), &handle,
+                        static_cast<short>(dpb.size()), dpb.data());
+    if (st.failed()) return;
+    isc_drop_database(st.get(), &handle);
+    if (st.failed() && handle) {
+        db::Status d;
+        isc_detach_database(d.get(), &handle);
+    }
+}
+
+std::unique_ptr<db::Attachment> attach(const ServerDatabase& database) {
+    auto a = std::make_unique<db::Attachment>();
+    std::vector<char> dpb = sysdbaDpb();
+    dpb.push_back(isc_dpb_sql_dialect);
+    dpb.push_back(1);
+    dpb.push_back(3);
+    a->attach(database.name, dpb);
+    return a;
+}
+
+void setForcedWrites(const ServerDatabase& database, bool on) {
+    std::vector<char> dpb = sysdbaDpb();
+    dpb.push_back(isc_dpb_force_write);
+    dpb.push_back(1);
+    dpb.push_back(on ? 1 : 0);
+    db::Attachment a;
+    a.attach(database.name, dpb);
+    if (forcedWrites(database) != on) throw db::DbError("forced writes could not be changed");
+}
+
+bool forcedWrites(const ServerDatabase& database) {
+    auto a = attach(database);
+    db::Status st;
+    char item = isc_info_forced_writes;
+    char buffer[32] = {};
+    isc_database_info(st.get(), a->handle(), 1, &item, sizeof buffer, buffer);
+    st.check();
+    if (buffer[0] != isc_info_forced_writes) throw db::DbError("no forced-writes information");
+    short len = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+    return isc_vax_integer(buffer + 3, len) != 0;
+}
+
+void backupDatabase(const ServerDatabase& database, const std::filesystem::path& backupFile) {
+    // -g: the copies need no garbage collection pass on the way.
+    runChecked("gbak", {"-b", "-g", database.name, backupFile.string()}, toolEnvironment());
+}
+
+void restoreDatabase(const std::filesystem::path& backupFile, const ServerDatabase& database) {
+    runChecked("gbak", {"-c", "-page_size", "8192", backupFile.string(), database.name},
+               toolEnvironment());
+}
+
+} // namespace vornel::bench

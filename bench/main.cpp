@@ -1,0 +1,40 @@
+#include "bench/Commands.h"
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+void usage() {
+    std::cerr <<
+        "usage: vornel-bench COMMAND [options]\n"
+        "  run       generate, copy, correct with both write strategies, compare, report\n"
+        "            --warehouses W --products P --lines D --drift F --seed N\n"
+        "            [--no-forced-writes] [--keep] [--dir FOLDER] [--backup FILE.fbk]\n"
+        "            [--only every-row|changed-only]\n"
+        "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
+        "  correct   --definition FILE --strategy every-row|changed-only\n"
+        "  compare   --a FILE --b FILE (connection definition files)\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "run") return vornel::bench::runCommand(args);
+        if (command == "generate") return vornel::bench::generateCommand(args);
+        if (command == "correct") return vornel::bench::correctCommand(args);
+        if (command == "compare") return vornel::bench::compareCommand(args);
+        usage();
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "vornel-bench " << command << ": " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,3 +1,4 @@
+#include "recount/BalanceSnapshot.h"
 #include "recount/RecountError.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -24,6 +25,7 @@ void RecountLent(RecountContext& context) {
     context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
         context.window.setGaugeValue(Gauge::Product, 0);
+        BalanceSnapshot stored(context, "LEND_QTY");
         for (list.first(); !list.eof(); list.next()) {
             context.window.advanceGauge(Gauge::Product);
             const db::Value& product = list.fieldValue("PROD_ID");
@@ -36,6 +38,7 @@ void RecountLent(RecountContext& context) {
             std::string totalText = list.fieldAsText("QTY");
             context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
                                    totalText);
+            if (!stored.needsWrite(*product, totalText)) continue;
             context.db.SQLQuery1.run({sql::kWriteLendQty},
                                      {totalText, *product, context.state.currentStockId});
         }

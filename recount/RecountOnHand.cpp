@@ -1,3 +1,4 @@
+#include "recount/BalanceSnapshot.h"
 #include "recount/NumberText.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -8,7 +9,7 @@ namespace {
 
 // One result row: gauge step, log line (a failure there is reported and the row still
 // written), rounded write.
-void writeOnHandRow(RecountContext& context) {
+void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
     auto& list = context.db.CDS_LIST;
     context.window.advanceGauge(Gauge::Product);
 
@@ -26,9 +27,10 @@ void writeOnHandRow(RecountContext& context) {
     }
     if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
+    std::string newQuantity = roundedQuantityText(totalText);
+    if (!stored.needsWrite(productText, newQuantity)) return;
     context.db.SQLQuery1.run({sql::kWriteNowQty},
-                             {roundedQuantityText(totalText), productText,
-                              context.state.currentStockId});
+                             {newQuantity, productText, context.state.currentStockId});
 }
 
 } // namespace
@@ -48,7 +50,8 @@ void RecountOnHand(RecountContext& context) {
     if (list.recordCount() > 0) {
         context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
         context.window.setGaugeValue(Gauge::Product, 0);
-        for (list.first(); !list.eof(); list.next()) writeOnHandRow(context);
+        BalanceSnapshot stored(context, "NOW_QTY");
+        for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored);
     }
     list.close();
 

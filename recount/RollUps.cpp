@@ -1,6 +1,9 @@
 #include "recount/RollUps.h"
 
+#include "recount/RecountError.h"
 #include "recount/Statements.h"
+
+#include "db/TextCodec.h"
 #include "recount/Texts.h"
 #include "recount/WarehouseLoop.h"
 
@@ -22,6 +25,21 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
     }
 }
 
+bool everyRow(const RecountContext& context) { return context.strategy == WriteStrategy::EveryRow; }
+
+// The set-based totals read every balance row of a pair as one value; a second row for a
+// pair stops the roll-up before any total changes.
+void refuseDuplicateBalanceRows(RecountContext& context) {
+    auto& query = context.db.SQLQuery1;
+    query.openQuery({sql::kDuplicateBalanceRow});
+    if (query.isEmpty()) return;
+    std::string product = db::utf8FromBig5(query.fieldAsText(0));
+    std::string stock = db::utf8FromBig5(query.fieldAsText(1));
+    query.close();
+    throw RecountError("Product '" + product + "' has more than one balance row in warehouse '" +
+                       stock + "'; no total was changed");
+}
+
 std::string targetStockFlag(RecountContext& context) {
     auto& query = context.db.SQLQuery1;
     query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
@@ -31,6 +49,13 @@ std::string targetStockFlag(RecountContext& context) {
 } // namespace
 
 void rollUpLentAllProducts(RecountContext& context) {
+    if (!everyRow(context)) {
+        refuseDuplicateBalanceRows(context);
+        run(context, sql::kLendTotalsChanged);
+        run(context, sql::kZeroNoStockLendQtyChanged);
+        context.window.logLine(texts::stageDone());
+        return;
+    }
     run(context, sql::kZeroProductLendQty);
     addEveryWarehouse(context, {sql::kAddWarehouseLendQty});
     run(context, sql::kZeroNoStockLendQty);
@@ -51,6 +76,21 @@ void rollUpLentOneProduct(RecountContext& context) {
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
+    if (!everyRow(context)) {
+        context.window.logLine(sql::kQty1);
+        refuseDuplicateBalanceRows(context);
+        context.window.logLine(sql::kQty2);
+        run(context, sql::kOnHandTotalsChanged);
+        context.window.logLine(sql::kQty3);
+        run(context, sql::kZeroNoStockNowQtyChanged);
+        // The totals above already hold 0 for products that keep no stock.
+        context.window.logLine(sql::kQty51);
+        context.window.logLine(sql::kQty6);
+        context.db.SQLQuery1.run({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3,
+                                  sql::kStdCostLine4, sql::kStdCostChangedLine5});
+        context.window.logLine(texts::stageDone());
+        return;
+    }
     context.window.logLine(sql::kQty1);
     run(context, sql::kZeroProductTotals);
     context.window.logLine(sql::kQty2);

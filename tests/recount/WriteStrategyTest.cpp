@@ -1,0 +1,109 @@
+#include "recount/RecountError.h"
+#include "tests/recount/EngineFixture.h"
+
+#include <algorithm>
+
+using namespace vornel;
+using test::EngineTest;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+// Drift, products that keep no stock, a "/" warehouse, a missing balance row and
+// quantities with a fourth decimal that the balance columns must round.
+const char* kDriftedStore = R"(
+    DROP TABLE CHGQTY_SUB;
+    CREATE TABLE CHGQTY_SUB (PROD_ID VARCHAR(40), STOCK_ID VARCHAR(40), E_QTY NUMERIC(15,4), BILL_DATE VARCHAR(10));
+    DROP TABLE LEND_SUB;
+    CREATE TABLE LEND_SUB (PROD_ID VARCHAR(40), STOCK_ID VARCHAR(40), QTY NUMERIC(15,4), BILL_DATE VARCHAR(10));
+    INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
+    INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
+    INSERT INTO STOCK_ITEM VALUES ('W/3', 'Consignment');
+    INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 5, 5, 5);
+    INSERT INTO PRODUCT VALUES ('P2', 'Kit', 'N', 'Y', 1, 7, 7, 7);
+    INSERT INTO PRODUCT VALUES ('P3', 'Cup', 'Y', 'N', 1, NULL, NULL, NULL);
+    INSERT INTO PD_BOM VALUES ('P2', 'A', 2.5);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 3, 1);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W2', 4, 4, 0);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W/3', 1, 9, 2);
+    INSERT INTO STORE_QTY VALUES ('P2', 'W1', 3, 9, 9);
+    INSERT INTO STORE_QTY VALUES ('P2', 'W2', 2, 2, 0);
+    INSERT INTO STORE_QTY VALUES ('P3', 'W1', NULL, 8, 0);
+    INSERT INTO CHGQTY_SUB VALUES ('P1', 'W1', 0.0625, '2024/03/01');
+    INSERT INTO CHGQTY_SUB VALUES ('P3', 'W1', -1.0005, '2024/03/01');
+    INSERT INTO LEND_SUB VALUES ('P1', 'W2', 1.0625, '2024/03/02');
+    INSERT INTO SAL_SUB VALUES ('P2', 'W1', 1, 0, '2024/03/01');
+    INSERT INTO MOVE_SUB VALUES ('P3', 'W1', 'W2', 1, '2024/03/03');
+)";
+
+class WriteStrategyTest : public EngineTest {
+protected:
+    void SetUp() override { fixture->execScript(kDriftedStore); }
+
+    static Rows state(test::TestDatabase& db) {
+        Rows all = db.rows("SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY "
+                           "ORDER BY PROD_ID, STOCK_ID");
+        Rows totals = db.rows("SELECT PROD_ID, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST FROM PRODUCT "
+                              "ORDER BY PROD_ID");
+        all.insert(all.end(), totals.begin(), totals.end());
+        return all;
+    }
+
+    // Balance writes and product-total statements a run sends.
+    struct Writes { int balances = 0; int totals = 0; };
+    Writes countWrites(db::SqlConnection& connection) {
+        auto writes = std::make_shared<Writes>();
+        connection.setObserver([writes](std::string_view sql, std::chrono::nanoseconds) {
+            if (sql.rfind("UPDATE STORE_QTY SET NOW_QTY = ?", 0) == 0 ||
+                sql.rfind("UPDATE STORE_QTY SET LEND_QTY = ?", 0) == 0)
+                ++writes->balances;
+            if (sql.rfind("UPDATE PRODUCT", 0) == 0) ++writes->totals;
+        });
+        recount::runOnHandCorrection(context);
+        connection.setObserver(nullptr);
+        return *writes;
+    }
+};
+
+} // namespace
+
+TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
+    // The baseline on a second copy of the same store.
+    test::TestDatabase baselineDb("baseline");
+    baselineDb.execScript(kDriftedStore);
+    db::Database baseline(baselineDb.definitionFile());
+    recount::RunState baselineState;
+    test::RecordingWindow baselineWindow;
+    recount::RecountContext everyRow{baseline, baselineState, commandLine, baselineWindow,
+                                     recount::WriteStrategy::EveryRow};
+    baselineWindow.onSpeedButton1 = [&] { recount::runLentCorrection(everyRow); };
+    recount::runOnHandCorrection(everyRow);
+
+    Writes first = countWrites(database.SQLConnection1);
+    EXPECT_EQ(state(*fixture), state(baselineDb));
+    EXPECT_EQ(window.log, baselineWindow.log);
+    EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "10.063");
+    EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'"), "-1.063");
+    EXPECT_GT(first.balances, 0);
+
+    // A second run writes only the two balances of the product that keeps no stock, which
+    // its pass recounts and the roll-up zeroes again; each total is one statement.
+    window.log.clear();
+    Writes second = countWrites(database.SQLConnection1);
+    EXPECT_EQ(second.balances, 2);
+    EXPECT_EQ(second.totals, 3);
+    EXPECT_EQ(state(*fixture), state(baselineDb));
+    EXPECT_EQ(window.log, baselineWindow.log); // every log line is still there
+}
+
+TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRollUpBeforeAnyTotalChanges) {
+    fixture->exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
+    try {
+        recount::runOnHandCorrection(context);
+        FAIL() << "the roll-up should refuse the duplicate row";
+    } catch (const recount::RecountError& e) {
+        EXPECT_STREQ(e.what(), "Product 'P1' has more than one balance row in warehouse 'W2'; no total was changed");
+    }
+    EXPECT_EQ(fixture->rows("SELECT NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"),
+              (Rows{{"5", "5", "5"}}));
+}

@@ -34,7 +34,10 @@ if ((fresh)) || [ ! -f "$db" ]; then
     # Chinese texts reach the database as Big5 bytes.
     iconv -f UTF-8 -t CP950 scripts/demo/demo-data.sql
     echo "COMMIT;"
-  } | isql-fb -q -user SYSDBA >/dev/null
+  } >"$demo/create.sql"
+  # From a file: isql's interactive input would drop the Big5 bytes.
+  isql-fb -q -user SYSDBA -i "$demo/create.sql" >/dev/null
+  rm -f "$demo/create.sql"
   (umask 077
    cat >"$demo/dbxconnections.ini" <<INI
 [Kestrune]

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev googletest
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   fonts-wqy-microhei fonts-liberation
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
 )
 
 missing=()

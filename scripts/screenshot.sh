@@ -50,6 +50,13 @@ done
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$program" "$@" &
 program_pid=$!
 sleep "$delay"
+# VORNEL_SCREENSHOT_CLICK="x,y" clicks that point of the window (caption bar included),
+# for instance the on-hand button, then waits VORNEL_SCREENSHOT_AFTER seconds.
+if [ -n "${VORNEL_SCREENSHOT_CLICK:-}" ]; then
+  window=$(DISPLAY=":$display" xdotool search --pid "$program_pid" | tail -1)
+  DISPLAY=":$display" xdotool mousemove --window "$window" "${VORNEL_SCREENSHOT_CLICK%,*}" "${VORNEL_SCREENSHOT_CLICK#*,}" click 1
+  sleep "${VORNEL_SCREENSHOT_AFTER:-10}"
+fi
 if ! kill -0 "$program_pid" 2>/dev/null; then
   echo "the program ended before the picture was taken" >&2
 fi

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     }
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
+    // Progress shows as it happens, also when the output goes to a file.
+    std::cout.setf(std::ios::unitbuf);
     try {
         if (command == "run") return vornel::bench::runCommand(args);
         if (command == "generate") return vornel::bench::generateCommand(args);

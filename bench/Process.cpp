@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +51,7 @@ std::string runChecked(const std::string& program, const std::vector<std::string
     return r.output;
 }
 
-std::string selfExecutable() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+// The running image itself, even when a rebuild has replaced the file meanwhile.
+std::string selfExecutable() { return "/proc/self/exe"; }
 
 } // namespace vornel::bench

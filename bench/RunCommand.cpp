@@ -6,6 +6,7 @@
 #include "bench/Report.h"
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
 namespace vornel::bench {
@@ -36,6 +37,28 @@ Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy st
     return readFigures(output);
 }
 
+// The shape of a saved backup, beside it, so that a reused backup is reported truly.
+std::filesystem::path shapeFile(const std::filesystem::path& backup) {
+    return backup.string() + ".shape";
+}
+
+void saveShape(const Shape& shape, const std::filesystem::path& file) {
+    std::ofstream out(file);
+    out << "warehouses " << shape.warehouses << "\nproducts " << shape.products << "\nlines "
+        << shape.lines << "\ndrift " << shape.drift << "\nseed " << shape.seed << "\n";
+}
+
+Shape loadShape(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("no shape file " + file.string() + " beside the backup");
+    std::vector<std::string> args;
+    for (std::string key, value; in >> key >> value;) {
+        args.push_back("--" + key);
+        args.push_back(value);
+    }
+    return shapeFrom(Options(args, {}));
+}
+
 void printShape(const Shape& shape) {
     std::cout << "\n" << shape.warehouses << " warehouses (one with \"/\") x " << shape.products
               << " products x " << shape.lines << " document lines, drift " << shape.drift
@@ -59,9 +82,13 @@ int runCommand(const std::vector<std::string>& args) {
             shape, folder.path(), "generated", parseStrategy(options.text("settle", "every-row")),
             std::cout));
         backupDatabase(generated, backup);
+        saveShape(shape, shapeFile(backup));
         std::cout << "backup: " << backup.string() << "\n";
     } else {
-        std::cout << "reusing backup " << backup.string() << " (size options ignored)\n";
+        bool forced = shape.forcedWrites;
+        shape = loadShape(shapeFile(backup));
+        shape.forcedWrites = forced;
+        std::cout << "reusing backup " << backup.string() << "\n";
     }
 
     std::vector<recount::WriteStrategy> strategies{recount::WriteStrategy::EveryRow,

@@ -70,6 +70,7 @@ void LogMemo::attachScrollBars(QScrollBar* horizontal, QScrollBar* vertical) {
 
 void LogMemo::appendLine(const QString& line) {
     lines_.append(line, widths_->of(line));
+    unshown_ = true;
     if (sinceFlush_.elapsed() >= kFlushIntervalMs)
         flush();
     else if (!idleFlush_.isActive())
@@ -79,6 +80,9 @@ void LogMemo::appendLine(const QString& line) {
 void LogMemo::flush() {
     idleFlush_.stop();
     sinceFlush_.restart();
+    // Without new lines the operator's scroll position stays.
+    if (!unshown_) return;
+    unshown_ = false;
     updateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     redrawNow();
@@ -96,7 +100,7 @@ void LogMemo::updateScrollBars() {
     QSize view = maximumViewportSize();
     int visibleLines = std::max(1, (view.height() - 2 * kMargin) / lineHeight_);
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max<qsizetype>(0, lines_.size() - visibleLines));
+    vertical->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines_.size() - visibleLines)));
     vertical->setPageStep(visibleLines);
     vertical->setSingleStep(1);
 

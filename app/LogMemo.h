@@ -68,6 +68,7 @@ private:
     int lineHeight_ = 0;
     int ascent_ = 0;
     LogLineEditor* editor_;
+    bool unshown_ = false; // lines appended since the last flush
     QElapsedTimer sinceFlush_;
     QTimer idleFlush_;
     QScrollBar* outsideHorizontal_ = nullptr;

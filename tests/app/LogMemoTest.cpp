@@ -112,6 +112,8 @@ private slots:
         // Each outside bar scrolls the text its way.
         box.vertical->setValue(10);
         QCOMPARE(box.memo->verticalScrollBar()->value(), 10);
+        box.memo->flush(); // nothing new: the view stays where the operator put it
+        QCOMPARE(box.vertical->value(), 10);
         QCOMPARE(box.memo->lineRect(10).top(), 4);
         box.horizontal->setValue(30);
         QCOMPARE(box.memo->horizontalScrollBar()->value(), 30);

@@ -48,11 +48,11 @@ QPushButton {
 QPushButton:hover { border-color: #4F7FA6; }
 QPushButton:focus { border-color: #4F7FA6; }
 QPushButton:pressed { background: #CBD6E1; }
-QLineEdit, QPlainTextEdit {
+QLineEdit {
   color: #22313F; background: #FBFCFD; selection-background-color: #4F7FA6;
   border: 1px solid #9AA8B6; border-radius: 2px;
 }
-QLineEdit:focus, QPlainTextEdit:focus { border-color: #4F7FA6; }
+QLineEdit:focus { border-color: #4F7FA6; }
 )";
 
 template <typename Widget>

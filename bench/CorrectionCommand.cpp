@@ -1,4 +1,5 @@
 #include "bench/BenchWindow.h"
+#include "bench/CommitProbe.h"
 #include "bench/Commands.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Options.h"
@@ -49,6 +50,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     // The window's start-up probe comes first and is not part of the run.
     state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
     auto& connection = database.SQLConnection1;
+    const CommitLatency latencyBefore = probeCommitLatency(connection);
     const auto before = connection.counters();
     connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {
         clock.statement(sql, took);
@@ -62,6 +64,8 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     auto wall = PhaseClock::Clock::now() - started;
     rusage endUsage = usage();
     connection.setObserver(nullptr);
+    const auto after = connection.counters();
+    const CommitLatency latencyAfter = probeCommitLatency(connection);
 
     Figures f;
     f["wall_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count();
@@ -69,8 +73,8 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["cpu_sys_ns"] = nanoseconds(endUsage.ru_stime) - nanoseconds(startUsage.ru_stime);
     f["cpu_ns"] = f["cpu_user_ns"] + f["cpu_sys_ns"];
     f["maxrss_kb"] = endUsage.ru_maxrss;
-    f["statements"] = static_cast<std::int64_t>(connection.counters().statements - before.statements);
-    f["commits"] = static_cast<std::int64_t>(connection.counters().commits - before.commits);
+    f["statements"] = static_cast<std::int64_t>(after.statements - before.statements);
+    f["commits"] = static_cast<std::int64_t>(after.commits - before.commits);
     f["log_lines"] = static_cast<std::int64_t>(window.logLines());
     f["log_bytes"] = static_cast<std::int64_t>(window.logBytes());
     f["notices"] = static_cast<std::int64_t>(window.notices());
@@ -78,6 +82,10 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["pauses"] = static_cast<std::int64_t>(window.pauses());
     f["pause_ms"] = window.pauseTime().count();
     f["split_return_flag"] = state.splitReturnFlag;
+    f["commit_before_median_us"] = latencyBefore.median.count();
+    f["commit_before_p90_us"] = latencyBefore.p90.count();
+    f["commit_after_median_us"] = latencyAfter.median.count();
+    f["commit_after_p90_us"] = latencyAfter.p90.count();
     for (size_t p = 0; p < kPhaseCount; ++p) {
         Phase phase = static_cast<Phase>(p);
         f[phaseWallKey(phaseName(phase))] = clock.wall(phase).count();

@@ -87,6 +87,15 @@ std::vector<Row> rows() {
         {"notice boxes", count("notices"), "%12.0f", false},
         {"fixed pauses (count)", count("pauses"), "%12.0f", false},
         {"fixed pauses, not slept (s)", [](const Figures& f) { return static_cast<double>(get(f, "pause_ms")) / 1000.0; }, "%12.1f", false},
+        {"one committed update, before (ms)", [](const Figures& f) {
+             return static_cast<double>(get(f, "commit_before_median_us")) / 1000.0;
+         }, "%12.2f", false},
+        {"  90th percentile (ms)", [](const Figures& f) {
+             return static_cast<double>(get(f, "commit_before_p90_us")) / 1000.0;
+         }, "%12.2f", false},
+        {"one committed update, after (ms)", [](const Figures& f) {
+             return static_cast<double>(get(f, "commit_after_median_us")) / 1000.0;
+         }, "%12.2f", false},
         {"wall time with the pauses (s)", [](const Figures& f) {
              return seconds(get(f, "wall_ns")) + static_cast<double>(get(f, "pause_ms")) / 1000.0;
          }, "%12.2f", true},

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 namespace vornel::bench {
 namespace {
@@ -101,6 +102,9 @@ int runCommand(const std::vector<std::string>& args) {
         const auto& copy = databases.add(describeDatabase(folder.path(), strategyName(strategy)));
         restoreDatabase(backup, copy);
         setForcedWrites(copy, shape.forcedWrites);
+        // The restore leaves dirty pages in the page cache; flushing them now keeps their
+        // write-back out of the measured commits.
+        ::sync();
         std::cout << strategyName(strategy) << ": restored, forced writes "
                   << (forcedWrites(copy) ? "on" : "off") << ", correcting..." << std::flush;
         figures.push_back(measureInChild(copy, strategy));

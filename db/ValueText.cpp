@@ -1,15 +1,15 @@
 #include "db/ValueText.h"
 
-#include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace vornel::db {
 
 std::string formatDouble15(double value) {
     if (value == 0) return "0"; // also -0
+    // Same text as printf's %.15g, without its locale and rounding-mode overhead.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, end);
 }
 
 std::string formatScaled(std::int64_t value, int scale) {

@@ -2,42 +2,48 @@
 
 #include "db/ValueText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace vornel::recount {
 
 double RoundTo3(double x) {
     if (!std::isfinite(x)) return 0;
+    // d.ddddddddddddddddde±XX: 18 significant digits, as "%.17e" writes them.
     char buf[64];
-    // d.ddddddddddddddddde±XX: 18 significant digits.
-    std::snprintf(buf, sizeof buf, "%.17e", x);
-    std::string s(buf);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 17);
+    std::string_view s(buf, static_cast<size_t>(end - buf));
     bool negative = s[0] == '-';
-    if (negative) s.erase(0, 1);
+    if (negative) s.remove_prefix(1);
     size_t ePos = s.find('e');
-    int exponent = std::atoi(s.c_str() + ePos + 1);
-    std::string digits = s.substr(0, 1) + s.substr(2, ePos - 2);
+    int exponent = 0;
+    std::string_view exponentText = s.substr(ePos + 1);
+    if (exponentText[0] == '+') exponentText.remove_prefix(1);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    char digits[18];
+    digits[0] = s[0];
+    s.substr(2, ePos - 2).copy(digits + 1, 17);
 
     // Digit i stands for 10^(exponent - i); keep those down to the third decimal.
     int keep = exponent + 4;
-    if (keep >= static_cast<int>(digits.size())) return x;
+    if (keep >= 18) return x;
     if (keep < 0) return 0;
-    unsigned long long kept = keep == 0 ? 0 : std::stoull(digits.substr(0, static_cast<size_t>(keep)));
-    if (digits[static_cast<size_t>(keep)] >= '5') ++kept;
+    unsigned long long kept = 0;
+    for (int i = 0; i < keep; ++i) kept = kept * 10 + static_cast<unsigned>(digits[i] - '0');
+    if (digits[keep] >= '5') ++kept;
     if (kept == 0) return 0;
-    std::string text = (negative ? "-" : "") + std::to_string(kept) + "e-3";
-    return std::strtod(text.c_str(), nullptr);
+    // The nearest double to kept / 1000, as reading the "%.3f" text back gives.
+    std::string text = std::to_string(kept) + "e-3";
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return negative ? -value : value;
 }
 
 double numberFromText(std::string_view text) {
-    std::string s(text);
-    if (s.empty()) return 0;
-    char* end = nullptr;
-    double value = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0') return 0;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return 0;
     return value;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vornel::recount {
 
@@ -17,7 +18,8 @@ public:
 
     // Whether writing `newText` for `product` would change anything: false when every
     // balance row of the product here already holds what the column would store, or when
-    // the product has no balance row here (the write would match none).
+    // the product has no balance row here and the value is 0 (the write would match none),
+    // or when the product keeps no stock (the roll-up sets its balances to 0).
     bool needsWrite(const std::string& product, const std::string& newText) const;
 
 private:
@@ -27,7 +29,9 @@ private:
     };
     bool everyRow_ = true;
     ColumnForm form_;
+    std::string zero_;
     std::unordered_map<std::string, Stored> rows_;
+    std::unordered_set<std::string> noStock_;
 };
 
 } // namespace vornel::recount

@@ -86,11 +86,11 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'"), "-1.063");
     EXPECT_GT(first.balances, 0);
 
-    // A second run writes only the two balances of the product that keeps no stock, which
-    // its pass recounts and the roll-up zeroes again; each total is one statement.
+    // A second run changes nothing. Its one balance statement is for P3's transfer into
+    // W2, where P3 has no balance row (it matches none); each total is one statement.
     window.log.clear();
     Writes second = countWrites(database.SQLConnection1);
-    EXPECT_EQ(second.balances, 2);
+    EXPECT_EQ(second.balances, 1);
     EXPECT_EQ(second.totals, 3);
     EXPECT_EQ(state(*fixture), state(baselineDb));
     EXPECT_EQ(window.log, baselineWindow.log); // every log line is still there

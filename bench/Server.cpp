@@ -2,6 +2,7 @@
 
 #include "bench/Process.h"
 
+#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 
 #include <cstdlib>
@@ -15,28 +16,6 @@ namespace {
 std::string env(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
-void addString(std::vector<char>& dpb, char item, const std::string& value) {
-    dpb.push_back(item);
-    dpb.push_back(static_cast<char>(value.size()));
-    dpb.insert(dpb.end(), value.begin(), value.end());
-}
-
-std::vector<char> sysdbaDpb() {
-    std::vector<char> dpb{isc_dpb_version1};
-    addString(dpb, isc_dpb_user_name, "SYSDBA");
-    addString(dpb, isc_dpb_password, sysdbaPassword());
-    return dpb;
 }
 
 // The tools read the login from the environment, so it stays off their command line.
@@ -79,55 +58,21 @@ ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::
     d.file = std::filesystem::absolute(folder / (stem + ".fdb"));
     d.name = env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + d.file.string();
     d.definitionFile = folder / (stem + ".ini");
-    std::ofstream ini(d.definitionFile);
-    ini << "[Kestrune]\n"
-        << "DriverName=Interbase\n"
-        << "Database=" << d.name << "\n"
-        << "RoleName=RoleName\n"
-        << "User_Name=SYSDBA\n"
-        << "Password=" << sysdbaPassword() << "\n"
-        << "ServerCharSet=\n"
-        << "SQLDialect=3\n"
-        << "BlobSize=-1\n"
-        << "CommitRetain=False\n"
-        << "WaitOnLocks=True\n"
-        << "ErrorResourceFile=\n"
-        << "LocaleCode=0000\n"
-        << "Interbase TransIsolation=ReadCommited\n"
-        << "Trim Char=False\n";
-    if (!ini) throw std::runtime_error("cannot write " + d.definitionFile.string());
+    db::writeConnectionDefinition(d.definitionFile, d.name, "SYSDBA", sysdbaPassword());
     return d;
 }
 
 void createDatabase(const ServerDatabase& database) {
-    std::string sql = "CREATE DATABASE " + quoted(database.name) + " USER 'SYSDBA' PASSWORD " +
-                      quoted(sysdbaPassword()) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
-    db::Status st;
-    isc_db_handle handle = 0;
-    isc_tr_handle tr = 0;
-    isc_dsql_execute_immediate(st.get(), &handle, &tr, 0, sql.c_str(), 3, nullptr);
-    st.check();
-    db::Status detach;
-    isc_detach_database(detach.get(), &handle);
+    db::createDatabase(database.name, "SYSDBA", sysdbaPassword());
 }
 
 void dropDatabase(const ServerDatabase& database) noexcept {
-    db::Status st;
-    isc_db_handle handle = 0;
-    std::vector<char> dpb = sysdbaDpb();
-    isc_attach_database(st.get(), 0, database.name.c_str(), &handle,
-                        static_cast<short>(dpb.size()), dpb.data());
-    if (st.failed()) return;
-    isc_drop_database(st.get(), &handle);
-    if (st.failed() && handle) {
-        db::Status d;
-        isc_detach_database(d.get(), &handle);
-    }
+    db::dropDatabase(database.name, "SYSDBA", sysdbaPassword());
 }
 
 std::unique_ptr<db::Attachment> attach(const ServerDatabase& database) {
     auto a = std::make_unique<db::Attachment>();
-    std::vector<char> dpb = sysdbaDpb();
+    std::vector<char> dpb = db::loginParameters("SYSDBA", sysdbaPassword());
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(1);
     dpb.push_back(3);
@@ -136,7 +81,7 @@ std::unique_ptr<db::Attachment> attach(const ServerDatabase& database) {
 }
 
 void setForcedWrites(const ServerDatabase& database, bool on) {
-    std::vector<char> dpb = sysdbaDpb();
+    std::vector<char> dpb = db::loginParameters("SYSDBA", sysdbaPassword());
     dpb.push_back(isc_dpb_force_write);
     dpb.push_back(1);
     dpb.push_back(on ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
 #include "recount/RecountPass.h"
@@ -193,13 +194,7 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
     database.SQLConnection1.close();
     // Another connection keeps a cursor open on the old view.
     db::Attachment other;
-    std::string user = "SYSDBA", password = test::testPassword();
-    std::vector<char> dpb{isc_dpb_version1, isc_dpb_user_name, static_cast<char>(user.size())};
-    dpb.insert(dpb.end(), user.begin(), user.end());
-    dpb.push_back(isc_dpb_password);
-    dpb.push_back(static_cast<char>(password.size()));
-    dpb.insert(dpb.end(), password.begin(), password.end());
-    other.attach(fixture->databaseName(), dpb);
+    other.attach(fixture->databaseName(), db::loginParameters("SYSDBA", test::testPassword()));
     db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_nowait});
     db::StatementHandle stmt(other);

@@ -1,7 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
+#include "db/DatabaseFile.h"
 #include "db/DbError.h"
-#include "db/FirebirdHandles.h"
 #include "db/TextCodec.h"
 
 #include <atomic>
@@ -20,27 +20,6 @@ namespace {
 std::string env(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
-void createDatabase(const std::string& database) {
-    std::string sql = "CREATE DATABASE " + quoted(database) + " USER 'SYSDBA' PASSWORD " +
-                      quoted(testPassword()) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
-    db::Status st;
-    isc_db_handle handle = 0;
-    isc_tr_handle tr = 0;
-    isc_dsql_execute_immediate(st.get(), &handle, &tr, 0, sql.c_str(), 3, nullptr);
-    st.check();
-    db::Status detach;
-    isc_detach_database(detach.get(), &handle);
 }
 
 std::filesystem::path testFolder() {
@@ -97,26 +76,10 @@ TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolde
     file_ = folder_ / (std::string(name) + ".fdb");
     database_ = mode == Mode::Server ? env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + file_.string()
                                      : file_.string();
-    createDatabase(database_);
+    db::createDatabase(database_, "SYSDBA", testPassword());
 
     definitionFile_ = folder_ / "dbxconnections.ini";
-    std::ofstream ini(definitionFile_);
-    ini << "[Kestrune]\n"
-        << "DriverName=Interbase\n"
-        << "Database=" << database_ << "\n"
-        << "RoleName=RoleName\n"
-        << "User_Name=SYSDBA\n"
-        << "Password=" << testPassword() << "\n"
-        << "ServerCharSet=\n"
-        << "SQLDialect=3\n"
-        << "BlobSize=-1\n"
-        << "CommitRetain=False\n"
-        << "WaitOnLocks=True\n"
-        << "ErrorResourceFile=\n"
-        << "LocaleCode=0000\n"
-        << "Interbase TransIsolation=ReadCommited\n"
-        << "Trim Char=False\n";
-    ini.close();
+    db::writeConnectionDefinition(definitionFile_, database_, "SYSDBA", testPassword());
 
     connection_ = std::make_unique<db::SqlConnection>(definitionFile_);
     execScript(readFile(std::filesystem::path(VORNEL_SOURCE_DIR) / "tests/fixtures/schema.sql"));
@@ -124,24 +87,8 @@ TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolde
 
 TestDatabase::~TestDatabase() {
     connection_.reset();
-    // Drop through a fresh attachment; other attachments may still be closing.
-    db::Status st;
-    isc_db_handle handle = 0;
-    std::vector<char> dpb{isc_dpb_version1};
-    auto add = [&](char item, const std::string& v) {
-        dpb.push_back(item);
-        dpb.push_back(static_cast<char>(v.size()));
-        dpb.insert(dpb.end(), v.begin(), v.end());
-    };
-    add(isc_dpb_user_name, "SYSDBA");
-    add(isc_dpb_password, testPassword());
-    isc_attach_database(st.get(), 0, database_.c_str(), &handle, static_cast<short>(dpb.size()),
-                        dpb.data());
-    if (!st.failed()) isc_drop_database(st.get(), &handle);
-    if (st.failed() && handle) {
-        db::Status d;
-        isc_detach_database(d.get(), &handle);
-    }
+    // Through a fresh attachment; other attachments may still be closing.
+    db::dropDatabase(database_, "SYSDBA", testPassword());
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }

@@ -4,12 +4,11 @@
 #include "bench/MeasuredRun.h"
 
 #include "db/SqlConnection.h"
+#include "db/SqlScript.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #ifndef VORNEL_SCHEMA_FILE
 #error "VORNEL_SCHEMA_FILE must name the stock schema script"
@@ -17,35 +16,6 @@
 
 namespace vornel::bench {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The schema script's statements: split at ';', comment lines dropped.
-std::vector<std::string> statements(const std::string& script) {
-    std::vector<std::string> out;
-    std::string current;
-    std::istringstream lines(script);
-    for (std::string line; std::getline(lines, line);) {
-        size_t first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line.compare(first, 2, "--") == 0) continue;
-        for (char c : line) {
-            if (c != ';') {
-                current += c;
-                continue;
-            }
-            if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
-            current.clear();
-        }
-        current += '\n';
-    }
-    return out;
-}
 
 std::string seconds(std::chrono::steady_clock::duration d) {
     char buf[32];
@@ -66,7 +36,7 @@ ServerDatabase generateDatabase(const Shape& shape, const std::filesystem::path&
     createDatabase(database);
     {
         db::SqlConnection connection(database.definitionFile);
-        for (const auto& s : statements(readFile(VORNEL_SCHEMA_FILE))) connection.execute(s);
+        for (const auto& s : db::splitSqlScript(db::readTextFile(VORNEL_SCHEMA_FILE))) connection.execute(s);
     }
     setForcedWrites(database, false);
 

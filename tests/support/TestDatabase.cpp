@@ -2,12 +2,11 @@
 
 #include "db/DatabaseFile.h"
 #include "db/DbError.h"
+#include "db/SqlScript.h"
 #include "db/TextCodec.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #ifndef VORNEL_SOURCE_DIR
@@ -41,36 +40,7 @@ std::string display(const db::Value& v) { return v ? db::utf8FromBig5(*v) : "<nu
 
 std::string testPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> splitScript(std::string_view script) {
-    std::vector<std::string> out;
-    std::string current;
-    bool inQuote = false;
-    for (size_t i = 0; i < script.size(); ++i) {
-        char c = script[i];
-        if (!inQuote && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n') ++i;
-            current += '\n';
-            continue;
-        }
-        if (c == '\'') inQuote = !inQuote;
-        if (c == ';' && !inQuote) {
-            if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
-    return out;
-}
+std::string readFile(const std::filesystem::path& path) { return db::readTextFile(path); }
 
 TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolder()) {
     file_ = folder_ / (std::string(name) + ".fdb");
@@ -98,7 +68,7 @@ void TestDatabase::exec(std::string_view utf8Sql) {
 }
 
 void TestDatabase::execScript(std::string_view utf8Script) {
-    for (const auto& statement : splitScript(utf8Script)) exec(statement);
+    for (const auto& statement : db::splitSqlScript(utf8Script)) exec(statement);
 }
 
 std::vector<std::vector<std::string>> TestDatabase::rows(std::string_view utf8Sql) {

@@ -49,7 +49,5 @@ private:
 
 std::string testPassword();
 std::string readFile(const std::filesystem::path& path);
-// Splits a script at ';' outside quotes and comments.
-std::vector<std::string> splitScript(std::string_view script);
 
 } // namespace vornel::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace vornel::test;
 using ::testing::HasSubstr;
@@ -16,7 +17,8 @@ std::string missingDefinition() { return folder() + "/vornel-batch-missing.ini";
 
 // A definition naming a port where no server listens.
 std::string unreachableDefinition() {
-    std::string file = folder() + "/vornel-batch-unreachable.ini";
+    // One file per process: ctest runs the cases side by side.
+    std::string file = folder() + "/vornel-batch-unreachable-" + std::to_string(getpid()) + ".ini";
     std::ofstream(file) << "[Kestrune]\nDriverName=Interbase\n"
                         << "Database=127.0.0.1/1:/tmp/vornel-none.fdb\n"
                         << "User_Name=SYSDBA\nPassword=" << testPassword() << "\n";

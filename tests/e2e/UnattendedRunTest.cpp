@@ -43,7 +43,7 @@ protected:
 
 TEST_F(UnattendedRunTest, CorrectsOneProductAndEndsByItself) {
     auto result = runVornel({"P1", "-a"});
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
     EXPECT_EQ(fixture.rows("SELECT PROD_ID, STOCK_ID, NOW_QTY, LEND_QTY FROM STORE_QTY ORDER BY 1, 2"),
               // W1 has no lending lines for P1: its lent quantity is left as it was.
               (Rows{{"P1", "W/9", "3", "0"}, {"P1", "W1", "6", "99"}, {"P1", "W2", "4", "-1"},
@@ -57,7 +57,7 @@ TEST_F(UnattendedRunTest, FailedRunEndsWithStatusOne) {
     // The on-hand view needs this table; the lent run before it has asked to close.
     fixture.exec("DROP TABLE ASMPROD_TARSUB");
     auto result = runVornel({"P1", "-a"});
-    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_EQ(result.exitStatus, 1) << result.output << result.errors;
     EXPECT_EQ(fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'"), "-1");
     EXPECT_EQ(fixture.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "99");
 }

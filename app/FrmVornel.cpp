@@ -6,7 +6,7 @@
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRuns.h"
+#include "recount/CorrectionRun.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -71,6 +71,7 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
       boxes_(boxes),
       arguments_(splitArguments(arguments)),
       database_(std::make_unique<db::Database>(std::move(definitionFile))),
+      run_(std::make_unique<recount::CorrectionRun>(*database_, runState, commandLine, *this)),
       dispatcher_([this](const QString& message) { reportError(message); },
                   [this] { carryOutClose(); }) {
     setObjectName(QStringLiteral("FormVornel"));
@@ -182,8 +183,8 @@ void TFormVornel::connectHandlers() {
 }
 
 void TFormVornel::FormCreate(QObject*) {
-    runState.splitReturnFlag = 0;
-    runState.splitReturnFlag = recount::probeSplitReturnFlag(database_->SQLQuery1);
+    run_->prepare();
+    // The run took the id leniently; an id with no Big5 form is reported here.
     runState.targetProduct = big5Argument(arguments_.first);
     Label1->setText(fromBig5(runState.targetProduct));
     Label1->adjustSize();
@@ -195,15 +196,9 @@ void TFormVornel::Timer1Timer(QObject*) {
     bsSkinButton1Click(Timer1);
 }
 
-void TFormVornel::bsSkinButton1Click(QObject*) {
-    recount::RecountContext context{*database_, runState, commandLine, *this};
-    recount::runOnHandCorrection(context);
-}
+void TFormVornel::bsSkinButton1Click(QObject*) { run_->onHand(); }
 
-void TFormVornel::SpeedButton1Click(QObject*) {
-    recount::RecountContext context{*database_, runState, commandLine, *this};
-    recount::runLentCorrection(context);
-}
+void TFormVornel::SpeedButton1Click(QObject*) { run_->lent(); }
 
 void TFormVornel::bsSkinButton2Click(QObject*) { requestClose(); }
 
@@ -260,7 +255,8 @@ void TFormVornel::notice(std::string_view text) {
     boxes_.notice(this, applicationTitle(), fromBig5(text));
 }
 
-void TFormVornel::clickSpeedButton1() { SpeedButton1Click(SpeedButton1); }
+// The hidden button's handler runs the same lent correction.
+void TFormVornel::clickSpeedButton1(const std::function<void()>&) { SpeedButton1Click(SpeedButton1); }
 
 void TFormVornel::requestClose() { dispatcher_.requestClose(); }
 

@@ -4,6 +4,7 @@
 #include "app/HandlerDispatcher.h"
 #include "app/MessageBoxes.h"
 #include "db/Database.h"
+#include "recount/CorrectionRun.h"
 #include "recount/RunState.h"
 #include "recount/WindowOps.h"
 
@@ -65,7 +66,7 @@ public:
     void advanceGauge(recount::Gauge gauge) override;
     void logLine(std::string_view text) override;
     void notice(std::string_view text) override;
-    void clickSpeedButton1() override;
+    void clickSpeedButton1(const std::function<void()>& lentCorrection) override;
     void requestClose() override;
     void pause(std::chrono::milliseconds duration) override;
 
@@ -107,6 +108,7 @@ private:
     MessageBoxes& boxes_;
     CommandLineArguments arguments_;
     std::unique_ptr<db::Database> database_;
+    std::unique_ptr<recount::CorrectionRun> run_;
     HandlerDispatcher dispatcher_;
     bool closing_ = false;
     bool placed_ = false;

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 ConsoleWindow::ConsoleWindow(std::ostream& log, std::ostream& progress, bool live)
     : log_(log), progress_(progress), live_(live) {}
 
-void ConsoleWindow::beginStage(std::string name) {
+void ConsoleWindow::showStage(std::string name) {
     stage_ = std::move(name);
     warehouse_.clear();
     warehouses_ = {};
@@ -79,8 +79,15 @@ void ConsoleWindow::notice(std::string_view text) {
     progress_ << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
 }
 
-void ConsoleWindow::clickSpeedButton1() {
-    if (onSpeedButton1) onSpeedButton1();
+void ConsoleWindow::beginStage(recount::Stage stage) {
+    // Each roll-up belongs to the correction before it.
+    switch (stage) {
+    case recount::Stage::ScrapCleanUp: showStage("scrap clean-up"); break;
+    case recount::Stage::LentPasses: showStage("lent correction"); break;
+    case recount::Stage::OnHandPasses: showStage("on-hand correction"); break;
+    case recount::Stage::LentRollUp:
+    case recount::Stage::OnHandRollUp: break;
+    }
 }
 
 void ConsoleWindow::redraw(bool force) {

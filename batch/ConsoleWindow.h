@@ -3,7 +3,6 @@
 #include "recount/WindowOps.h"
 
 #include <chrono>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -16,11 +15,8 @@ class ConsoleWindow : public recount::WindowOps {
 public:
     ConsoleWindow(std::ostream& log, std::ostream& progress, bool live);
 
-    // What the hidden button's click runs (the lent correction run).
-    std::function<void()> onSpeedButton1;
-
-    // Names the run in progress on the progress output.
-    void beginStage(std::string name);
+    // Names the stretch of work in progress on the progress output.
+    void showStage(std::string name);
     // Ends the live line.
     void finish();
     bool closeRequested() const { return closeRequested_; }
@@ -31,9 +27,9 @@ public:
     void advanceGauge(recount::Gauge gauge) override;
     void logLine(std::string_view text) override;
     void notice(std::string_view text) override;
-    void clickSpeedButton1() override;
     void requestClose() override { closeRequested_ = true; }
     void pause(std::chrono::milliseconds) override {}
+    void beginStage(recount::Stage stage) override;
 
 private:
     struct GaugeState {

@@ -3,8 +3,7 @@
 #include "batch/ProductArgument.h"
 
 #include "db/Database.h"
-#include "recount/CorrectionRuns.h"
-#include "recount/RecountContext.h"
+#include "recount/CorrectionRun.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -19,19 +18,12 @@ int runCorrection(const Options& options) {
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
     recount::RunState state;
     ConsoleWindow window(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-    recount::RecountContext context{database, state, commandLine, window};
-    window.onSpeedButton1 = [&] {
-        window.beginStage("lent correction");
-        recount::runLentCorrection(context);
-        window.beginStage("on-hand correction");
-    };
+    recount::CorrectionRun run(database, state, commandLine, window);
 
-    window.beginStage("connecting");
-    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
-    state.targetProduct = commandLine.firstArgument;
+    window.showStage("connecting");
+    run.prepare();
     try {
-        window.beginStage("scrap clean-up");
-        recount::runOnHandCorrection(context);
+        run.onHand();
     } catch (...) {
         window.finish();
         throw;

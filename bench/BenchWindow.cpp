@@ -1,22 +1,20 @@
 #include "bench/BenchWindow.h"
 
-#include "recount/Texts.h"
-
 namespace vornel::bench {
 
 void BenchWindow::logLine(std::string_view text) {
     ++logLines_;
     logBytes_ += text.size();
-    // Both runs write this line between their passes and their roll-up.
-    if (text == recount::texts::pleaseWait())
-        clock_.enter(clock_.current() == Phase::LentPasses ? Phase::LentRollUp
-                                                           : Phase::OnHandRollUp);
 }
 
-void BenchWindow::clickSpeedButton1() {
-    clock_.enter(Phase::LentPasses);
-    if (onSpeedButton1) onSpeedButton1();
-    clock_.enter(Phase::OnHandPasses);
+void BenchWindow::beginStage(recount::Stage stage) {
+    switch (stage) {
+    case recount::Stage::ScrapCleanUp: clock_.enter(Phase::Preparation); break;
+    case recount::Stage::LentPasses: clock_.enter(Phase::LentPasses); break;
+    case recount::Stage::LentRollUp: clock_.enter(Phase::LentRollUp); break;
+    case recount::Stage::OnHandPasses: clock_.enter(Phase::OnHandPasses); break;
+    case recount::Stage::OnHandRollUp: clock_.enter(Phase::OnHandRollUp); break;
+    }
 }
 
 void BenchWindow::pause(std::chrono::milliseconds duration) {

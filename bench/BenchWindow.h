@@ -5,18 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
 namespace vornel::bench {
 
 // The window of a measured run: it keeps counts instead of lines, never sleeps (the
-// pauses are only added up), and moves the phase clock at the run's stage marks.
+// pauses are only added up), and moves the phase clock as the run enters its stages.
 class BenchWindow : public recount::WindowOps {
 public:
     explicit BenchWindow(PhaseClock& clock) : clock_(clock) {}
-
-    // What the hidden button's click runs (the lent correction run).
-    std::function<void()> onSpeedButton1;
 
     std::uint64_t logLines() const { return logLines_; }
     std::uint64_t logBytes() const { return logBytes_; }
@@ -31,9 +27,9 @@ public:
     void advanceGauge(recount::Gauge) override { ++gaugeSteps_; }
     void logLine(std::string_view text) override;
     void notice(std::string_view) override { ++notices_; }
-    void clickSpeedButton1() override;
     void requestClose() override {}
     void pause(std::chrono::milliseconds duration) override;
+    void beginStage(recount::Stage stage) override;
 
 private:
     PhaseClock& clock_;

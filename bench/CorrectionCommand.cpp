@@ -5,7 +5,7 @@
 #include "bench/Options.h"
 
 #include "db/Database.h"
-#include "recount/CorrectionRuns.h"
+#include "recount/CorrectionRun.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -44,11 +44,10 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     recount::CommandLine commandLine;
     PhaseClock clock;
     BenchWindow window(clock);
-    recount::RecountContext context{database, state, commandLine, window, strategy};
-    window.onSpeedButton1 = [&] { recount::runLentCorrection(context); };
+    recount::CorrectionRun run(database, state, commandLine, window, strategy);
 
     // The window's start-up probe comes first and is not part of the run.
-    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
+    run.prepare();
     auto& connection = database.SQLConnection1;
     const CommitLatency latencyBefore = probeCommitLatency(connection);
     const auto before = connection.counters();
@@ -59,7 +58,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     rusage startUsage = usage();
     auto started = PhaseClock::Clock::now();
     clock.start();
-    recount::runOnHandCorrection(context);
+    run.onHand();
     clock.stop();
     auto wall = PhaseClock::Clock::now() - started;
     rusage endUsage = usage();

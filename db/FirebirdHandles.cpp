@@ -20,8 +20,24 @@ std::string Status::message() const {
     return utf8FromBig5(text);
 }
 
+std::vector<std::int64_t> Status::engineCodes() const {
+    std::vector<std::int64_t> codes;
+    const ISC_STATUS* p = vector_;
+    // Each argument is a tag and its value; a string of counted length takes two.
+    while (*p != isc_arg_end && *p != isc_arg_warning) {
+        ISC_STATUS tag = *p++;
+        if (tag == isc_arg_gds) codes.push_back(static_cast<std::int64_t>(*p));
+        p += tag == isc_arg_cstring ? 2 : 1;
+    }
+    return codes;
+}
+
+DbError Status::error() const {
+    return DbError(message(), engineCodes(), static_cast<int>(isc_sqlcode(vector_)));
+}
+
 void Status::check() const {
-    if (failed()) throw DbError(message());
+    if (failed()) throw error();
 }
 
 Attachment::~Attachment() { detach(); }

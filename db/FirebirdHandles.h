@@ -5,20 +5,26 @@
 
 #include <ibase.h>
 
+#include "db/DbError.h"
+
 #include <cstddef>
+#include <cstdint>
 
 #include <string>
 #include <vector>
 
 namespace vornel::db {
 
-// A status vector; check() turns a failed call into a DbError with the server's text.
+// A status vector; check() turns a failed call into a DbError with the server's text
+// and codes.
 class Status {
 public:
     ISC_STATUS* get() { return vector_; }
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
     void check() const;
     std::string message() const;
+    std::vector<std::int64_t> engineCodes() const;
+    DbError error() const;
 
 private:
     ISC_STATUS_ARRAY vector_{};

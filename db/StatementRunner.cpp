@@ -164,10 +164,8 @@ Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimCha
     }
 }
 
-} // namespace
-
-ResultSet runStatement(Attachment& db, Transaction& tr, std::string_view sql,
-                       const Params& params, const RunOptions& options) {
+ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
+                      const Params& params, const RunOptions& options) {
     Status st;
     StatementHandle stmt(db);
     std::string text(sql);
@@ -223,6 +221,17 @@ ResultSet runStatement(Attachment& db, Transaction& tr, std::string_view sql,
     isc_dsql_free_statement(st.get(), stmt.handle(), DSQL_close);
     st.check();
     return rows;
+}
+
+} // namespace
+
+ResultSet runStatement(Attachment& db, Transaction& tr, std::string_view sql,
+                       const Params& params, const RunOptions& options) {
+    try {
+        return runPrepared(db, tr, sql, params, options);
+    } catch (const DbError& e) {
+        throw e.withStatement(std::string(sql));
+    }
 }
 
 } // namespace vornel::db

@@ -11,14 +11,14 @@ namespace vornel::recount {
 namespace {
 
 void run(RecountContext& context, const char* statement, const db::Params& params = {}) {
-    context.db.SQLQuery1.run({statement}, params);
+    context.db.statements().run({statement}, params);
 }
 
 // Adds each listed warehouse's balance to the product totals, one statement per column
 // and warehouse; ids with "/" count like all others.
 void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
     openWarehouseList(context);
-    auto& list = context.db.CDS_STOCK;
+    auto& list = context.db.warehouseList();
     for (list.first(); !list.eof(); list.next()) {
         std::string stockId = list.fieldAsText("STOCK_ID");
         for (const char* statement : statements) run(context, statement, {stockId});
@@ -30,7 +30,7 @@ bool everyRow(const RecountContext& context) { return context.strategy == WriteS
 // The set-based totals read every balance row of a pair as one value; a second row for a
 // pair stops the roll-up before any total changes.
 void refuseDuplicateBalanceRows(RecountContext& context) {
-    auto& query = context.db.SQLQuery1;
+    auto& query = context.db.statements();
     query.openQuery({sql::kDuplicateBalanceRow});
     if (query.isEmpty()) return;
     std::string product = db::utf8FromBig5(query.fieldAsText(0));
@@ -41,7 +41,7 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
 }
 
 std::string targetStockFlag(RecountContext& context) {
-    auto& query = context.db.SQLQuery1;
+    auto& query = context.db.statements();
     query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
     return query.fieldByNameAsText("STOCK_QTY");
 }
@@ -86,7 +86,7 @@ void rollUpOnHandAllProducts(RecountContext& context) {
         // The totals above already hold 0 for products that keep no stock.
         context.window.logLine(sql::kQty51);
         context.window.logLine(sql::kQty6);
-        context.db.SQLQuery1.run({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3,
+        context.db.statements().run({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3,
                                   sql::kStdCostLine4, sql::kStdCostChangedLine5});
         context.window.logLine(texts::stageDone());
         return;
@@ -100,7 +100,7 @@ void rollUpOnHandAllProducts(RecountContext& context) {
     context.window.logLine(sql::kQty51);
     run(context, sql::kZeroNoStockProductNowQty);
     context.window.logLine(sql::kQty6);
-    context.db.SQLQuery1.run(
+    context.db.statements().run(
         {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4});
     context.window.logLine(texts::stageDone());
 }
@@ -111,7 +111,7 @@ void rollUpOnHandOneProduct(RecountContext& context) {
     if (targetStockFlag(context) == "N") {
         run(context, sql::kZeroOneProductStoreNowQty, target);
         run(context, sql::kZeroOneProductNowQty, target);
-        context.db.SQLQuery1.run({sql::kStdCostLine1, sql::kStdCostLine2,
+        context.db.statements().run({sql::kStdCostLine1, sql::kStdCostLine2,
                                   sql::kStdCostOneProductLine3, sql::kStdCostLine4},
                                  target);
     } else {
@@ -119,7 +119,7 @@ void rollUpOnHandOneProduct(RecountContext& context) {
     }
 
     context.window.logLine(sql::kBeforeQtyReset);
-    auto& query = context.db.SQLQuery1;
+    auto& query = context.db.statements();
     query.openQuery({sql::kSumOneProductBeforeQty}, target);
     std::string beforeQty = query.fieldAsText(0);
     query.close();

@@ -7,7 +7,7 @@
 namespace vornel::recount {
 
 void openWarehouseList(RecountContext& context) {
-    auto& list = context.db.CDS_STOCK;
+    auto& list = context.db.warehouseList();
     list.close();
     list.setCommandText(sql::kWarehouseList);
     list.open();
@@ -16,7 +16,7 @@ void openWarehouseList(RecountContext& context) {
 void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
                           void (*pass)(RecountContext&)) {
     openWarehouseList(context);
-    auto& list = context.db.CDS_STOCK;
+    auto& list = context.db.warehouseList();
     context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
     if (list.recordCount() == 0) return;
     context.window.setGaugeValue(Gauge::Warehouse, 0);

@@ -4,8 +4,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRuns.h"
-#include "recount/RecountContext.h"
+#include "recount/CorrectionRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,11 +31,9 @@ std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::st
     recount::CommandLine commandLine;
     if (!product.empty()) commandLine = {db::big5FromUtf8(product), "-a"};
     RecordingWindow window;
-    recount::RecountContext context{database, state, commandLine, window};
-    window.onSpeedButton1 = [&] { recount::runLentCorrection(context); };
-    state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1);
-    state.targetProduct = commandLine.firstArgument;
-    recount::runOnHandCorrection(context);
+    recount::CorrectionRun run(database, state, commandLine, window);
+    run.prepare();
+    run.onHand();
     return window.log;
 }
 

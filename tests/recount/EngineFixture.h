@@ -2,8 +2,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRuns.h"
-#include "recount/RecountContext.h"
+#include "recount/CorrectionRun.h"
 #include "tests/recount/RecordingWindow.h"
 #include "tests/support/TestDatabase.h"
 
@@ -21,9 +20,7 @@ protected:
         : fixture(std::make_unique<TestDatabase>(
               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
           database(fixture->definitionFile()),
-          context{database, state, commandLine, window} {
-        window.onSpeedButton1 = [this] { recount::runLentCorrection(context); };
-    }
+          run(database, state, commandLine, window) {}
 
     // Single-product mode for `product` (UTF-8).
     void singleProduct(const std::string& product, const std::string& switchArg = "-a") {
@@ -46,7 +43,8 @@ protected:
     recount::RunState state;
     recount::CommandLine commandLine;
     RecordingWindow window;
-    recount::RecountContext context;
+    recount::CorrectionRun run;
+    recount::RecountContext& context = run.context();
 };
 
 } // namespace vornel::test

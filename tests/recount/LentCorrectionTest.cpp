@@ -42,7 +42,7 @@ protected:
 } // namespace
 
 TEST_F(LentCorrectionTest, AllProductsRecountsEachWarehouseAndRollsUp) {
-    recount::runLentCorrection(context);
+    run.lent();
     EXPECT_EQ(balances(), (Rows{{"P1", "W/3", "7"}, {"P1", "W1", "-3"}, {"P1", "W2", "-1.5"},
                                 {"P2", "W1", "0"}, {"P2", "W2", "0"}, {"P3", "W1", "9"}}));
     // "/" warehouses are not recounted but their balances count; a missing row adds 0.
@@ -65,7 +65,7 @@ TEST_F(LentCorrectionTest, AllProductsRecountsEachWarehouseAndRollsUp) {
 
 TEST_F(LentCorrectionTest, SingleProductWritesOnlyTheTargetAndAsksToClose) {
     singleProduct("P1");
-    recount::runLentCorrection(context);
+    run.lent();
     EXPECT_EQ(balances(), (Rows{{"P1", "W/3", "7"}, {"P1", "W1", "-3"}, {"P1", "W2", "-1.5"},
                                 {"P2", "W1", "50"}, {"P2", "W2", "50"}, {"P3", "W1", "9"}}));
     EXPECT_EQ(totals(), (Rows{{"P1", "2.5"}, {"P2", "100"}, {"P3", "100"}}));
@@ -86,7 +86,7 @@ TEST_F(LentCorrectionTest, SingleProductCases) {
         SCOPED_TRACE(c.product);
         window.log.clear();
         singleProduct(c.product);
-        recount::runLentCorrection(context);
+        run.lent();
         EXPECT_EQ(totals(), c.expectedTotals);
         EXPECT_EQ(window.log.back(), "階段作業完成...!");
     }
@@ -104,9 +104,9 @@ TEST_F(LentCorrectionTest, NullTotalOrNullProductStopsTheRunAndKeepsWhatWasWritt
         fixture->exec(c.line);
         window.log.clear();
         if (c.engineError)
-            EXPECT_THROW(recount::runLentCorrection(context), recount::RecountError);
+            EXPECT_THROW(run.lent(), recount::RecountError);
         else
-            EXPECT_THROW(recount::runLentCorrection(context), db::DbError);
+            EXPECT_THROW(run.lent(), db::DbError);
         // The rows before the failing one were written; the roll-up never ran.
         EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), c.p1InW1);
         EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"), "100");
@@ -116,7 +116,7 @@ TEST_F(LentCorrectionTest, NullTotalOrNullProductStopsTheRunAndKeepsWhatWasWritt
 
 TEST_F(LentCorrectionTest, EmptyWarehouseListZeroesEveryTotal) {
     fixture->exec("DELETE FROM STOCK_ITEM");
-    recount::runLentCorrection(context);
+    run.lent();
     EXPECT_EQ(window.warehouseGauge.maximum, 0);
     EXPECT_EQ(window.warehouseGauge.value, 0);
     EXPECT_EQ(totals(), (Rows{{"P1", "0"}, {"P2", "0"}, {"P3", "0"}}));

@@ -40,7 +40,7 @@ protected:
     }
 
     // What the window does at start-up.
-    void probe() { state.splitReturnFlag = recount::probeSplitReturnFlag(database.SQLQuery1); }
+    void probe() { run.prepare(); }
 
     Rows balances() {
         return fixture->rows(
@@ -66,7 +66,7 @@ const Rows kCorrectedProducts = {{"P1", "23", "16", "-2", "1"},
 TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
     probe();
     ASSERT_EQ(state.splitReturnFlag, 1);
-    recount::runOnHandCorrection(context);
+    run.onHand();
 
     EXPECT_EQ(balances(), kCorrectedBalances);
     EXPECT_EQ(products(), kCorrectedProducts);
@@ -91,7 +91,7 @@ TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
 TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTargetAndAsksToCloseTwice) {
     probe();
     singleProduct("P1");
-    recount::runOnHandCorrection(context);
+    run.onHand();
 
     Rows expectedBalances = kCorrectedBalances;
     expectedBalances[3] = {"P2", "W1", "9", "9"};
@@ -122,7 +122,7 @@ TEST_F(OnHandCorrectionTest, SingleProductRollUpCases) {
                           Case{"P6", {"P6", "0", "0", "0", "1"}}}) {
         SCOPED_TRACE(c.product);
         singleProduct(c.product);
-        recount::runOnHandCorrection(context);
+        run.onHand();
         EXPECT_EQ(fixture->rows(std::string("SELECT PROD_ID, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST "
                                             "FROM PRODUCT WHERE PROD_ID = '") + c.product + "'"),
                   Rows{c.expected});
@@ -136,7 +136,7 @@ TEST_F(OnHandCorrectionTest, FailureMidRunKeepsWhatWasWrittenAndASecondRunRebuil
         ALTER TABLE STORE_QTY ADD CONSTRAINT W4_LIMIT CHECK (STOCK_ID <> 'W4' OR NOW_QTY < 100);
     )");
     probe();
-    EXPECT_THROW(recount::runOnHandCorrection(context), db::DbError);
+    EXPECT_THROW(run.onHand(), db::DbError);
     // W1 and W2 were recounted; the third recounted warehouse failed; no roll-up ran.
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "9.937");
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W4'"), "0");
@@ -145,7 +145,7 @@ TEST_F(OnHandCorrectionTest, FailureMidRunKeepsWhatWasWrittenAndASecondRunRebuil
 
     fixture->exec("ALTER TABLE STORE_QTY DROP CONSTRAINT W4_LIMIT");
     fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 0");
-    recount::runOnHandCorrection(context);
+    run.onHand();
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W4'"), "500");
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"), "519");
 }

@@ -3,7 +3,6 @@
 #include "db/TextCodec.h"
 #include "recount/WindowOps.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ public:
     GaugeState warehouseGauge, productGauge;
     int closeRequests = 0;
     int pauses = 0;
-    std::function<void()> onSpeedButton1;
+    std::vector<recount::Stage> stages;
 
     void showWarehouse(std::string_view text) override { warehouses.push_back(db::utf8FromBig5(text)); }
     void setGaugeMax(recount::Gauge g, int maximum) override {
@@ -35,9 +34,9 @@ public:
     void advanceGauge(recount::Gauge g) override { setGaugeValue(g, gauge(g).value + 1); }
     void logLine(std::string_view text) override { log.push_back(db::utf8FromBig5(text)); }
     void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
-    void clickSpeedButton1() override { if (onSpeedButton1) onSpeedButton1(); }
     void requestClose() override { ++closeRequests; }
     void pause(std::chrono::milliseconds) override { ++pauses; }
+    void beginStage(recount::Stage stage) override { stages.push_back(stage); }
 
 private:
     GaugeState& gauge(recount::Gauge g) {

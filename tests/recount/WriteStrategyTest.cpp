@@ -59,7 +59,7 @@ protected:
                 ++writes->balances;
             if (sql.rfind("UPDATE PRODUCT", 0) == 0) ++writes->totals;
         });
-        recount::runOnHandCorrection(context);
+        run.onHand();
         connection.setObserver(nullptr);
         return *writes;
     }
@@ -74,10 +74,9 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     db::Database baseline(baselineDb.definitionFile());
     recount::RunState baselineState;
     test::RecordingWindow baselineWindow;
-    recount::RecountContext everyRow{baseline, baselineState, commandLine, baselineWindow,
-                                     recount::WriteStrategy::EveryRow};
-    baselineWindow.onSpeedButton1 = [&] { recount::runLentCorrection(everyRow); };
-    recount::runOnHandCorrection(everyRow);
+    recount::CorrectionRun everyRow(baseline, baselineState, commandLine, baselineWindow,
+                                    recount::WriteStrategy::EveryRow);
+    everyRow.onHand();
 
     Writes first = countWrites(database.SQLConnection1);
     EXPECT_EQ(state(*fixture), state(baselineDb));
@@ -99,7 +98,7 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
 TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRollUpBeforeAnyTotalChanges) {
     fixture->exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
     try {
-        recount::runOnHandCorrection(context);
+        run.onHand();
         FAIL() << "the roll-up should refuse the duplicate row";
     } catch (const recount::RecountError& e) {
         EXPECT_STREQ(e.what(), "Product 'P1' has more than one balance row in warehouse 'W2'; no total was changed");

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "recount/RecountContext.h"
+
+namespace vornel::recount {
+
+// One correction as every front end runs it: the start-up probe, then the on-hand
+// correction with the lent correction inside it. The front ends (window, console,
+// benchmark, tests) only supply the window operations; the order of the work and the
+// run-wide values it sets belong here.
+class CorrectionRun {
+public:
+    CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
+                  WindowOps& window, WriteStrategy strategy = WriteStrategy::ChangedOnly);
+    CorrectionRun(const CorrectionRun&) = delete;
+    CorrectionRun& operator=(const CorrectionRun&) = delete;
+
+    // What the window does when it is created: the split-return probe (the first use of
+    // the database), then the target product from the command line.
+    void prepare();
+
+    // The on-hand correction, the program's main command (the on-hand button): scrap
+    // clean-up, the lent correction through the hidden button, the on-hand pass per
+    // warehouse, then the on-hand roll-up.
+    void onHand();
+
+    // The lent correction (the hidden button): the lent pass per warehouse, then the
+    // lent roll-up.
+    void lent();
+
+    RecountContext& context() { return context_; }
+
+private:
+    RecountContext context_;
+};
+
+} // namespace vornel::recount

@@ -16,6 +16,12 @@ void ClientDataSet::open(const Params& params) {
     active_ = true;
 }
 
+void ClientDataSet::open(const Params& params, const SqlConnection::QueryFn& query) {
+    close();
+    rows_ = query(joinLines(commandText_), params);
+    active_ = true;
+}
+
 size_t ClientDataSet::columnIndex(std::string_view column) const {
     int index = rows_.columnIndex(column);
     if (index < 0) throw DbError(name_ + ": Field '" + std::string(column) + "' not found");

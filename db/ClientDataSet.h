@@ -23,6 +23,8 @@ public:
     void setCommandText(Lines lines) { commandText_ = std::move(lines); }
     void setCommandText(std::string text) { commandText_ = Lines{std::move(text)}; }
     void open(const Params& params = {});
+    // Opens inside a transaction the caller holds (see SqlConnection::readOnly).
+    void open(const Params& params, const SqlConnection::QueryFn& query);
 
     size_t recordCount() const { return rows_.rowCount(); }
     bool eof() const { return current_ >= rows_.rowCount(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 namespace vornel::db {
 namespace {
@@ -88,6 +89,22 @@ std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
 }
 
 ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
+    auto pause = retry_.firstPause;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return executeOnce(sql, params, maxRows);
+        } catch (const DbError& e) {
+            // The failed transaction was rolled back: running the statement again is
+            // safe. Anything but a conflict is a real fault.
+            if (!e.isConcurrencyConflict() || attempt >= retry_.attempts) throw;
+        }
+        ++counters_.retries;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, retry_.longestPause);
+    }
+}
+
+ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params, size_t maxRows) {
     open();
     auto started = std::chrono::steady_clock::now();
     Transaction tr(*attachment_, transactionParameters(false));
@@ -102,12 +119,24 @@ ResultSet SqlConnection::execute(std::string_view sql, const Params& params, siz
 }
 
 void SqlConnection::readOnly(const std::function<void(const QueryFn&)>& work) {
+    inTransaction(true, work);
+}
+
+void SqlConnection::transaction(const std::function<void(const QueryFn&)>& work) {
+    inTransaction(false, work);
+}
+
+void SqlConnection::inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work) {
     open();
-    // One snapshot for every query, so the figures agree with each other.
-    Transaction tr(*attachment_, transactionParameters(true));
+    // A read-only transaction is one snapshot for every query, so the figures agree
+    // with each other.
+    Transaction tr(*attachment_, transactionParameters(readOnly));
     QueryFn query = [&](std::string_view sql, const Params& params) {
+        auto started = std::chrono::steady_clock::now();
         ++counters_.statements;
-        return runStatement(*attachment_, tr, sql, params, options_);
+        ResultSet result = runStatement(*attachment_, tr, sql, params, options_);
+        if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
+        return result;
     };
     work(query);
     tr.commit();

@@ -19,6 +19,15 @@ namespace vornel::db {
 struct ConnectionCounters {
     std::uint64_t statements = 0;
     std::uint64_t commits = 0;
+    std::uint64_t retries = 0; // statements run again after a concurrency conflict
+};
+
+// How often a statement that met another transaction's row is run again, each time in a
+// new transaction after a growing pause, before its failure is passed on.
+struct ConflictRetry {
+    int attempts = 12;
+    std::chrono::milliseconds firstPause{5};
+    std::chrono::milliseconds longestPause{250};
 };
 
 // The one connection of the program. It opens on first use from the connection
@@ -41,21 +50,34 @@ public:
     const ConnectionParams& params() const { return params_; }
 
     // Runs one statement in its own committed transaction; a query returns up to maxRows.
+    // A statement that fails on a concurrency conflict (another transaction's row) is
+    // rolled back and run again as `retry` says.
     ResultSet execute(std::string_view sql, const Params& params = {},
                       size_t maxRows = kAllRows);
 
-    // Runs `work` inside one read-only transaction; `query` runs statements in it.
+    // Runs `work` inside one read-only transaction; `query` runs statements in it. Every
+    // query sees the database as it was when the transaction started.
     using QueryFn = std::function<ResultSet(std::string_view, const Params&)>;
     void readOnly(const std::function<void(const QueryFn& query)>& work);
 
+    // Runs `work` inside one read-write transaction, committed when `work` returns and
+    // rolled back when it throws. No retry: the caller decides.
+    void transaction(const std::function<void(const QueryFn& query)>& work);
+
+    void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
+
     const ConnectionCounters& counters() const { return counters_; }
 
-    // Called after each statement with its text and how long it took, for the benchmark.
+    // Called after each statement with its text and how long it took (a statement of its
+    // own once committed; a query of a transaction while that is still open): for the
+    // benchmark, and for tests that act between two statements.
     using StatementObserver = std::function<void(std::string_view sql, std::chrono::nanoseconds)>;
     void setObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
 private:
     std::vector<char> transactionParameters(bool readOnly) const;
+    ResultSet executeOnce(std::string_view sql, const Params& params, size_t maxRows);
+    void inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work);
 
     std::filesystem::path definitionFile_;
     std::string connectionName_;
@@ -63,6 +85,7 @@ private:
     std::unique_ptr<Attachment> attachment_;
     RunOptions options_;
     ConnectionCounters counters_;
+    ConflictRetry retry_;
     StatementObserver observer_;
 };
 

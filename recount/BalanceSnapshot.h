@@ -1,31 +1,49 @@
 #pragma once
 
+#include "db/SqlConnection.h"
 #include "recount/RecountContext.h"
 #include "recount/StoredForm.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace vornel::recount {
 
-// The stored balances of one column in the current warehouse, read before the writes,
-// so that a row already holding its new value gets no statement.
+// How a pass writes one product's balance in the current warehouse.
+struct BalanceWrite {
+    enum class Kind {
+        None,    // the rows already hold the value, or the roll-up zeroes them anyway
+        Add,     // add `value` to what the rows hold now
+        Replace, // overwrite the rows with `value`
+    };
+    Kind kind = Kind::None;
+    std::string value;
+};
+
+// The stored balances of one column in the current warehouse, read in the same snapshot
+// as the warehouse's totals. A balance that differs is corrected by adding the
+// difference seen in that snapshot, not by overwriting it: a posting committed after
+// the snapshot changed the documents and the balance alike, so the difference still
+// holds and the posting is kept.
 class BalanceSnapshot {
 public:
-    // Under WriteStrategy::EveryRow nothing is read and every row is written.
-    BalanceSnapshot(RecountContext& context, const char* column);
+    // Nothing read: every row is overwritten (WriteStrategy::EveryRow).
+    BalanceSnapshot() = default;
+    // Reads the column's stored values through `query`, a query of the snapshot.
+    BalanceSnapshot(RecountContext& context, const char* column,
+                    const db::SqlConnection::QueryFn& query);
 
-    // Whether writing `newText` for `product` would change anything: false when every
-    // balance row of the product here already holds what the column would store, or when
-    // the product has no balance row here and the value is 0 (the write would match none),
-    // or when the product keeps no stock (the roll-up sets its balances to 0).
-    bool needsWrite(const std::string& product, const std::string& newText) const;
+    // What to write for `product` so that its rows here hold `newText` as the column
+    // stores it.
+    BalanceWrite writeFor(const std::string& product, const std::string& newText) const;
 
 private:
     struct Stored {
-        std::string value;
+        std::string value;   // every row's value when `uniform`
         bool uniform = true; // every row non-null and equal to `value`
+        bool single = true;  // one row only
     };
     bool everyRow_ = true;
     ColumnForm form_;

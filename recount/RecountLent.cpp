@@ -9,23 +9,22 @@
 namespace vornel::recount {
 
 void RecountLent(RecountContext& context) {
-    auto& list = context.db.CDS_LIST;
+    auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
     // pass then fails with the latest of their failures.
     std::exception_ptr failure = attempt([&] { dropRecountView(context); });
     if (auto createFailure = attempt([&] {
-            context.db.SQLQuery1.run(
+            context.db.statements().run(
                 lentViewDefinition(catalogueViewName(context), currentScope(context)));
         }))
         failure = createFailure;
 
-    openViewSums(context);
+    BalanceSnapshot stored = readViewTotals(context, "LEND_QTY");
     context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
         context.window.setGaugeValue(Gauge::Product, 0);
-        BalanceSnapshot stored(context, "LEND_QTY");
         for (list.first(); !list.eof(); list.next()) {
             context.window.advanceGauge(Gauge::Product);
             const db::Value& product = list.fieldValue("PROD_ID");
@@ -38,9 +37,8 @@ void RecountLent(RecountContext& context) {
             std::string totalText = list.fieldAsText("QTY");
             context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
                                    totalText);
-            if (!stored.needsWrite(*product, totalText)) continue;
-            context.db.SQLQuery1.run({sql::kWriteLendQty},
-                                     {totalText, *product, context.state.currentStockId});
+            writeBalance(context, stored.writeFor(*product, totalText), *product,
+                         sql::kWriteLendQty, sql::kAddLendQty);
         }
     }
     list.close();

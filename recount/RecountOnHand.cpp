@@ -10,7 +10,7 @@ namespace {
 // One result row: gauge step, log line (a failure there is reported and the row still
 // written), rounded write.
 void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
-    auto& list = context.db.CDS_LIST;
+    auto& list = context.db.viewTotals();
     context.window.advanceGauge(Gauge::Product);
 
     const db::Value& product = list.fieldValue("PROD_ID");
@@ -28,29 +28,27 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
     if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
     std::string newQuantity = roundedQuantityText(totalText);
-    if (!stored.needsWrite(productText, newQuantity)) return;
-    context.db.SQLQuery1.run({sql::kWriteNowQty},
-                             {newQuantity, productText, context.state.currentStockId});
+    writeBalance(context, stored.writeFor(productText, newQuantity), productText,
+                 sql::kWriteNowQty, sql::kAddNowQty);
 }
 
 } // namespace
 
 void RecountOnHand(RecountContext& context) {
-    auto& list = context.db.CDS_LIST;
+    auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
     std::exception_ptr dropFailure = attempt([&] { dropRecountView(context); });
 
     // A failed create ends the pass: nothing is written from a view this pass did not make.
-    context.db.SQLQuery1.run(onHandViewDefinition(catalogueViewName(context),
+    context.db.statements().run(onHandViewDefinition(catalogueViewName(context),
                                                   currentScope(context),
                                                   context.state.splitReturnFlag));
 
-    openViewSums(context);
+    BalanceSnapshot stored = readViewTotals(context, "NOW_QTY");
     if (list.recordCount() > 0) {
         context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
         context.window.setGaugeValue(Gauge::Product, 0);
-        BalanceSnapshot stored(context, "NOW_QTY");
         for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored);
     }
     list.close();

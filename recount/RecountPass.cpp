@@ -14,7 +14,7 @@ std::string catalogueViewName(const RecountContext& context) {
 }
 
 void dropRecountView(RecountContext& context) {
-    auto& query = context.db.SQLQuery1;
+    auto& query = context.db.statements();
     std::string name = catalogueViewName(context);
     query.openQuery({sql::kViewLookup}, {name});
     if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
@@ -26,7 +26,7 @@ ViewScope currentScope(const RecountContext& context) {
     return scope;
 }
 
-void openViewSums(RecountContext& context) {
+BalanceSnapshot readViewTotals(RecountContext& context, const char* column) {
     db::Lines query{"SELECT PROD_ID, SUM(QTY) AS QTY FROM " +
                     sqlIdentifier(catalogueViewName(context)) + " WHERE STOCK_ID = ?"};
     db::Params params{context.state.currentStockId};
@@ -37,10 +37,22 @@ void openViewSums(RecountContext& context) {
     query.push_back(" GROUP BY PROD_ID");
 
     context.window.pause(std::chrono::milliseconds(500));
-    auto& list = context.db.CDS_LIST;
+    auto& list = context.db.viewTotals();
     list.close();
     list.setCommandText(std::move(query));
-    list.open(params);
+    BalanceSnapshot stored;
+    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
+        list.open(params, snapshot);
+        if (list.recordCount() > 0) stored = BalanceSnapshot(context, column, snapshot);
+    });
+    return stored;
+}
+
+void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
+                  const char* replace, const char* add) {
+    if (write.kind == BalanceWrite::Kind::None) return;
+    const char* statement = write.kind == BalanceWrite::Kind::Add ? add : replace;
+    context.db.statements().run({statement}, {write.value, product, context.state.currentStockId});
 }
 
 } // namespace vornel::recount

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recount/BalanceSnapshot.h"
 #include "recount/RecountContext.h"
 #include "recount/ViewBuilder.h"
 
@@ -22,8 +23,14 @@ void dropRecountView(RecountContext& context);
 ViewScope currentScope(const RecountContext& context);
 
 // Sum query over the current view: one total per product of the current warehouse (and
-// the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it.
-void openViewSums(RecountContext& context);
+// the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
+// and, when it has rows, reads the stored balances of `column` in the same snapshot.
+BalanceSnapshot readViewTotals(RecountContext& context, const char* column);
+
+// A balance write of the current warehouse, as `writeFor` planned it. `replace` and
+// `add` are the statement texts for the column.
+void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
+                  const char* replace, const char* add);
 
 // Runs `stage`, returning its failure instead of raising it.
 template <typename Stage>

@@ -40,6 +40,23 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
                        stock + "'; no total was changed");
 }
 
+// Reads, in one snapshot, every total that differs from its balances: `differences`
+// returns the differences, then the product id, as `addition` takes them. Each
+// difference is then added to its total in a statement of its own, which holds the row
+// only briefly and is run again when a till holds it.
+void addTotalDifferences(RecountContext& context, const char* differences, const char* addition,
+                         const db::Params& params = {}) {
+    db::ResultSet rows;
+    context.db.connection().readOnly(
+        [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
+    const size_t columns = rows.columns().size();
+    for (size_t r = 0; r < rows.rowCount(); ++r) {
+        db::Params values;
+        for (size_t c = 0; c < columns; ++c) values.push_back(rows.at(r, c));
+        run(context, addition, values);
+    }
+}
+
 std::string targetStockFlag(RecountContext& context) {
     auto& query = context.db.statements();
     query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
@@ -51,7 +68,8 @@ std::string targetStockFlag(RecountContext& context) {
 void rollUpLentAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
         refuseDuplicateBalanceRows(context);
-        run(context, sql::kLendTotalsChanged);
+        addTotalDifferences(context, sql::kLendTotalDifferences, sql::kAddProductLendQty);
+        run(context, sql::kZeroNoStockProductLendQtyChanged);
         run(context, sql::kZeroNoStockLendQtyChanged);
         context.window.logLine(texts::stageDone());
         return;
@@ -69,8 +87,10 @@ void rollUpLentOneProduct(RecountContext& context) {
     if (targetStockFlag(context) == "N") {
         run(context, sql::kZeroOneProductStoreLendQty, target);
         run(context, sql::kZeroOneProductLendQty, target);
-    } else {
+    } else if (everyRow(context)) {
         run(context, sql::kSumOneProductLendQty, target);
+    } else {
+        addTotalDifferences(context, sql::kOneProductLendDifference, sql::kAddProductLendQty, target);
     }
     context.window.logLine(texts::stageDone());
 }
@@ -80,7 +100,8 @@ void rollUpOnHandAllProducts(RecountContext& context) {
         context.window.logLine(sql::kQty1);
         refuseDuplicateBalanceRows(context);
         context.window.logLine(sql::kQty2);
-        run(context, sql::kOnHandTotalsChanged);
+        addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty);
+        run(context, sql::kZeroNoStockProductNowQtyChanged);
         context.window.logLine(sql::kQty3);
         run(context, sql::kZeroNoStockNowQtyChanged);
         // The totals above already hold 0 for products that keep no stock.
@@ -114,16 +135,23 @@ void rollUpOnHandOneProduct(RecountContext& context) {
         context.db.statements().run({sql::kStdCostLine1, sql::kStdCostLine2,
                                   sql::kStdCostOneProductLine3, sql::kStdCostLine4},
                                  target);
-    } else {
+    } else if (everyRow(context)) {
         run(context, sql::kSumOneProductNowQty, target);
+    } else {
+        addTotalDifferences(context, sql::kOneProductNowDifference, sql::kAddProductNowQty, target);
     }
 
     context.window.logLine(sql::kBeforeQtyReset);
-    auto& query = context.db.statements();
-    query.openQuery({sql::kSumOneProductBeforeQty}, target);
-    std::string beforeQty = query.fieldAsText(0);
-    query.close();
-    run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
+    if (everyRow(context)) {
+        auto& query = context.db.statements();
+        query.openQuery({sql::kSumOneProductBeforeQty}, target);
+        std::string beforeQty = query.fieldAsText(0);
+        query.close();
+        run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
+    } else {
+        addTotalDifferences(context, sql::kOneProductBeforeDifference, sql::kAddProductBeforeQty,
+                            target);
+    }
 
     context.window.logLine(sql::kTempFileReset);
     context.window.logLine(texts::stageDone());

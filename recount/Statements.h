@@ -19,6 +19,12 @@ inline constexpr const char* kWriteNowQty =
     "UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
 inline constexpr const char* kWriteLendQty =
     "UPDATE STORE_QTY SET LEND_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+// A correction as the difference seen in the pass's snapshot, so that postings committed
+// since then stay in the balance. A null balance counts as 0.
+inline constexpr const char* kAddNowQty =
+    "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+inline constexpr const char* kAddLendQty =
+    "UPDATE STORE_QTY SET LEND_QTY = COALESCE(LEND_QTY, 0) + ? WHERE PROD_ID = ? AND STOCK_ID = ?";
 
 // On-hand correction run.
 inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub where prod_id is null ";
@@ -79,24 +85,52 @@ inline constexpr const char* kDuplicateBalanceRow =
     "SELECT FIRST 1 S.PROD_ID, S.STOCK_ID FROM STORE_QTY S "
     "WHERE S.STOCK_ID IN (SELECT STOCK_ID FROM STOCK_ITEM) AND S.PROD_ID IN (SELECT PROD_ID FROM PRODUCT) "
     "GROUP BY S.PROD_ID, S.STOCK_ID HAVING COUNT(*) > 1";
-inline constexpr const char* kLendTotalsChanged =
-    "UPDATE PRODUCT P SET LEND_QTY = CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE((SELECT SUM(S.LEND_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0) END "
-    "WHERE P.LEND_QTY IS DISTINCT FROM CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE((SELECT SUM(S.LEND_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0) END";
+// Each total is read with its difference from the balances in one snapshot and then
+// corrected by that difference, so a posting committed in between (it changes a balance
+// and the total alike) stays in the total. Products that keep no stock are zeroed.
+inline constexpr const char* kLendTotalDifferences =
+    "SELECT COALESCE(T.LEND_SUM, 0) - COALESCE(P.LEND_QTY, 0), P.PROD_ID FROM PRODUCT P LEFT JOIN ("
+    "SELECT S.PROD_ID, SUM(S.LEND_QTY) AS LEND_SUM "
+    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
+    ") T ON T.PROD_ID = P.PROD_ID "
+    "WHERE P.STOCK_QTY IS DISTINCT FROM 'N' AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)";
+inline constexpr const char* kAddProductLendQty =
+    "UPDATE PRODUCT SET LEND_QTY = COALESCE(LEND_QTY, 0) + ? WHERE PROD_ID = ?";
+inline constexpr const char* kZeroNoStockProductLendQtyChanged =
+    "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' AND LEND_QTY IS DISTINCT FROM 0";
 inline constexpr const char* kZeroNoStockLendQtyChanged =
     "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' ) "
     "AND LEND_QTY IS DISTINCT FROM 0";
-inline constexpr const char* kOnHandTotalsChanged =
-    "UPDATE PRODUCT P SET "
-    "NOW_QTY = CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE((SELECT SUM(S.NOW_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0) END, "
-    "BEFORE_QTY = COALESCE((SELECT SUM(S.BEFORE_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0) "
-    "WHERE P.NOW_QTY IS DISTINCT FROM CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE((SELECT SUM(S.NOW_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0) END "
-    "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE((SELECT SUM(S.BEFORE_QTY) "
-    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID WHERE S.PROD_ID = P.PROD_ID), 0)";
+inline constexpr const char* kOnHandTotalDifferences =
+    "SELECT CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE(T.NOW_SUM, 0) - COALESCE(P.NOW_QTY, 0) END, "
+    "COALESCE(T.BEFORE_SUM, 0) - COALESCE(P.BEFORE_QTY, 0), P.PROD_ID FROM PRODUCT P LEFT JOIN ("
+    "SELECT S.PROD_ID, SUM(S.NOW_QTY) AS NOW_SUM, SUM(S.BEFORE_QTY) AS BEFORE_SUM "
+    "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
+    ") T ON T.PROD_ID = P.PROD_ID "
+    "WHERE (P.STOCK_QTY IS DISTINCT FROM 'N' AND P.NOW_QTY IS DISTINCT FROM COALESCE(T.NOW_SUM, 0)) "
+    "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE(T.BEFORE_SUM, 0)";
+inline constexpr const char* kAddProductNowAndBeforeQty =
+    "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ?, BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? "
+    "WHERE PROD_ID = ?";
+inline constexpr const char* kZeroNoStockProductNowQtyChanged =
+    "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' AND NOW_QTY IS DISTINCT FROM 0";
+// Single product: every balance row of the product counts, listed warehouse or not.
+inline constexpr const char* kOneProductLendDifference =
+    "SELECT COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.LEND_QTY, 0), "
+    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
+    "AND P.LEND_QTY IS DISTINCT FROM COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
+inline constexpr const char* kOneProductNowDifference =
+    "SELECT COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.NOW_QTY, 0), "
+    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
+    "AND P.NOW_QTY IS DISTINCT FROM COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
+inline constexpr const char* kAddProductNowQty =
+    "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE PROD_ID = ?";
+inline constexpr const char* kOneProductBeforeDifference =
+    "SELECT COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.BEFORE_QTY, 0), "
+    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
+    "AND P.BEFORE_QTY IS DISTINCT FROM COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
+inline constexpr const char* kAddProductBeforeQty =
+    "UPDATE PRODUCT SET BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? WHERE PROD_ID = ?";
 inline constexpr const char* kZeroNoStockNowQtyChanged =
     "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' ) "
     "AND NOW_QTY IS DISTINCT FROM 0";

@@ -76,7 +76,14 @@ std::optional<std::string> exactForm(const Decimal& value, int decimals) {
 } // namespace
 
 ColumnForm readColumnForm(db::SqlConnection& connection, const char* table, const char* column) {
-    auto rows = connection.execute(
+    return readColumnForm(
+        [&](std::string_view sql, const db::Params& params) { return connection.execute(sql, params); },
+        table, column);
+}
+
+ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* table,
+                          const char* column) {
+    auto rows = query(
         "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS R "
         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
         "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?",

@@ -19,6 +19,8 @@ struct ColumnForm {
 
 // The column's form from the server's catalogue.
 ColumnForm readColumnForm(db::SqlConnection& connection, const char* table, const char* column);
+ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* table,
+                          const char* column);
 
 // The text the column would read back after being given `text`, the way the server
 // converts it (exact numbers round half away from zero at their scale); nullopt when that

@@ -17,10 +17,17 @@ namespace vornel::test {
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest()
-        : fixture(std::make_unique<TestDatabase>(
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : fixture(std::make_unique<TestDatabase>(currentTestFileName())),
           database(fixture->definitionFile()),
           run(database, state, commandLine, window) {}
+
+    // The running test's name as a file name (parameterised names hold "/").
+    static std::string currentTestFileName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return name;
+    }
 
     // Single-product mode for `product` (UTF-8).
     void singleProduct(const std::string& product, const std::string& switchArg = "-a") {

@@ -3,6 +3,7 @@
 #include "db/TextCodec.h"
 #include "recount/WindowOps.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     int closeRequests = 0;
     int pauses = 0;
     std::vector<recount::Stage> stages;
+    // Called with each log line once it is recorded.
+    std::function<void(const std::string&)> onLogLine;
 
     void showWarehouse(std::string_view text) override { warehouses.push_back(db::utf8FromBig5(text)); }
     void setGaugeMax(recount::Gauge g, int maximum) override {
@@ -32,7 +35,10 @@ public:
         s.value = value < 0 ? 0 : (value > s.maximum ? s.maximum : value);
     }
     void advanceGauge(recount::Gauge g) override { setGaugeValue(g, gauge(g).value + 1); }
-    void logLine(std::string_view text) override { log.push_back(db::utf8FromBig5(text)); }
+    void logLine(std::string_view text) override {
+        log.push_back(db::utf8FromBig5(text));
+        if (onLogLine) onLogLine(log.back());
+    }
     void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
     void requestClose() override { ++closeRequests; }
     void pause(std::chrono::milliseconds) override { ++pauses; }

@@ -1,4 +1,5 @@
 #include "recount/RecountError.h"
+#include "recount/Statements.h"
 #include "tests/recount/EngineFixture.h"
 
 #include <algorithm>
@@ -54,9 +55,9 @@ protected:
     Writes countWrites(db::SqlConnection& connection) {
         auto writes = std::make_shared<Writes>();
         connection.setObserver([writes](std::string_view sql, std::chrono::nanoseconds) {
-            if (sql.rfind("UPDATE STORE_QTY SET NOW_QTY = ?", 0) == 0 ||
-                sql.rfind("UPDATE STORE_QTY SET LEND_QTY = ?", 0) == 0)
-                ++writes->balances;
+            for (const char* write : {recount::sql::kWriteNowQty, recount::sql::kWriteLendQty,
+                                      recount::sql::kAddNowQty, recount::sql::kAddLendQty})
+                if (sql.rfind(write, 0) == 0) ++writes->balances;
             if (sql.rfind("UPDATE PRODUCT", 0) == 0) ++writes->totals;
         });
         run.onHand();

@@ -1,0 +1,143 @@
+#include "recount/DriftCheck.h"
+#include "recount/Statements.h"
+#include "tests/recount/EngineFixture.h"
+#include "tests/support/Till.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace vornel;
+using test::EngineTest;
+
+namespace {
+
+// A settled store with some drift: the correction has balances and totals to write.
+const char* kStore = R"(
+    INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
+    INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
+    INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
+    INSERT INTO PRODUCT VALUES ('P2', 'Cup', 'Y', 'N', 1, 20, 12, 0);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 7, 0);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W2', 5, 5, 0);
+    INSERT INTO STORE_QTY VALUES ('P2', 'W1', 12, 12, 0);
+    INSERT INTO STORE_QTY VALUES ('P2', 'W2', 0, 8, 0);
+    INSERT INTO SAL_SUB VALUES ('P1', 'W1', 2, 0, '2024/03/01');
+    INSERT INTO MOVE_SUB VALUES ('P2', 'W1', 'W2', 4, '2024/03/01');
+    INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/03/02');
+    INSERT INTO LEND_SUB VALUES ('P2', 'W2', 3, '2024/03/02');
+)";
+
+enum class Posting { Sale, Lending };
+
+struct WindowCase {
+    const char* name;
+    bool oneProduct;
+    // Where the till posts: after the log line of P1 in this stage, or else after the
+    // statement that starts with `afterStatement`.
+    std::optional<recount::Stage> passStage;
+    const char* afterStatement;
+    Posting posting;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class LostUpdateWindowTest : public EngineTest, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    void SetUp() override {
+        fixture->execScript(kStore);
+        if (GetParam().oneProduct) singleProduct("P1");
+    }
+
+    void post() {
+        if (posted) return;
+        posted = true;
+        if (GetParam().posting == Posting::Sale)
+            till.sell("P1", "W1", 2);
+        else
+            till.lend("P1", "W1", 1);
+    }
+
+    test::Till till{fixture->definitionFile()};
+    bool posted = false;
+};
+
+// A till commits a posting between the moment a value is read and the moment it is
+// written: the run's result must include it, as a quiet correction afterwards would.
+TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
+    const WindowCase& c = GetParam();
+    if (c.passStage) {
+        window.onLogLine = [&](const std::string& line) {
+            if (window.stages.back() == *c.passStage && line.rfind("品號:P1  ", 0) == 0) post();
+        };
+    } else {
+        database.connection().setObserver([&](std::string_view sql, std::chrono::nanoseconds) {
+            if (sql.rfind(c.afterStatement, 0) == 0) post();
+        });
+    }
+
+    run.onHand();
+    database.connection().setObserver(nullptr);
+
+    ASSERT_TRUE(posted) << "the till never posted: the hook missed its window";
+    std::optional<std::string> product;
+    if (c.oneProduct) product = "P1";
+    recount::DriftReport drift = recount::checkDrift(fixture->connection(), product);
+    for (const auto& d : drift.drifts)
+        ADD_FAILURE() << d.product << " " << d.stockId.value_or("(total)") << " " << d.column
+                      << ": stored " << d.stored.value_or("null") << ", documents say "
+                      << d.recomputed.value_or("null");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LostUpdateWindowTest,
+    ::testing::Values(
+        WindowCase{"OnHandPass", false, recount::Stage::OnHandPasses, nullptr, Posting::Sale},
+        WindowCase{"LentPass", false, recount::Stage::LentPasses, nullptr, Posting::Lending},
+        WindowCase{"OnHandRollUp", false, std::nullopt, recount::sql::kOnHandTotalDifferences, Posting::Sale},
+        WindowCase{"LentRollUp", false, std::nullopt, recount::sql::kLendTotalDifferences, Posting::Lending},
+        WindowCase{"OneProductOnHandPass", true, recount::Stage::OnHandPasses, nullptr, Posting::Sale},
+        WindowCase{"OneProductOnHandRollUp", true, std::nullopt, recount::sql::kOneProductNowDifference, Posting::Sale},
+        WindowCase{"OneProductLentRollUp", true, std::nullopt, recount::sql::kOneProductLendDifference, Posting::Lending}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LiveStoreTest : public EngineTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        fixture->execScript(kStore);
+        if (GetParam()) singleProduct("P1");
+    }
+};
+
+// Tills keep selling and lending, each on its own connection, for as long as the
+// correction runs; afterwards the stored values agree with the documents.
+TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
+    std::atomic<bool> running{true};
+    std::atomic<std::uint64_t> postings{0};
+    std::vector<std::thread> tills;
+    for (int t = 0; t < 3; ++t)
+        tills.emplace_back([&, t] {
+            test::Till till(fixture->definitionFile());
+            const std::string stock = t % 2 ? "W2" : "W1";
+            for (int i = 0; running || i < 5; ++i) {
+                if (i % 3 == 2)
+                    till.lend("P1", stock, 1);
+                else
+                    till.sell(i % 2 ? "P2" : "P1", stock, 1);
+            }
+            postings += till.postings();
+        });
+
+    EXPECT_NO_THROW(run.onHand());
+    running = false;
+    for (auto& t : tills) t.join();
+
+    EXPECT_GT(postings.load(), 0u);
+    std::optional<std::string> product;
+    if (GetParam()) product = "P1";
+    EXPECT_TRUE(recount::checkDrift(fixture->connection(), product).drifts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LiveStoreTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OneProduct" : "AllProducts"; });
+
+} // namespace

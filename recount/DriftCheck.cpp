@@ -2,9 +2,11 @@
 
 #include "recount/MovementSources.h"
 #include "recount/NumberText.h"
-#include "recount/StoredForm.h"
+#include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
+#include "recount/StoredForm.h"
 #include "recount/ViewBuilder.h"
+#include "recount/Warehouses.h"
 
 #include <algorithm>
 #include <map>
@@ -56,19 +58,9 @@ Amount amount(const db::Value& v) { return v ? amountFromText(*v) : std::nullopt
 // One warehouse's totals per product, from the same sources the passes put in their views.
 Totals warehouseTotals(const db::SqlConnection::QueryFn& query,
                        const std::vector<MovementSource>& sources, const ViewScope& scope) {
-    std::string sql = "SELECT PROD_ID, SUM(QTY) AS QTY FROM (";
-    for (size_t i = 0; i < sources.size(); ++i)
-        sql += (i ? " UNION ALL " : "") + sourceSelect(sources[i], scope, false);
-    sql += ") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY) WHERE STOCK_ID = ?";
-    db::Params params{scope.stockId};
-    if (scope.product) {
-        sql += " AND PROD_ID = ?";
-        params.push_back(scope.product);
-    }
-    sql += " GROUP BY PROD_ID";
-
+    BoundQuery sums = movementTotals(sources, scope);
+    db::ResultSet rows = query(db::joinLines(sums.lines), sums.params);
     Totals totals;
-    db::ResultSet rows = query(sql, params);
     // A total without a product id has no balance row of its own to be compared with.
     for (size_t r = 0; r < rows.rowCount(); ++r)
         if (rows.at(r, 0)) totals[key(*rows.at(r, 0))] = rows.at(r, 1);
@@ -79,7 +71,8 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
                       const std::optional<std::string>& target) {
     Snapshot s;
     s.target = target;
-    int splitFlag = query(sql::kSplitReturnProbe, {}).rowCount() > 0 ? 1 : 0;
+    int splitFlag =
+        splitReturnFlag([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
     db::Params byTarget;
     std::string whereTarget;
     if (target) {
@@ -92,7 +85,7 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
         if (!stock.at(r, 0)) continue;
         const std::string& id = *stock.at(r, 0);
         s.warehouses.push_back(id);
-        if (id.find('/') != std::string::npos) continue;
+        if (!isRecounted(id)) continue;
         s.recounted.insert(key(id));
         ViewScope scope{id, sql::kCutOffDate, target};
         s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitFlag), scope);

@@ -2,23 +2,12 @@
 
 #include "recount/RecountPass.h"
 #include "recount/RollUps.h"
+#include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
 #include "recount/Texts.h"
 #include "recount/WarehouseLoop.h"
 
 namespace vornel::recount {
-namespace {
-
-// 1 when some sales-return line books a quantity into a split warehouse, else 0.
-int probeSplitReturnFlag(db::SqlQuery& query) {
-    query.close();
-    query.clear();
-    query.add(sql::kSplitReturnProbe);
-    query.open();
-    return query.isEmpty() ? 0 : 1;
-}
-
-} // namespace
 
 CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
                              WindowOps& window, WriteStrategy strategy)
@@ -27,7 +16,14 @@ CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLin
 void CorrectionRun::prepare() {
     RunState& state = context_.state;
     state.splitReturnFlag = 0;
-    state.splitReturnFlag = probeSplitReturnFlag(context_.db.statements());
+    db::SqlQuery& query = context_.db.statements();
+    state.splitReturnFlag = splitReturnFlag([&](std::string_view sql) {
+        query.close();
+        query.clear();
+        query.add(std::string(sql));
+        query.open();
+        return !query.isEmpty();
+    });
     state.targetProduct = context_.commandLine.firstArgument;
 }
 

@@ -1,13 +1,14 @@
 #include "recount/DriftCheck.h"
 
-#include "db/ValueText.h"
 #include "recount/MovementSources.h"
 #include "recount/NumberText.h"
+#include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
+#include "recount/StoredForm.h"
 #include "recount/ViewBuilder.h"
+#include "recount/Warehouses.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -15,59 +16,10 @@
 namespace vornel::recount {
 namespace {
 
-// A quantity as the server stores it in a NUMERIC(15,3) column: thousandths; null stays null.
-using Millis = std::optional<std::int64_t>;
-
-// Decimal text (optionally with an exponent) at three decimals, halves away from zero:
-// what the server stores when it converts the text. Empty or unreadable text gives null.
-Millis millisFromText(std::string_view text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::string digits;
-    int exponent = 0;
-    bool point = false;
-    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-        if (text[i] == '.' && !point) {
-            point = true;
-        } else if (text[i] >= '0' && text[i] <= '9') {
-            digits += text[i];
-            if (point) --exponent;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits.empty()) return std::nullopt;
-    if (i < text.size()) {
-        std::string rest(text.substr(i + 1));
-        if (rest.empty()) return std::nullopt;
-        try {
-            size_t used = 0;
-            exponent += std::stoi(rest, &used);
-            if (used != rest.size()) return std::nullopt;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    int shift = exponent + 3; // digits * 10^shift thousandths
-    bool roundUp = false;
-    if (shift < 0) {
-        size_t cut = static_cast<size_t>(-shift);
-        if (cut > digits.size()) {
-            digits.clear();
-        } else {
-            roundUp = digits[digits.size() - cut] >= '5';
-            digits.resize(digits.size() - cut);
-        }
-    } else {
-        if (!digits.empty()) digits.append(static_cast<size_t>(shift), '0');
-    }
-    if (digits.size() > 18) return std::nullopt;
-    std::int64_t value = digits.empty() ? 0 : std::stoll(digits);
-    if (roundUp) ++value;
-    return negative ? -value : value;
-}
+// A quantity as a NUMERIC(15,3) column stores it; null stays null.
+using Amount = std::optional<Quantity>;
+constexpr int kScale = 3;
+const Quantity kZero(0, kScale);
 
 // The server compares text padded with blanks, so trailing blanks do not tell ids apart.
 std::string key(std::string_view id) {
@@ -77,14 +29,14 @@ std::string key(std::string_view id) {
 
 struct Balance {
     std::string product, stockId;
-    Millis before, now, lend;
+    Amount before, now, lend;
 };
 
 struct Product {
     std::string id;
     bool noStock = false;   // STOCK_QTY 'N'
     bool costedFromBom = false; // MS 'Y'
-    Millis now, before, lend, stdCost;
+    Amount now, before, lend, stdCost;
 };
 
 using Totals = std::map<std::string, db::Value>; // by product key
@@ -96,27 +48,19 @@ struct Snapshot {
     std::vector<Balance> balances;
     std::vector<Product> products;
     std::map<std::string, Totals> onHand, lent; // by warehouse key
-    std::map<std::string, Millis> bomCost;      // by product key
+    std::map<std::string, Amount> bomCost;      // by product key
 };
 
-Millis millis(const db::Value& v) { return v ? millisFromText(*v) : std::nullopt; }
+// Decimal text as the column stores it when given it; null or unreadable text gives null.
+Amount amountFromText(std::string_view text) { return storedQuantity(text, kScale); }
+Amount amount(const db::Value& v) { return v ? amountFromText(*v) : std::nullopt; }
 
 // One warehouse's totals per product, from the same sources the passes put in their views.
 Totals warehouseTotals(const db::SqlConnection::QueryFn& query,
                        const std::vector<MovementSource>& sources, const ViewScope& scope) {
-    std::string sql = "SELECT PROD_ID, SUM(QTY) AS QTY FROM (";
-    for (size_t i = 0; i < sources.size(); ++i)
-        sql += (i ? " UNION ALL " : "") + sourceSelect(sources[i], scope, false);
-    sql += ") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY) WHERE STOCK_ID = ?";
-    db::Params params{scope.stockId};
-    if (scope.product) {
-        sql += " AND PROD_ID = ?";
-        params.push_back(scope.product);
-    }
-    sql += " GROUP BY PROD_ID";
-
+    BoundQuery sums = movementTotals(sources, scope);
+    db::ResultSet rows = query(db::joinLines(sums.lines), sums.params);
     Totals totals;
-    db::ResultSet rows = query(sql, params);
     // A total without a product id has no balance row of its own to be compared with.
     for (size_t r = 0; r < rows.rowCount(); ++r)
         if (rows.at(r, 0)) totals[key(*rows.at(r, 0))] = rows.at(r, 1);
@@ -127,7 +71,8 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
                       const std::optional<std::string>& target) {
     Snapshot s;
     s.target = target;
-    int splitFlag = query(sql::kSplitReturnProbe, {}).rowCount() > 0 ? 1 : 0;
+    int splitFlag =
+        splitReturnFlag([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
     db::Params byTarget;
     std::string whereTarget;
     if (target) {
@@ -140,7 +85,7 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
         if (!stock.at(r, 0)) continue;
         const std::string& id = *stock.at(r, 0);
         s.warehouses.push_back(id);
-        if (id.find('/') != std::string::npos) continue;
+        if (!isRecounted(id)) continue;
         s.recounted.insert(key(id));
         ViewScope scope{id, sql::kCutOffDate, target};
         s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitFlag), scope);
@@ -154,8 +99,8 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
     for (size_t r = 0; r < balances.rowCount(); ++r) {
         // A row without both ids is matched by no statement of a correction.
         if (!balances.at(r, 0) || !balances.at(r, 1)) continue;
-        s.balances.push_back({*balances.at(r, 0), *balances.at(r, 1), millis(balances.at(r, 2)),
-                              millis(balances.at(r, 3)), millis(balances.at(r, 4))});
+        s.balances.push_back({*balances.at(r, 0), *balances.at(r, 1), amount(balances.at(r, 2)),
+                              amount(balances.at(r, 3)), amount(balances.at(r, 4))});
     }
 
     db::ResultSet products = query(
@@ -164,15 +109,15 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
         byTarget);
     for (size_t r = 0; r < products.rowCount(); ++r)
         s.products.push_back({*products.at(r, 0), products.at(r, 1) == db::Value("N"),
-                              products.at(r, 2) == db::Value("Y"), millis(products.at(r, 3)),
-                              millis(products.at(r, 4)), millis(products.at(r, 5)),
-                              millis(products.at(r, 6))});
+                              products.at(r, 2) == db::Value("Y"), amount(products.at(r, 3)),
+                              amount(products.at(r, 4)), amount(products.at(r, 5)),
+                              amount(products.at(r, 6))});
 
     db::ResultSet bom =
         query("SELECT PROD_ID, SUM(SUB_AMT) FROM PD_BOM" + whereTarget + " GROUP BY PROD_ID",
               byTarget);
     for (size_t r = 0; r < bom.rowCount(); ++r)
-        if (bom.at(r, 0)) s.bomCost[key(*bom.at(r, 0))] = millis(bom.at(r, 1));
+        if (bom.at(r, 0)) s.bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
     return s;
 }
 
@@ -188,9 +133,9 @@ public:
 
     DriftReport run() {
         // Per balance row, then the roll-ups over the rewritten rows.
-        std::vector<std::pair<Millis, Millis>> rewritten; // now, lend
+        std::vector<std::pair<Amount, Amount>> rewritten; // now, lend
         for (const Balance& b : s_.balances) {
-            Millis now = newNow(b), lend = newLend(b);
+            Amount now = newNow(b), lend = newLend(b);
             rewritten.emplace_back(now, lend);
             bool differs = compare(b.product, b.stockId, "NOW_QTY", b.now, now);
             differs |= compare(b.product, b.stockId, "LEND_QTY", b.lend, lend);
@@ -199,9 +144,9 @@ public:
         }
         for (const Product& p : s_.products) {
             Totals3 t = s_.target ? oneProductTotals(rewritten) : listedTotals(p, rewritten);
-            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, p.noStock ? 0 : t.now);
+            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, p.noStock ? kZero : t.now);
             differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
-            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, p.noStock ? 0 : t.lend);
+            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, p.noStock ? kZero : t.lend);
             if (p.noStock && p.costedFromBom) {
                 auto cost = s_.bomCost.find(key(p.id));
                 differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost,
@@ -216,7 +161,7 @@ public:
 
 private:
     struct Totals3 {
-        Millis now = 0, before = 0, lend = 0;
+        Amount now = kZero, before = kZero, lend = kZero;
     };
 
     bool isNoStock(const std::string& product) const {
@@ -225,18 +170,18 @@ private:
     }
 
     // The on-hand pass writes the rounded total; 'N' products are zeroed afterwards.
-    Millis newNow(const Balance& b) const {
-        if (isNoStock(b.product)) return 0;
+    Amount newNow(const Balance& b) const {
+        if (isNoStock(b.product)) return kZero;
         if (auto total = recountedTotal(s_.onHand, b))
-            return millisFromText(roundedQuantityText(total->value_or("")));
+            return amountFromText(roundedQuantityText(total->value_or("")));
         return b.now;
     }
 
     // The lent pass writes the total as read: a null total would fail the write. Products
     // with no lending lines keep what they hold.
-    Millis newLend(const Balance& b) const {
-        if (isNoStock(b.product)) return 0;
-        if (auto total = recountedTotal(s_.lent, b)) return millis(*total);
+    Amount newLend(const Balance& b) const {
+        if (isNoStock(b.product)) return kZero;
+        if (auto total = recountedTotal(s_.lent, b)) return amount(*total);
         return b.lend;
     }
 
@@ -252,36 +197,34 @@ private:
     // All-products roll-up: one balance per listed warehouse ("/" included), missing or
     // null as 0.
     Totals3 listedTotals(const Product& p,
-                         const std::vector<std::pair<Millis, Millis>>& rewritten) const {
+                         const std::vector<std::pair<Amount, Amount>>& rewritten) const {
         Totals3 t;
         for (const std::string& stockId : s_.warehouses) {
             auto row = firstRow_.find(std::pair(key(p.id), key(stockId)));
             if (row == firstRow_.end()) continue;
             size_t i = row->second;
-            t.now = *t.now + rewritten[i].first.value_or(0);
-            t.before = *t.before + s_.balances[i].before.value_or(0);
-            t.lend = *t.lend + rewritten[i].second.value_or(0);
+            t.now = *t.now + rewritten[i].first.value_or(kZero);
+            t.before = *t.before + s_.balances[i].before.value_or(kZero);
+            t.lend = *t.lend + rewritten[i].second.value_or(kZero);
         }
         return t;
     }
 
     // Single-product roll-up: every balance row of the product, listed warehouse or not.
-    Totals3 oneProductTotals(const std::vector<std::pair<Millis, Millis>>& rewritten) const {
+    Totals3 oneProductTotals(const std::vector<std::pair<Amount, Amount>>& rewritten) const {
         Totals3 t;
         for (size_t i = 0; i < s_.balances.size(); ++i) {
-            t.now = *t.now + rewritten[i].first.value_or(0);
-            t.before = *t.before + s_.balances[i].before.value_or(0);
-            t.lend = *t.lend + rewritten[i].second.value_or(0);
+            t.now = *t.now + rewritten[i].first.value_or(kZero);
+            t.before = *t.before + s_.balances[i].before.value_or(kZero);
+            t.lend = *t.lend + rewritten[i].second.value_or(kZero);
         }
         return t;
     }
 
-    static db::Value text(const Millis& m) {
-        return m ? db::Value(db::formatScaled(*m, -3)) : std::nullopt;
-    }
+    static db::Value text(const Amount& m) { return m ? db::Value(m->text()) : std::nullopt; }
 
     bool compare(const std::string& product, const std::optional<std::string>& stockId,
-                 const char* column, const Millis& stored, const Millis& recomputed) {
+                 const char* column, const Amount& stored, const Amount& recomputed) {
         if (stored == recomputed) return false;
         db::Value difference =
             stored && recomputed ? text(*recomputed - *stored) : db::Value(std::nullopt);

@@ -40,12 +40,15 @@ double RoundTo3(double x) {
     return negative ? -value : value;
 }
 
-double numberFromText(std::string_view text) {
+std::optional<double> readNumber(std::string_view text) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
+
+double numberFromText(std::string_view text) { return readNumber(text).value_or(0); }
 
 std::string roundedQuantityText(std::string_view totalText) {
     return db::formatDouble15(RoundTo3(numberFromText(totalText)));

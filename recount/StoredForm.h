@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SqlConnection.h"
+#include "recount/Quantity.h"
 
 #include <optional>
 #include <string>
@@ -26,5 +27,9 @@ ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* t
 // converts it (exact numbers round half away from zero at their scale); nullopt when that
 // cannot be known here, and the write must then go to the server.
 std::optional<std::string> storedForm(std::string_view text, const ColumnForm& form);
+
+// The value an exact column with `decimals` digits after the point holds after being
+// given `text`; nullopt when the text is no decimal or the value beyond 64-bit units.
+std::optional<Quantity> storedQuantity(std::string_view text, int decimals);
 
 } // namespace vornel::recount

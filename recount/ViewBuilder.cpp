@@ -3,16 +3,16 @@
 #include "recount/SqlText.h"
 #include "recount/Texts.h"
 
+#include <stdexcept>
+
 namespace vornel::recount {
 namespace {
 
 db::Lines viewDefinition(const std::string& viewName, const char* columns,
                          const std::vector<MovementSource>& sources, const ViewScope& scope,
                          bool withFlag) {
-    db::Lines lines;
-    lines.push_back("CREATE VIEW " + sqlIdentifier(viewName) + " " + columns + " AS");
-    for (size_t i = 0; i < sources.size(); ++i)
-        lines.push_back((i ? "UNION ALL " : "") + sourceSelect(sources[i], scope, withFlag));
+    db::Lines lines = movementUnion(sources, scope, withFlag);
+    lines.insert(lines.begin(), "CREATE VIEW " + sqlIdentifier(viewName) + " " + columns + " AS");
     return lines;
 }
 
@@ -41,6 +41,34 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
     if (!source.openingBalance)
         sql += " GROUP BY " + std::string(source.productColumn) + ", " + source.stockColumn;
     return sql;
+}
+
+db::Lines movementUnion(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                        bool withFlag) {
+    db::Lines lines;
+    for (size_t i = 0; i < sources.size(); ++i)
+        lines.push_back((i ? "UNION ALL " : "") + sourceSelect(sources[i], scope, withFlag));
+    return lines;
+}
+
+BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope) {
+    if (relation.empty()) throw std::invalid_argument("no relation to sum");
+    BoundQuery query{std::move(relation), {scope.stockId}};
+    query.lines.front().insert(0, "SELECT PROD_ID, SUM(QTY) AS QTY FROM ");
+    query.lines.back() += " WHERE STOCK_ID = ?";
+    if (scope.product) {
+        query.lines.push_back(" AND PROD_ID = ?");
+        query.params.push_back(scope.product);
+    }
+    query.lines.push_back(" GROUP BY PROD_ID");
+    return query;
+}
+
+BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope) {
+    db::Lines table = movementUnion(sources, scope, false);
+    table.insert(table.begin(), "(");
+    table.push_back(") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY)");
+    return totalsPerProduct(std::move(table), scope);
 }
 
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,

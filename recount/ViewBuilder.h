@@ -20,6 +20,25 @@ struct ViewScope {
 // in scope; with `flag`, a fourth column naming the movement. Values are literals.
 std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag);
 
+// The branches of `sources` for the scope, one a line, each after the first led by
+// UNION ALL: the body of a recount view and the derived table the drift check sums.
+db::Lines movementUnion(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                        bool withFlag);
+
+// A statement and the values it binds.
+struct BoundQuery {
+    db::Lines lines;
+    db::Params params;
+};
+
+// The total per product (PROD_ID, QTY) of `relation` in the scope's warehouse, and of the
+// scope's product alone in single-product mode. `relation` is a view's name as an
+// identifier, or the lines of a derived table with columns PROD_ID, STOCK_ID and QTY.
+BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope);
+
+// The same totals straight from the sources, as a view of them would give them.
+BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope);
+
 // CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
                                int splitReturnFlag);

@@ -1,6 +1,7 @@
 #include "recount/WarehouseLoop.h"
 
 #include "recount/Statements.h"
+#include "recount/Warehouses.h"
 
 #include <chrono>
 
@@ -26,7 +27,7 @@ void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
         context.window.advanceGauge(Gauge::Warehouse);
         context.state.currentStockId = stockId;
         context.state.currentViewName = viewPrefix + stockId;
-        if (stockId.find('/') == std::string::npos) pass(context);
+        if (isRecounted(stockId)) pass(context);
         context.window.pause(std::chrono::milliseconds(500));
     }
 }

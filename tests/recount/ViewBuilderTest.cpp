@@ -42,3 +42,28 @@ TEST(ViewBuilder, OutsideValuesStayLiteralsAndTheNameAnIdentifier) {
               "'P''; DROP TABLE PRODUCT --' GROUP BY PROD_ID, STOCK_ID");
     EXPECT_EQ(lent[2].rfind("UNION ALL SELECT PROD_ID, STOCK_ID, CAST(SUM(QTY) AS DOUBLE PRECISION) FROM LENDBK_SUB", 0), 0u);
 }
+
+// The drift check sums the very branches the views hold, in the statement a pass sends
+// for its view's sums.
+TEST(ViewBuilder, TotalsPerProductOfAViewOrOfItsSourcesAlike) {
+    ViewScope scope{"W1", "0000/01/01", std::string("P'1")};
+    recount::BoundQuery overView = recount::totalsPerProduct({"\"VIEW_W1\""}, scope);
+    EXPECT_EQ(overView.lines, (db::Lines{"SELECT PROD_ID, SUM(QTY) AS QTY FROM \"VIEW_W1\" WHERE STOCK_ID = ?",
+                                         " AND PROD_ID = ?", " GROUP BY PROD_ID"}));
+    EXPECT_EQ(overView.params, (db::Params{"W1", "P'1"}));
+
+    db::Lines view = recount::onHandViewDefinition("V", scope, 1);
+    recount::BoundQuery overSources = recount::movementTotals(recount::onHandSources(1), scope);
+    ASSERT_EQ(overSources.lines.size(), view.size() + 3);
+    EXPECT_EQ(overSources.lines.front(), "SELECT PROD_ID, SUM(QTY) AS QTY FROM (");
+    for (size_t i = 1; i < view.size(); ++i) {
+        // The same branch, less the flag column only a view's reader shows.
+        std::string branch = view[i];
+        size_t flag = branch.find(", CAST('");
+        branch.erase(flag, branch.find(" FROM ") - flag);
+        EXPECT_EQ(overSources.lines[i], branch);
+    }
+    EXPECT_EQ(overSources.lines[view.size()],
+              ") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY) WHERE STOCK_ID = ?");
+    EXPECT_EQ(overSources.params, overView.params);
+}

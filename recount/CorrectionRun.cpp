@@ -1,6 +1,10 @@
 #include "recount/CorrectionRun.h"
 
+#include "db/TextCodec.h"
+
 #include "recount/RecountPass.h"
+#include "recount/CorrectionClaim.h"
+#include "recount/FailurePlace.h"
 #include "recount/RollUps.h"
 #include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
@@ -8,6 +12,13 @@
 #include "recount/WarehouseLoop.h"
 
 namespace vornel::recount {
+
+std::string CorrectionRun::rollUpPlace(const char* kind) const {
+    std::string place = std::string(kind) + " roll-up";
+    if (context_.singleProductMode())
+        place += ", product '" + db::utf8FromBig5(context_.state.targetProduct) + "'";
+    return place;
+}
 
 CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
                              WindowOps& window, WriteStrategy strategy)
@@ -31,32 +42,33 @@ void CorrectionRun::lent() {
     WindowOps& window = context_.window;
     window.beginStage(Stage::LentPasses);
     context_.state.cutOffDate = sql::kCutOffDate;
-    recountEachWarehouse(context_, sql::kLentViewPrefix, RecountLent);
+    recountEachWarehouse(context_, sql::kLentViewPrefix, RecountLent, "lent pass");
     window.logLine(texts::pleaseWait());
     window.beginStage(Stage::LentRollUp);
     if (context_.singleProductMode()) {
-        rollUpLentOneProduct(context_);
+        at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_); });
         window.requestClose();
     } else {
-        rollUpLentAllProducts(context_);
+        at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_); });
     }
 }
 
 void CorrectionRun::onHand() {
+    CorrectionClaim claim(context_.db.connection());
     WindowOps& window = context_.window;
     window.beginStage(Stage::ScrapCleanUp);
-    context_.db.statements().run({sql::kDeleteProductlessScrap});
+    at("scrap clean-up", [&] { context_.db.statements().run({sql::kDeleteProductlessScrap}); });
     window.clickSpeedButton1([this] { lent(); });
     window.beginStage(Stage::OnHandPasses);
     context_.state.cutOffDate = sql::kCutOffDate;
-    recountEachWarehouse(context_, sql::kOnHandViewPrefix, RecountOnHand);
+    recountEachWarehouse(context_, sql::kOnHandViewPrefix, RecountOnHand, "on-hand pass");
     window.logLine(texts::pleaseWait());
     window.beginStage(Stage::OnHandRollUp);
     if (context_.singleProductMode()) {
-        rollUpOnHandOneProduct(context_);
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_); });
         window.requestClose();
     } else {
-        rollUpOnHandAllProducts(context_);
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_); });
     }
 }
 

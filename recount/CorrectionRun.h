@@ -31,6 +31,8 @@ public:
     RecountContext& context() { return context_; }
 
 private:
+    std::string rollUpPlace(const char* kind) const;
+
     RecountContext context_;
 };
 

@@ -1,4 +1,5 @@
 #include "recount/BalanceSnapshot.h"
+#include "recount/FailurePlace.h"
 #include "recount/RecountError.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -7,20 +8,11 @@
 #include "db/TextCodec.h"
 
 namespace vornel::recount {
+namespace {
 
-void RecountLent(RecountContext& context) {
+// The sums of the current lent view and one balance write per product.
+void writeLentTotals(RecountContext& context) {
     auto& list = context.db.viewTotals();
-    if (list.active()) list.close();
-
-    // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
-    // pass then fails with the latest of their failures.
-    std::exception_ptr failure = attempt([&] { dropRecountView(context); });
-    if (auto createFailure = attempt([&] {
-            context.db.statements().run(
-                lentViewDefinition(catalogueViewName(context), currentScope(context)));
-        }))
-        failure = createFailure;
-
     BalanceSnapshot stored = readViewTotals(context, "LEND_QTY");
     context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
@@ -42,8 +34,24 @@ void RecountLent(RecountContext& context) {
         }
     }
     list.close();
+}
 
-    if (failure) std::rethrow_exception(failure);
+} // namespace
+
+void RecountLent(RecountContext& context) {
+    auto& list = context.db.viewTotals();
+    if (list.active()) list.close();
+
+    // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
+    // pass then fails with their failures, the first one first.
+    StageFailures failures;
+    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
+    failures.add(attempt(context, "creating", [&] {
+        context.db.statements().run(
+            lentViewDefinition(catalogueViewName(context), currentScope(context)));
+    }));
+    failures.add(attempt(context, "writing from", [&] { writeLentTotals(context); }));
+    failures.raiseIfAny();
 }
 
 } // namespace vornel::recount

@@ -1,4 +1,5 @@
 #include "recount/BalanceSnapshot.h"
+#include "recount/FailurePlace.h"
 #include "recount/NumberText.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -38,22 +39,27 @@ void RecountOnHand(RecountContext& context) {
     auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
-    std::exception_ptr dropFailure = attempt([&] { dropRecountView(context); });
+    // A failed drop is raised once the pass is done; the pass goes on without it.
+    StageFailures failures;
+    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
 
     // A failed create ends the pass: nothing is written from a view this pass did not make.
-    context.db.statements().run(onHandViewDefinition(catalogueViewName(context),
-                                                  currentScope(context),
-                                                  context.state.splitReturnFlag));
-
-    BalanceSnapshot stored = readViewTotals(context, "NOW_QTY");
-    if (list.recordCount() > 0) {
-        context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
-        context.window.setGaugeValue(Gauge::Product, 0);
-        for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored);
-    }
-    list.close();
-
-    if (dropFailure) std::rethrow_exception(dropFailure);
+    std::exception_ptr stopped = attempt(context, "creating", [&] {
+        context.db.statements().run(onHandViewDefinition(catalogueViewName(context),
+                                                         currentScope(context),
+                                                         context.state.splitReturnFlag));
+    });
+    if (!stopped) stopped = attempt(context, "writing from", [&] {
+        BalanceSnapshot stored = readViewTotals(context, "NOW_QTY");
+        if (list.recordCount() > 0) {
+            context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+            context.window.setGaugeValue(Gauge::Product, 0);
+            for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored);
+        }
+        list.close();
+    });
+    failures.add(stopped);
+    failures.raiseIfAny();
 }
 
 } // namespace vornel::recount

@@ -1,5 +1,6 @@
 #include "recount/RecountPass.h"
 
+#include "recount/FailurePlace.h"
 #include "recount/SqlText.h"
 #include "recount/Statements.h"
 
@@ -18,6 +19,16 @@ void dropRecountView(RecountContext& context) {
     std::string name = catalogueViewName(context);
     query.openQuery({sql::kViewLookup}, {name});
     if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
+}
+
+std::exception_ptr attempt(const RecountContext& context, const char* what,
+                           const std::function<void()>& stage) {
+    try {
+        at(std::string(what) + " view \"" + catalogueViewName(context) + "\"", stage);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 ViewScope currentScope(const RecountContext& context) {
@@ -52,7 +63,9 @@ void writeBalance(RecountContext& context, const BalanceWrite& write, const std:
                   const char* replace, const char* add) {
     if (write.kind == BalanceWrite::Kind::None) return;
     const char* statement = write.kind == BalanceWrite::Kind::Add ? add : replace;
-    context.db.statements().run({statement}, {write.value, product, context.state.currentStockId});
+    at("product '" + db::utf8FromBig5(product) + "'", [&] {
+        context.db.statements().run({statement}, {write.value, product, context.state.currentStockId});
+    });
 }
 
 } // namespace vornel::recount

@@ -5,6 +5,7 @@
 #include "recount/ViewBuilder.h"
 
 #include <exception>
+#include <functional>
 
 namespace vornel::recount {
 
@@ -32,16 +33,10 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column);
 void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
                   const char* replace, const char* add);
 
-// Runs `stage`, returning its failure instead of raising it.
-template <typename Stage>
-std::exception_ptr attempt(Stage&& stage) {
-    try {
-        stage();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
+// Runs `stage`, returning its failure, named by `what` and the current view, instead of
+// raising it.
+std::exception_ptr attempt(const RecountContext& context, const char* what,
+                           const std::function<void()>& stage);
 
 void RecountOnHand(RecountContext& context);
 void RecountLent(RecountContext& context);

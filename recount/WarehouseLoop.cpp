@@ -1,7 +1,10 @@
 #include "recount/WarehouseLoop.h"
 
+#include "recount/FailurePlace.h"
 #include "recount/Statements.h"
 #include "recount/Warehouses.h"
+
+#include "db/TextCodec.h"
 
 #include <chrono>
 
@@ -15,7 +18,7 @@ void openWarehouseList(RecountContext& context) {
 }
 
 void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                          void (*pass)(RecountContext&)) {
+                          void (*pass)(RecountContext&), const char* passName) {
     openWarehouseList(context);
     auto& list = context.db.warehouseList();
     context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
@@ -27,7 +30,9 @@ void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
         context.window.advanceGauge(Gauge::Warehouse);
         context.state.currentStockId = stockId;
         context.state.currentViewName = viewPrefix + stockId;
-        if (isRecounted(stockId)) pass(context);
+        if (isRecounted(stockId))
+            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
+               [&] { pass(context); });
         context.window.pause(std::chrono::milliseconds(500));
     }
 }

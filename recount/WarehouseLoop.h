@@ -6,9 +6,10 @@ namespace vornel::recount {
 
 // Walks the warehouse list: shows each warehouse, steps the warehouse gauge, sets the
 // current warehouse id and view name (prefix + id), runs `pass` unless the id holds
-// "/", and pauses 500 ms after each warehouse.
+// "/", and pauses 500 ms after each warehouse. A failure names `passName` and the
+// warehouse.
 void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                          void (*pass)(RecountContext&));
+                          void (*pass)(RecountContext&), const char* passName);
 
 // Opens CDS_STOCK on the warehouse list.
 void openWarehouseList(RecountContext& context);

@@ -102,7 +102,7 @@ TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRollUpBeforeAnyTotalChanges
         run.onHand();
         FAIL() << "the roll-up should refuse the duplicate row";
     } catch (const recount::RecountError& e) {
-        EXPECT_STREQ(e.what(), "Product 'P1' has more than one balance row in warehouse 'W2'; no total was changed");
+        EXPECT_STREQ(e.what(), "lent roll-up: Product 'P1' has more than one balance row in warehouse 'W2'; no total was changed");
     }
     EXPECT_EQ(fixture->rows("SELECT NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"),
               (Rows{{"5", "5", "5"}}));

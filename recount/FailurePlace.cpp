@@ -1,0 +1,39 @@
+#include "recount/FailurePlace.h"
+
+#include "db/DbError.h"
+#include "db/TextCodec.h"
+#include "recount/RecountError.h"
+
+namespace vornel::recount {
+
+std::string messageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+std::exception_ptr withMessage(const std::exception_ptr& failure, const std::string& message) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const db::DbError& e) {
+        return std::make_exception_ptr(
+            db::DbError(message, e.engineCodes(), e.sqlCode(), e.statement()));
+    } catch (const db::EncodingError&) {
+        return std::make_exception_ptr(db::EncodingError(message));
+    } catch (...) {
+        return std::make_exception_ptr(RecountError(message));
+    }
+}
+
+void StageFailures::raiseIfAny() const {
+    if (failures_.empty()) return;
+    std::string message = messageOf(failures_.front());
+    for (size_t i = 1; i < failures_.size(); ++i) message += "; then: " + messageOf(failures_[i]);
+    std::rethrow_exception(withMessage(failures_.front(), message));
+}
+
+} // namespace vornel::recount

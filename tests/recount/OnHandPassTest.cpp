@@ -1,7 +1,7 @@
-#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
 #include "recount/RecountPass.h"
+#include "support/DatabaseFile.h"
 #include "tests/recount/EngineFixture.h"
 
 #include <fstream>
@@ -194,7 +194,7 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
     database.SQLConnection1.close();
     // Another connection keeps a cursor open on the old view.
     db::Attachment other;
-    other.attach(fixture->databaseName(), db::loginParameters("SYSDBA", test::testPassword()));
+    other.attach(fixture->databaseName(), support::loginParameters("SYSDBA", test::testPassword()));
     db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_nowait});
     db::StatementHandle stmt(other);

@@ -1,5 +1,6 @@
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
+#include "recount/MovementSources.h"
 #include "recount/RecountPass.h"
 #include "support/DatabaseFile.h"
 #include "tests/recount/EngineFixture.h"
@@ -31,12 +32,6 @@ protected:
         recount::RecountOnHand(context);
     }
 };
-
-const char* kDocumentTables[] = {"SAL_SUB", "SALBK_SUB", "INSTORAGE_SUB", "INSTORAGEBK_SUB",
-                                 "MOVE_SUB", "CHGQTY_SUB", "POS_SUB", "POS_SUB_DET",
-                                 "POSCHANGE_SUB", "TAKEITEM_SUB", "TAKEITEMBK_SUB", "END_WORK",
-                                 "TRNOUT_SUB", "TRNIN_SUB", "SAL_SUB_DET", "SALBK_SUB_DET",
-                                 "VOID_SUB", "ASMPROD_SRCSUB", "ASMPROD_TARSUB", "LEND_SUB"};
 
 } // namespace
 
@@ -77,7 +72,7 @@ TEST_F(OnHandPassTest, EachSourceMovesTheRightWarehouseByItsSignedAmount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document + std::string(" flag ") + std::to_string(c.splitFlag));
-        for (const char* table : kDocumentTables) fixture->exec(std::string("DELETE FROM ") + table);
+        for (const auto& table : recount::documentTables()) fixture->exec("DELETE FROM " + table);
         fixture->exec(c.document);
         state.splitReturnFlag = c.splitFlag;
         for (const auto& [stock, qty] : c.expected) {

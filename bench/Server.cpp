@@ -112,7 +112,7 @@ void backupDatabase(const ServerDatabase& database, const std::filesystem::path&
 
 void restoreDatabase(const std::filesystem::path& backupFile, const ServerDatabase& database) {
     support::runChecked("gbak", {"-c", "-page_size", "8192", backupFile.string(), database.name},
-               toolOptions());
+                        toolOptions());
 }
 
 } // namespace vornel::bench

@@ -3,9 +3,11 @@
 #include "bench/BulkStatement.h"
 
 #include "db/SqlConnection.h"
+#include "recount/MovementSources.h"
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 namespace vornel::bench {
 namespace {
@@ -31,6 +33,7 @@ struct DocumentTable {
     bool adjustment = false; // quantities of either sign
 };
 
+// How each document table is filled; which tables there are comes from the movement sources.
 const DocumentTable kDocuments[] = {
     {"SAL_SUB", Form::Sale, "PROD_ID, STOCK_ID, QTY, GIVE_QTY, BILL_DATE", 18},
     {"SALBK_SUB", Form::Return,
@@ -55,6 +58,19 @@ const DocumentTable kDocuments[] = {
     {"LEND_SUB", Form::Single, "PROD_ID, STOCK_ID, QTY, BILL_DATE", 4, false, true},
     {"LENDBK_SUB", Form::Single, "PROD_ID, STOCK_ID, QTY, BILL_DATE", 2.5, false, true},
 };
+
+const DocumentTable& recipeOf(const std::string& table) {
+    for (const DocumentTable& d : kDocuments)
+        if (table == d.name) return d;
+    throw std::logic_error("no way to fill document table " + table);
+}
+
+// Every document table the correction reads, in source order.
+std::vector<const DocumentTable*> documentRecipes() {
+    std::vector<const DocumentTable*> recipes;
+    for (const std::string& table : recount::documentTables()) recipes.push_back(&recipeOf(table));
+    return recipes;
+}
 
 std::vector<std::string> typesOf(Form form) {
     switch (form) {
@@ -209,13 +225,14 @@ void DataGenerator::loadMasterData() {
 
 void DataGenerator::loadDocuments(std::ostream& progress) {
     auto attachment = attach(database_);
+    const std::vector<const DocumentTable*> recipes = documentRecipes();
     double weights = 0;
-    for (const auto& d : kDocuments) weights += d.weight;
+    for (const DocumentTable* d : recipes) weights += d->weight;
     long long left = shape_.lines;
     auto warehouses = static_cast<std::uint64_t>(shape_.warehouses);
-    const size_t tables = std::size(kDocuments);
+    const size_t tables = recipes.size();
     for (size_t i = 0; i < tables; ++i) {
-        const DocumentTable& table = kDocuments[i];
+        const DocumentTable& table = *recipes[i];
         long long count = i + 1 == tables ? left
                                           : static_cast<long long>(static_cast<double>(shape_.lines) * table.weight / weights);
         left -= count;
@@ -277,7 +294,8 @@ void DataGenerator::createIndexes(std::ostream& progress) {
     index("STORE_QTY", "STOCK_ID");
     index("PD_BOM", "PROD_ID");
     index("PRODUCT", "STOCK_QTY");
-    for (const auto& table : kDocuments) {
+    for (const DocumentTable* recipe : documentRecipes()) {
+        const DocumentTable& table = *recipe;
         std::string columns = table.columns;
         auto column = [&](size_t k) {
             size_t start = 0;

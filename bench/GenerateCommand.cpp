@@ -4,7 +4,7 @@
 #include "bench/MeasuredRun.h"
 
 #include "db/SqlConnection.h"
-#include "db/SqlScript.h"
+#include "support/SqlScript.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +36,7 @@ ServerDatabase generateDatabase(const Shape& shape, const std::filesystem::path&
     createDatabase(database);
     {
         db::SqlConnection connection(database.definitionFile);
-        for (const auto& s : db::splitSqlScript(db::readTextFile(VORNEL_SCHEMA_FILE))) connection.execute(s);
+        for (const auto& s : support::splitSqlScript(support::readTextFile(VORNEL_SCHEMA_FILE))) connection.execute(s);
     }
     setForcedWrites(database, false);
 

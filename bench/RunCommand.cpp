@@ -2,8 +2,9 @@
 #include "bench/Compare.h"
 #include "bench/Generate.h"
 #include "bench/MeasuredRun.h"
-#include "bench/Process.h"
 #include "bench/Report.h"
+
+#include "support/ChildProcess.h"
 
 #include <chrono>
 #include <fstream>
@@ -30,11 +31,19 @@ private:
     std::vector<ServerDatabase> list_;
 };
 
+// This program's own image, even when a rebuild has replaced the file meanwhile.
+const char* const kSelf = "/proc/self/exe";
+
 // Each run is a process of its own, so its CPU time and peak memory are the run's alone.
+// Its standard error (a failure's message) goes straight to ours.
 Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy) {
-    std::string output = runChecked(selfExecutable(),
-                                    {"correct", "--definition", database.definitionFile.string(),
-                                     "--strategy", strategyName(strategy)});
+    support::ProcessOptions options;
+    options.passErrorsThrough = true;
+    std::string output = support::runChecked(
+        kSelf,
+        {"correct", "--definition", database.definitionFile.string(), "--strategy",
+         strategyName(strategy)},
+        options);
     return readFigures(output);
 }
 

@@ -1,9 +1,8 @@
 #include "bench/Server.h"
 
-#include "bench/Process.h"
-
-#include "db/DatabaseFile.h"
 #include "db/DbError.h"
+#include "support/ChildProcess.h"
+#include "support/DatabaseFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,9 +17,13 @@ std::string env(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-// The tools read the login from the environment, so it stays off their command line.
-std::map<std::string, std::string> toolEnvironment() {
-    return {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", sysdbaPassword()}};
+// The tools read the login from the environment, so it stays off their command line;
+// their messages go straight to our standard error.
+support::ProcessOptions toolOptions() {
+    support::ProcessOptions options;
+    options.environment = {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", sysdbaPassword()}};
+    options.passErrorsThrough = true;
+    return options;
 }
 
 void openUp(const std::filesystem::path& folder) {
@@ -58,21 +61,21 @@ ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::
     d.file = std::filesystem::absolute(folder / (stem + ".fdb"));
     d.name = env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + d.file.string();
     d.definitionFile = folder / (stem + ".ini");
-    db::writeConnectionDefinition(d.definitionFile, d.name, "SYSDBA", sysdbaPassword());
+    support::writeConnectionDefinition(d.definitionFile, d.name, "SYSDBA", sysdbaPassword());
     return d;
 }
 
 void createDatabase(const ServerDatabase& database) {
-    db::createDatabase(database.name, "SYSDBA", sysdbaPassword());
+    support::createDatabase(database.name, "SYSDBA", sysdbaPassword());
 }
 
 void dropDatabase(const ServerDatabase& database) noexcept {
-    db::dropDatabase(database.name, "SYSDBA", sysdbaPassword());
+    support::dropDatabase(database.name, "SYSDBA", sysdbaPassword());
 }
 
 std::unique_ptr<db::Attachment> attach(const ServerDatabase& database) {
     auto a = std::make_unique<db::Attachment>();
-    std::vector<char> dpb = db::loginParameters("SYSDBA", sysdbaPassword());
+    std::vector<char> dpb = support::loginParameters("SYSDBA", sysdbaPassword());
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(1);
     dpb.push_back(3);
@@ -81,7 +84,7 @@ std::unique_ptr<db::Attachment> attach(const ServerDatabase& database) {
 }
 
 void setForcedWrites(const ServerDatabase& database, bool on) {
-    std::vector<char> dpb = db::loginParameters("SYSDBA", sysdbaPassword());
+    std::vector<char> dpb = support::loginParameters("SYSDBA", sysdbaPassword());
     dpb.push_back(isc_dpb_force_write);
     dpb.push_back(1);
     dpb.push_back(on ? 1 : 0);
@@ -104,12 +107,12 @@ bool forcedWrites(const ServerDatabase& database) {
 
 void backupDatabase(const ServerDatabase& database, const std::filesystem::path& backupFile) {
     // -g: the copies need no garbage collection pass on the way.
-    runChecked("gbak", {"-b", "-g", database.name, backupFile.string()}, toolEnvironment());
+    support::runChecked("gbak", {"-b", "-g", database.name, backupFile.string()}, toolOptions());
 }
 
 void restoreDatabase(const std::filesystem::path& backupFile, const ServerDatabase& database) {
-    runChecked("gbak", {"-c", "-page_size", "8192", backupFile.string(), database.name},
-               toolEnvironment());
+    support::runChecked("gbak", {"-c", "-page_size", "8192", backupFile.string(), database.name},
+                        toolOptions());
 }
 
 } // namespace vornel::bench

@@ -202,10 +202,7 @@ private:
         for (const std::string& stockId : s_.warehouses) {
             auto row = firstRow_.find(std::pair(key(p.id), key(stockId)));
             if (row == firstRow_.end()) continue;
-            size_t i = row->second;
-            t.now = *t.now + rewritten[i].first.value_or(kZero);
-            t.before = *t.before + s_.balances[i].before.value_or(kZero);
-            t.lend = *t.lend + rewritten[i].second.value_or(kZero);
+            addRow(t, row->second, rewritten);
         }
         return t;
     }
@@ -213,12 +210,16 @@ private:
     // Single-product roll-up: every balance row of the product, listed warehouse or not.
     Totals3 oneProductTotals(const std::vector<std::pair<Amount, Amount>>& rewritten) const {
         Totals3 t;
-        for (size_t i = 0; i < s_.balances.size(); ++i) {
-            t.now = *t.now + rewritten[i].first.value_or(kZero);
-            t.before = *t.before + s_.balances[i].before.value_or(kZero);
-            t.lend = *t.lend + rewritten[i].second.value_or(kZero);
-        }
+        for (size_t i = 0; i < s_.balances.size(); ++i) addRow(t, i, rewritten);
         return t;
+    }
+
+    // Adds balance row `i` as the passes leave it; a null value adds 0.
+    void addRow(Totals3& t, size_t i,
+                const std::vector<std::pair<Amount, Amount>>& rewritten) const {
+        t.now = *t.now + rewritten[i].first.value_or(kZero);
+        t.before = *t.before + s_.balances[i].before.value_or(kZero);
+        t.lend = *t.lend + rewritten[i].second.value_or(kZero);
     }
 
     static db::Value text(const Amount& m) { return m ? db::Value(m->text()) : std::nullopt; }

@@ -1,5 +1,7 @@
 #include "recount/MovementSources.h"
 
+#include <algorithm>
+
 namespace vornel::recount {
 namespace {
 
@@ -49,6 +51,17 @@ const std::vector<MovementSource>& lentSources() {
         {"", "LENDBK_SUB", "PROD_ID", "STOCK_ID", {"QTY"}, +1, "BILL_DATE"},
     };
     return sources;
+}
+
+std::vector<std::string> documentTables() {
+    std::vector<std::string> tables;
+    // Split returns read the same table as whole ones.
+    for (const auto* sources : {&onHandSources(1), &lentSources()})
+        for (const MovementSource& source : *sources)
+            if (!source.openingBalance &&
+                std::find(tables.begin(), tables.end(), source.table) == tables.end())
+                tables.push_back(source.table);
+    return tables;
 }
 
 } // namespace vornel::recount

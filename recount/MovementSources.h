@@ -27,4 +27,8 @@ const std::vector<MovementSource>& onHandSources(int splitReturnFlag);
 // The lent sources: lending lines out, lending returns in.
 const std::vector<MovementSource>& lentSources();
 
+// The document tables that move stock: every table of the on-hand and lent sources but
+// the opening balances' STORE_QTY, once each, in source order.
+std::vector<std::string> documentTables();
+
 } // namespace vornel::recount

@@ -38,22 +38,16 @@ ViewScope currentScope(const RecountContext& context) {
 }
 
 BalanceSnapshot readViewTotals(RecountContext& context, const char* column) {
-    db::Lines query{"SELECT PROD_ID, SUM(QTY) AS QTY FROM " +
-                    sqlIdentifier(catalogueViewName(context)) + " WHERE STOCK_ID = ?"};
-    db::Params params{context.state.currentStockId};
-    if (context.singleProductMode()) {
-        query.push_back(" AND PROD_ID = ?");
-        params.push_back(context.state.targetProduct);
-    }
-    query.push_back(" GROUP BY PROD_ID");
+    BoundQuery sums =
+        totalsPerProduct({sqlIdentifier(catalogueViewName(context))}, currentScope(context));
 
     context.window.pause(std::chrono::milliseconds(500));
     auto& list = context.db.viewTotals();
     list.close();
-    list.setCommandText(std::move(query));
+    list.setCommandText(std::move(sums.lines));
     BalanceSnapshot stored;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
-        list.open(params, snapshot);
+        list.open(sums.params, snapshot);
         if (list.recordCount() > 0) stored = BalanceSnapshot(context, column, snapshot);
     });
     return stored;

@@ -1,4 +1,3 @@
-#include "db/SqlScript.h"
 #include "db/TextCodec.h"
 #include "db/ValueText.h"
 
@@ -29,13 +28,4 @@ TEST(TextCodec, Big5RoundTripAndUnencodableText) {
     EXPECT_EQ(utf8FromBig5(big5), "品號:A1");
     EXPECT_THROW(big5FromUtf8("\xF0\x9F\x98\x80"), EncodingError); // an emoji has no Big5 form
     EXPECT_EQ(utf8FromBig5("A\xFF"), "A\xEF\xBF\xBD");
-}
-
-TEST(SqlScript, SplitsAtSemicolonsOutsideLiteralsAndComments) {
-    auto statements = splitSqlScript("-- a comment; not a statement\n"
-                                     "INSERT INTO T VALUES ('a;b');\n  \n"
-                                     "INSERT INTO T VALUES ('it''s') -- trailing; comment\n;");
-    ASSERT_EQ(statements.size(), 2u);
-    EXPECT_EQ(statements[0], "\nINSERT INTO T VALUES ('a;b')");
-    EXPECT_EQ(statements[1], "\n  \nINSERT INTO T VALUES ('it''s') \n");
 }

@@ -1,7 +1,7 @@
 #include "recount/DriftCheck.h"
 #include "recount/Statements.h"
 #include "tests/recount/EngineFixture.h"
-#include "tests/support/Till.h"
+#include "support/Till.h"
 
 #include <atomic>
 #include <thread>
@@ -57,7 +57,7 @@ protected:
             till.lend("P1", "W1", 1);
     }
 
-    test::Till till{fixture->definitionFile()};
+    support::Till till{fixture->definitionFile()};
     bool posted = false;
 };
 
@@ -116,7 +116,7 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
     std::vector<std::thread> tills;
     for (int t = 0; t < 3; ++t)
         tills.emplace_back([&, t] {
-            test::Till till(fixture->definitionFile());
+            support::Till till(fixture->definitionFile());
             const std::string stock = t % 2 ? "W2" : "W1";
             for (int i = 0; running || i < 5; ++i) {
                 if (i % 3 == 2)

@@ -1,7 +1,8 @@
-#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
+#include "recount/MovementSources.h"
 #include "recount/RecountPass.h"
+#include "support/DatabaseFile.h"
 #include "tests/recount/EngineFixture.h"
 
 #include <fstream>
@@ -31,12 +32,6 @@ protected:
         recount::RecountOnHand(context);
     }
 };
-
-const char* kDocumentTables[] = {"SAL_SUB", "SALBK_SUB", "INSTORAGE_SUB", "INSTORAGEBK_SUB",
-                                 "MOVE_SUB", "CHGQTY_SUB", "POS_SUB", "POS_SUB_DET",
-                                 "POSCHANGE_SUB", "TAKEITEM_SUB", "TAKEITEMBK_SUB", "END_WORK",
-                                 "TRNOUT_SUB", "TRNIN_SUB", "SAL_SUB_DET", "SALBK_SUB_DET",
-                                 "VOID_SUB", "ASMPROD_SRCSUB", "ASMPROD_TARSUB", "LEND_SUB"};
 
 } // namespace
 
@@ -77,7 +72,7 @@ TEST_F(OnHandPassTest, EachSourceMovesTheRightWarehouseByItsSignedAmount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document + std::string(" flag ") + std::to_string(c.splitFlag));
-        for (const char* table : kDocumentTables) fixture->exec(std::string("DELETE FROM ") + table);
+        for (const auto& table : recount::documentTables()) fixture->exec("DELETE FROM " + table);
         fixture->exec(c.document);
         state.splitReturnFlag = c.splitFlag;
         for (const auto& [stock, qty] : c.expected) {
@@ -194,7 +189,7 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
     database.SQLConnection1.close();
     // Another connection keeps a cursor open on the old view.
     db::Attachment other;
-    other.attach(fixture->databaseName(), db::loginParameters("SYSDBA", test::testPassword()));
+    other.attach(fixture->databaseName(), support::loginParameters("SYSDBA", test::testPassword()));
     db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_nowait});
     db::StatementHandle stmt(other);

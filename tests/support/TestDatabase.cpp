@@ -1,9 +1,9 @@
 #include "tests/support/TestDatabase.h"
 
-#include "db/DatabaseFile.h"
 #include "db/DbError.h"
-#include "db/SqlScript.h"
 #include "db/TextCodec.h"
+#include "support/DatabaseFile.h"
+#include "support/SqlScript.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -40,16 +40,16 @@ std::string display(const db::Value& v) { return v ? db::utf8FromBig5(*v) : "<nu
 
 std::string testPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
 
-std::string readFile(const std::filesystem::path& path) { return db::readTextFile(path); }
+std::string readFile(const std::filesystem::path& path) { return support::readTextFile(path); }
 
 TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolder()) {
     file_ = folder_ / (std::string(name) + ".fdb");
     database_ = mode == Mode::Server ? env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + file_.string()
                                      : file_.string();
-    db::createDatabase(database_, "SYSDBA", testPassword());
+    support::createDatabase(database_, "SYSDBA", testPassword());
 
     definitionFile_ = folder_ / "dbxconnections.ini";
-    db::writeConnectionDefinition(definitionFile_, database_, "SYSDBA", testPassword());
+    support::writeConnectionDefinition(definitionFile_, database_, "SYSDBA", testPassword());
 
     connection_ = std::make_unique<db::SqlConnection>(definitionFile_);
     execScript(readFile(std::filesystem::path(VORNEL_SOURCE_DIR) / "tests/fixtures/schema.sql"));
@@ -58,7 +58,7 @@ TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolde
 TestDatabase::~TestDatabase() {
     connection_.reset();
     // Through a fresh attachment; other attachments may still be closing.
-    db::dropDatabase(database_, "SYSDBA", testPassword());
+    support::dropDatabase(database_, "SYSDBA", testPassword());
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }
@@ -68,7 +68,7 @@ void TestDatabase::exec(std::string_view utf8Sql) {
 }
 
 void TestDatabase::execScript(std::string_view utf8Script) {
-    for (const auto& statement : db::splitSqlScript(utf8Script)) exec(statement);
+    for (const auto& statement : support::splitSqlScript(utf8Script)) exec(statement);
 }
 
 std::vector<std::vector<std::string>> TestDatabase::rows(std::string_view utf8Sql) {

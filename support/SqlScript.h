@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vornel::db {
+namespace vornel::support {
 
 // A file's bytes, as they are.
 std::string readTextFile(const std::filesystem::path& path);
@@ -14,4 +14,4 @@ std::string readTextFile(const std::filesystem::path& path);
 // dropped.
 std::vector<std::string> splitSqlScript(std::string_view script);
 
-} // namespace vornel::db
+} // namespace vornel::support

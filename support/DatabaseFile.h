@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vornel::db {
+namespace vornel::support {
 
 // Database parameter buffer carrying a login.
 std::vector<char> loginParameters(const std::string& user, const std::string& password);
@@ -23,4 +23,4 @@ void dropDatabase(const std::string& database, const std::string& user,
 void writeConnectionDefinition(const std::filesystem::path& file, const std::string& database,
                                const std::string& user, const std::string& password);
 
-} // namespace vornel::db
+} // namespace vornel::support

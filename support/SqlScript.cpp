@@ -1,10 +1,10 @@
-#include "db/SqlScript.h"
+#include "support/SqlScript.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace vornel::db {
+namespace vornel::support {
 
 std::string readTextFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,4 +40,4 @@ std::vector<std::string> splitSqlScript(std::string_view script) {
     return out;
 }
 
-} // namespace vornel::db
+} // namespace vornel::support

@@ -1,11 +1,11 @@
-#include "tests/support/Till.h"
+#include "support/Till.h"
 
 #include "db/DbError.h"
 
 #include <chrono>
 #include <thread>
 
-namespace vornel::test {
+namespace vornel::support {
 
 Till::Till(const std::filesystem::path& definitionFile) : connection_(definitionFile) {}
 
@@ -41,4 +41,4 @@ void Till::post(const char* line, const char* balance, const char* total,
     }
 }
 
-} // namespace vornel::test
+} // namespace vornel::support

@@ -1,11 +1,11 @@
-#include "db/DatabaseFile.h"
+#include "support/DatabaseFile.h"
 
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
 
 #include <fstream>
 
-namespace vornel::db {
+namespace vornel::support {
 namespace {
 
 std::string literal(const std::string& s) {
@@ -18,7 +18,7 @@ std::string literal(const std::string& s) {
 }
 
 void addString(std::vector<char>& dpb, char item, const std::string& value) {
-    if (value.size() > 255) throw DbError("connection parameter too long");
+    if (value.size() > 255) throw db::DbError("connection parameter too long");
     dpb.push_back(item);
     dpb.push_back(static_cast<char>(value.size()));
     dpb.insert(dpb.end(), value.begin(), value.end());
@@ -38,18 +38,18 @@ void createDatabase(const std::string& database, const std::string& user,
     std::string sql = "CREATE DATABASE " + literal(database) + " USER " + literal(user) +
                       " PASSWORD " + literal(password) +
                       " PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
-    Status st;
+    db::Status st;
     isc_db_handle handle = 0;
     isc_tr_handle tr = 0;
     isc_dsql_execute_immediate(st.get(), &handle, &tr, 0, sql.c_str(), 3, nullptr);
     st.check();
-    Status detach;
+    db::Status detach;
     isc_detach_database(detach.get(), &handle);
 }
 
 void dropDatabase(const std::string& database, const std::string& user,
                   const std::string& password) noexcept {
-    Status st;
+    db::Status st;
     isc_db_handle handle = 0;
     std::vector<char> dpb = loginParameters(user, password);
     isc_attach_database(st.get(), 0, database.c_str(), &handle, static_cast<short>(dpb.size()),
@@ -57,7 +57,7 @@ void dropDatabase(const std::string& database, const std::string& user,
     if (st.failed()) return;
     isc_drop_database(st.get(), &handle);
     if (st.failed() && handle) {
-        Status d;
+        db::Status d;
         isc_detach_database(d.get(), &handle);
     }
 }
@@ -85,7 +85,7 @@ void writeConnectionDefinition(const std::filesystem::path& file, const std::str
         << "LocaleCode=0000\n"
         << "Interbase TransIsolation=ReadCommited\n"
         << "Trim Char=False\n";
-    if (!ini) throw DbError("cannot write " + file.string());
+    if (!ini) throw db::DbError("cannot write " + file.string());
 }
 
-} // namespace vornel::db
+} // namespace vornel::support

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vornel::test {
+namespace vornel::support {
 
 // Posts stock documents the way a point-of-sale program does: the document line, the
 // balance row and the product total change in one transaction, which is run again when
@@ -32,4 +32,4 @@ private:
     std::uint64_t conflicts_ = 0;
 };
 
-} // namespace vornel::test
+} // namespace vornel::support

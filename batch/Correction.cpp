@@ -9,6 +9,17 @@
 #include <unistd.h>
 
 namespace vornel::batch {
+namespace {
+
+bool productExists(db::Database& database, const std::string& product) {
+    auto& query = database.statements();
+    query.openQuery({"SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?"}, {product});
+    bool found = !query.isEmpty();
+    query.close();
+    return found;
+}
+
+} // namespace
 
 int runCorrection(const Options& options) {
     // Single-product mode is the window's "PRODUCT -a".
@@ -22,6 +33,9 @@ int runCorrection(const Options& options) {
 
     window.showStage("connecting");
     run.prepare();
+    if (options.product && !productExists(database, state.targetProduct))
+        std::cerr << "vornel-batch: no product has the id \"" << *options.product
+                  << "\"; there is nothing to correct for it\n";
     try {
         run.onHand();
     } catch (...) {

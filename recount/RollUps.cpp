@@ -44,8 +44,8 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
 // returns the differences, then the product id, as `addition` takes them. Each
 // difference is then added to its total in a statement of its own, which holds the row
 // only briefly and is run again when a till holds it.
-void addTotalDifferences(RecountContext& context, const char* differences, const char* addition,
-                         const db::Params& params = {}) {
+void addTotalDifferences(RecountContext& context, const std::string& differences,
+                         const std::string& addition, const db::Params& params = {}) {
     db::ResultSet rows;
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
@@ -53,7 +53,7 @@ void addTotalDifferences(RecountContext& context, const char* differences, const
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         db::Params values;
         for (size_t c = 0; c < columns; ++c) values.push_back(rows.at(r, c));
-        run(context, addition, values);
+        context.db.statements().run({addition}, values);
     }
 }
 
@@ -68,7 +68,7 @@ std::string targetStockFlag(RecountContext& context) {
 void rollUpLentAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
         refuseDuplicateBalanceRows(context);
-        addTotalDifferences(context, sql::kLendTotalDifferences, sql::kAddProductLendQty);
+        addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"));
         run(context, sql::kZeroNoStockProductLendQtyChanged);
         run(context, sql::kZeroNoStockLendQtyChanged);
         context.window.logLine(texts::stageDone());
@@ -90,7 +90,7 @@ void rollUpLentOneProduct(RecountContext& context) {
     } else if (everyRow(context)) {
         run(context, sql::kSumOneProductLendQty, target);
     } else {
-        addTotalDifferences(context, sql::kOneProductLendDifference, sql::kAddProductLendQty, target);
+        addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"), target);
     }
     context.window.logLine(texts::stageDone());
 }
@@ -138,7 +138,7 @@ void rollUpOnHandOneProduct(RecountContext& context) {
     } else if (everyRow(context)) {
         run(context, sql::kSumOneProductNowQty, target);
     } else {
-        addTotalDifferences(context, sql::kOneProductNowDifference, sql::kAddProductNowQty, target);
+        addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"), target);
     }
 
     context.window.logLine(sql::kBeforeQtyReset);
@@ -149,8 +149,8 @@ void rollUpOnHandOneProduct(RecountContext& context) {
         query.close();
         run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
     } else {
-        addTotalDifferences(context, sql::kOneProductBeforeDifference, sql::kAddProductBeforeQty,
-                            target);
+        addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
+                            sql::addToProductTotal("BEFORE_QTY"), target);
     }
 
     context.window.logLine(sql::kTempFileReset);

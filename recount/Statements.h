@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Fixed statement texts of the runs and the statements that take bound values.
 
 namespace vornel::recount::sql {
@@ -94,8 +96,6 @@ inline constexpr const char* kLendTotalDifferences =
     "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
     ") T ON T.PROD_ID = P.PROD_ID "
     "WHERE P.STOCK_QTY IS DISTINCT FROM 'N' AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)";
-inline constexpr const char* kAddProductLendQty =
-    "UPDATE PRODUCT SET LEND_QTY = COALESCE(LEND_QTY, 0) + ? WHERE PROD_ID = ?";
 inline constexpr const char* kZeroNoStockProductLendQtyChanged =
     "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' AND LEND_QTY IS DISTINCT FROM 0";
 inline constexpr const char* kZeroNoStockLendQtyChanged =
@@ -115,22 +115,17 @@ inline constexpr const char* kAddProductNowAndBeforeQty =
 inline constexpr const char* kZeroNoStockProductNowQtyChanged =
     "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' AND NOW_QTY IS DISTINCT FROM 0";
 // Single product: every balance row of the product counts, listed warehouse or not.
-inline constexpr const char* kOneProductLendDifference =
-    "SELECT COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.LEND_QTY, 0), "
-    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
-    "AND P.LEND_QTY IS DISTINCT FROM COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
-inline constexpr const char* kOneProductNowDifference =
-    "SELECT COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.NOW_QTY, 0), "
-    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
-    "AND P.NOW_QTY IS DISTINCT FROM COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
-inline constexpr const char* kAddProductNowQty =
-    "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE PROD_ID = ?";
-inline constexpr const char* kOneProductBeforeDifference =
-    "SELECT COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0) - COALESCE(P.BEFORE_QTY, 0), "
-    "P.PROD_ID FROM PRODUCT P WHERE P.PROD_ID = ? "
-    "AND P.BEFORE_QTY IS DISTINCT FROM COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
-inline constexpr const char* kAddProductBeforeQty =
-    "UPDATE PRODUCT SET BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? WHERE PROD_ID = ?";
+// The difference of a total `column` (NOW_QTY, BEFORE_QTY, LEND_QTY) from the product's
+// balances, then the product id, when they differ; and the statement that adds it.
+inline std::string oneProductDifference(const std::string& column) {
+    const std::string sum =
+        "COALESCE((SELECT SUM(" + column + ") FROM STORE_QTY WHERE PROD_ID = P.PROD_ID), 0)";
+    return "SELECT " + sum + " - COALESCE(P." + column + ", 0), P.PROD_ID FROM PRODUCT P " +
+           "WHERE P.PROD_ID = ? AND P." + column + " IS DISTINCT FROM " + sum;
+}
+inline std::string addToProductTotal(const std::string& column) {
+    return "UPDATE PRODUCT SET " + column + " = COALESCE(" + column + ", 0) + ? WHERE PROD_ID = ?";
+}
 inline constexpr const char* kZeroNoStockNowQtyChanged =
     "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' ) "
     "AND NOW_QTY IS DISTINCT FROM 0";

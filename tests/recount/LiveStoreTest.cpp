@@ -35,7 +35,7 @@ struct WindowCase {
     // Where the till posts: after the log line of P1 in this stage, or else after the
     // statement that starts with `afterStatement`.
     std::optional<recount::Stage> passStage;
-    const char* afterStatement;
+    std::string afterStatement;
     Posting posting;
 };
 
@@ -91,13 +91,13 @@ TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, LostUpdateWindowTest,
     ::testing::Values(
-        WindowCase{"OnHandPass", false, recount::Stage::OnHandPasses, nullptr, Posting::Sale},
-        WindowCase{"LentPass", false, recount::Stage::LentPasses, nullptr, Posting::Lending},
+        WindowCase{"OnHandPass", false, recount::Stage::OnHandPasses, "", Posting::Sale},
+        WindowCase{"LentPass", false, recount::Stage::LentPasses, "", Posting::Lending},
         WindowCase{"OnHandRollUp", false, std::nullopt, recount::sql::kOnHandTotalDifferences, Posting::Sale},
         WindowCase{"LentRollUp", false, std::nullopt, recount::sql::kLendTotalDifferences, Posting::Lending},
-        WindowCase{"OneProductOnHandPass", true, recount::Stage::OnHandPasses, nullptr, Posting::Sale},
-        WindowCase{"OneProductOnHandRollUp", true, std::nullopt, recount::sql::kOneProductNowDifference, Posting::Sale},
-        WindowCase{"OneProductLentRollUp", true, std::nullopt, recount::sql::kOneProductLendDifference, Posting::Lending}),
+        WindowCase{"OneProductOnHandPass", true, recount::Stage::OnHandPasses, "", Posting::Sale},
+        WindowCase{"OneProductOnHandRollUp", true, std::nullopt, recount::sql::oneProductDifference("NOW_QTY"), Posting::Sale},
+        WindowCase{"OneProductLentRollUp", true, std::nullopt, recount::sql::oneProductDifference("LEND_QTY"), Posting::Lending}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LiveStoreTest : public EngineTest, public ::testing::WithParamInterface<bool> {

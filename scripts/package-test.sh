@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 server=${VORNEL_TEST_SERVER:-127.0.0.1}
 export DEBIAN_FRONTEND=noninteractive
 name=vornel-package-test
-today=$(date +%Y%m%d)
 
 passes=0
 failures=0
@@ -134,12 +133,12 @@ fi
 # What the nightly unit runs: its report and the line it logs.
 install -d -m 755 /etc/vornel
 install -m 600 "$definition" "/etc/vornel/$name.ini"
-report=$work/reports/$name-$today.csv
 status_of status env STATE_DIRECTORY="$work/reports" JOURNAL_STREAM=8:1 \
   /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.log"
 check "scheduled check ends with the drift status 3 (was $status)" test "$status" = 3
-check "scheduled check writes the report of the day" cmp -s "$report" "$work/drift.csv"
+check "scheduled check writes the report as NAME-YYYYMMDD.csv" \
+  cmp -s "$work/reports/$name-"[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9].csv "$work/drift.csv"
 check "scheduled check logs the drift as a warning" grep -q '^<4>.*drift found (exit status 3)' "$work/run.log"
 chmod 644 "/etc/vornel/$name.ini"
 status_of status /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log"

@@ -81,7 +81,8 @@ Options:
                        output, the summary line then going to standard error
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
-                       dbxconnections.ini beside the program (section [Kestrune])
+                       dbxconnections.ini beside the program, else
+                       /etc/vornel/dbxconnections.ini (section [Kestrune])
   --help               show this text
   --                   ends the options (for a product id beginning with "-")
 

@@ -51,10 +51,20 @@ std::optional<std::string> ConnectionParams::get(std::string_view key) const {
     return std::nullopt;
 }
 
+std::filesystem::path chooseDefinitionFile(const DefinitionFilePlaces& places) {
+    if (places.named) return *places.named;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(places.besideProgram, ec)) return places.besideProgram;
+    if (std::filesystem::is_regular_file(places.systemWide, ec)) return places.systemWide;
+    return places.besideProgram;
+}
+
 std::filesystem::path defaultDefinitionFile() {
+    DefinitionFilePlaces places{std::nullopt, programFolder() / kDefinitionFileName,
+                                kSystemDefinitionFile};
     if (const char* other = std::getenv(kDefinitionFileVariable); other && *other)
-        return other;
-    return programFolder() / kDefinitionFileName;
+        places.named = other;
+    return chooseDefinitionFile(places);
 }
 
 ConnectionParams readConnectionDefinition(const std::filesystem::path& file,

@@ -23,9 +23,23 @@ inline constexpr const char* kConnectionName = "Kestrune";
 inline constexpr const char* kDefinitionFileName = "dbxconnections.ini";
 // Names another definition file for this user instead of the one beside the program.
 inline constexpr const char* kDefinitionFileVariable = "VORNEL_CONNECTIONS";
+// For an installed program, whose folder is no place for a file holding a password.
+inline constexpr const char* kSystemDefinitionFile = "/etc/vornel/dbxconnections.ini";
 
-// The definition file in use: the per-user setting when given, else the file in the
-// program's folder.
+// Where a definition file may be, in the order they are tried.
+struct DefinitionFilePlaces {
+    std::optional<std::filesystem::path> named; // the per-user setting
+    std::filesystem::path besideProgram;
+    std::filesystem::path systemWide;
+};
+
+// The per-user setting whenever given (even when its file is missing), else the first of
+// the other two that exists. With neither there it is the one beside the program, whose
+// name the "not found" message then gives.
+std::filesystem::path chooseDefinitionFile(const DefinitionFilePlaces& places);
+
+// The definition file in use: VORNEL_CONNECTIONS, else dbxconnections.ini in the
+// program's folder, else kSystemDefinitionFile.
 std::filesystem::path defaultDefinitionFile();
 
 // Reads the section `name` of an INI-style definition file; the whole section becomes

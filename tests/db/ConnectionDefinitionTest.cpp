@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace vornel;
 
@@ -80,4 +81,40 @@ TEST(ConnectionDefinition, PerUserSettingNamesAnotherFile) {
     EXPECT_EQ(db::defaultDefinitionFile(), "/etc/vornel/other.ini");
     unsetenv(db::kDefinitionFileVariable);
     EXPECT_EQ(db::defaultDefinitionFile().filename(), "dbxconnections.ini");
+}
+
+TEST(ConnectionDefinition, LookupTriesNamedFileThenBesideProgramThenSystemWide) {
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("vornel-lookup-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::create_directories(folder / "etc");
+    const auto beside = folder / "bin" / "dbxconnections.ini";
+    const auto systemWide = folder / "etc" / "dbxconnections.ini";
+    const auto named = folder / "named.ini"; // never written: a named file is used even when missing
+
+    struct Case {
+        const char* what;
+        bool namedGiven, besideThere, systemWideThere;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"the named file wins over both", true, true, true, named},
+        {"beside the program comes before the system-wide file", false, true, true, beside},
+        {"the system-wide file when none is beside the program", false, false, true, systemWide},
+        {"nothing there: the one beside the program", false, false, false, beside},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(beside);
+        std::filesystem::remove(systemWide);
+        if (c.besideThere) std::ofstream(beside) << "[Kestrune]\n";
+        if (c.systemWideThere) std::ofstream(systemWide) << "[Kestrune]\n";
+        db::DefinitionFilePlaces places{std::nullopt, beside, systemWide};
+        if (c.namedGiven) places.named = named;
+        EXPECT_EQ(db::chooseDefinitionFile(places), c.expected) << c.what;
+    }
+
+    // With no file anywhere the message still names the file beside the program.
+    EXPECT_EQ(connectError(db::chooseDefinitionFile({std::nullopt, beside, systemWide})),
+              "Driver/Connection Registry File '" + beside.string() + "' not found");
+    std::filesystem::remove_all(folder);
 }

@@ -58,23 +58,18 @@ BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::st
     auto target = storedForm(newText, form_);
     // What the server makes of it is unknown here (or it refuses it): let it decide.
     if (!target) return {Kind::Replace, newText};
-    auto it = rows_.find(product);
-    // Only zero rows here, or none: a write of zero changes nothing, and a write that
-    // matches no row is harmless.
+    // The value the rows hold: absent here means only zero rows, or none (a write that
+    // matches no row is harmless); a single null row counts as 0, as the addition does.
     std::string from = zero_;
-    if (it != rows_.end()) {
+    bool known = true;
+    if (auto it = rows_.find(product); it != rows_.end()) {
         const Stored& s = it->second;
-        if (s.uniform) {
-            from = s.value;
-        } else if (!s.single) {
-            // Rows of one pair that disagree have no one value to add to.
-            return {Kind::Replace, newText};
-        }
-        // A single null row counts as 0, as the write adds to 0 there.
+        // Rows of one pair that disagree have no one value to add to.
+        if (!s.uniform && !s.single) return {Kind::Replace, newText};
+        if (s.uniform) from = s.value;
+        known = s.uniform;
     }
-    if (it == rows_.end() || it->second.uniform) {
-        if (*target == from) return {};
-    }
+    if (known && *target == from) return {};
     auto delta = difference(*target, from);
     if (!delta) return {Kind::Replace, newText};
     return {Kind::Add, *delta};

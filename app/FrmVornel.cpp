@@ -1,6 +1,7 @@
 #include "app/FrmVornel.h"
 
 #include "app/CaptionBar.h"
+#include "app/ErrorReportTimeout.h"
 #include "app/LogMemo.h"
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
@@ -73,7 +74,8 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
       database_(std::make_unique<db::Database>(std::move(definitionFile))),
       run_(std::make_unique<recount::CorrectionRun>(*database_, runState, commandLine, *this)),
       dispatcher_([this](const QString& message) { reportError(message); },
-                  [this] { carryOutClose(); }) {
+                  [this] { carryOutClose(); }),
+      errorTimeout_(errorReportTimeout()) {
     setObjectName(QStringLiteral("FormVornel"));
     commandLine = commandLineFrom(arguments_);
     buildControls();
@@ -218,10 +220,18 @@ void TFormVornel::reportError(const QString& message) {
     bsSkinMemo21->flush();
     QString text = errorReportText(message);
     std::fprintf(stderr, "%s: %s\n", qPrintable(applicationTitle()), qPrintable(text));
-    // With a close pending the program is about to end and an unattended caller must
-    // not hang on a box nobody will press; the report went to standard error.
+    QWidget* parent = isVisible() ? this : nullptr;
+    if (recount::isSingleProductMode(commandLine)) {
+        // The caller waits for the program, and nobody may be there to press OK: the
+        // box closes by itself, and the failed run ends the program.
+        if (errorTimeout_.count() > 0) boxes_.error(parent, applicationTitle(), text, errorTimeout_);
+        requestClose();
+        return;
+    }
+    // With a close pending the program is about to end; the report went to standard
+    // error.
     if (dispatcher_.closePending()) return;
-    boxes_.error(isVisible() ? this : nullptr, applicationTitle(), text);
+    boxes_.error(parent, applicationTitle(), text, std::nullopt);
 }
 
 void TFormVornel::carryOutClose() {

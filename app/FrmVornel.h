@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -55,6 +57,9 @@ public:
     // is carried out once the outermost handler has returned.
     void dispatch(const std::function<void()>& handler);
     bool closePending() const { return dispatcher_.closePending(); }
+    // The pending close has been carried out: the program is to end, even when that
+    // happened before the window was first shown.
+    bool closed() const { return closing_; }
     // 1 when the program was started for one product ("-a") and any handler, start-up
     // included, ended in an error: the caller must learn that the correction failed.
     int exitStatus() const;
@@ -110,6 +115,8 @@ private:
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<recount::CorrectionRun> run_;
     HandlerDispatcher dispatcher_;
+    // How long the error report of a single-product run waits for OK; 0: no box.
+    std::chrono::seconds errorTimeout_;
     bool closing_ = false;
     bool placed_ = false;
     bool rolledUp_ = false;

@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
 
     vornel::app::ModalMessageBoxes boxes;
     vornel::app::TFormVornel form(application.arguments().mid(1), boxes);
-    form.show();
-    application.exec();
+    // A failed single-product start-up has closed the window before it was shown.
+    if (!form.closed()) {
+        form.show();
+        application.exec();
+    }
     return form.exitStatus();
 }

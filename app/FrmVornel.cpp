@@ -6,6 +6,7 @@
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
+#include "db/StopSignals.h"
 #include "db/TextCodec.h"
 #include "recount/CorrectionRun.h"
 
@@ -39,6 +40,17 @@ constexpr int kGaugeHeight = 20;
 QString fromBig5(std::string_view text) { return QString::fromStdString(db::utf8FromBig5(text)); }
 
 QString applicationTitle() { return QCoreApplication::applicationName(); }
+
+QString stageName(recount::Stage stage) {
+    switch (stage) {
+    case recount::Stage::ScrapCleanUp: return QStringLiteral("the scrap clean-up");
+    case recount::Stage::LentPasses: return QStringLiteral("the lent correction");
+    case recount::Stage::LentRollUp: return QStringLiteral("the lent roll-up");
+    case recount::Stage::OnHandPasses: return QStringLiteral("the on-hand correction");
+    case recount::Stage::OnHandRollUp: return QStringLiteral("the on-hand roll-up");
+    }
+    return {};
+}
 
 const char* const kStyleSheet = R"(
 QPushButton {
@@ -218,6 +230,11 @@ int TFormVornel::exitStatus() const {
 
 void TFormVornel::reportError(const QString& message) {
     bsSkinMemo21->flush();
+    // The failure is the cancelled statement: the program ends and says where instead.
+    if (db::StopSignals::received()) {
+        stoppedAt_ = position();
+        return;
+    }
     QString text = errorReportText(message);
     std::fprintf(stderr, "%s: %s\n", qPrintable(applicationTitle()), qPrintable(text));
     QWidget* parent = isVisible() ? this : nullptr;
@@ -234,6 +251,15 @@ void TFormVornel::reportError(const QString& message) {
     boxes_.error(parent, applicationTitle(), text, std::nullopt);
 }
 
+QString TFormVornel::position() const {
+    if (!stage_) return {};
+    QString text = stageName(*stage_);
+    bool inWarehouseLoop =
+        *stage_ == recount::Stage::LentPasses || *stage_ == recount::Stage::OnHandPasses;
+    if (inWarehouseLoop && !warehouse_.isEmpty()) text += QStringLiteral(", warehouse ") + warehouse_;
+    return text;
+}
+
 void TFormVornel::carryOutClose() {
     bsSkinMemo21->flush();
     closing_ = true;
@@ -245,7 +271,8 @@ SkinGauge* TFormVornel::gauge(recount::Gauge which) const {
 }
 
 void TFormVornel::showWarehouse(std::string_view text) {
-    bsSkinEdit1->setText(fromBig5(text));
+    warehouse_ = fromBig5(text);
+    bsSkinEdit1->setText(warehouse_);
     if (bsSkinEdit1->isVisible()) bsSkinEdit1->repaint();
 }
 
@@ -273,6 +300,12 @@ void TFormVornel::requestClose() { dispatcher_.requestClose(); }
 void TFormVornel::pause(std::chrono::milliseconds duration) {
     bsSkinMemo21->flush();
     std::this_thread::sleep_for(duration);
+}
+
+void TFormVornel::beginStage(recount::Stage stage) {
+    stage_ = stage;
+    if (stage == recount::Stage::LentPasses || stage == recount::Stage::OnHandPasses)
+        warehouse_.clear();
 }
 
 void TFormVornel::showEvent(QShowEvent* event) {

@@ -1,10 +1,12 @@
 #include "app/FrmVornel.h"
 
 #include "app/CaptionBar.h"
+#include "app/ErrorReportTimeout.h"
 #include "app/LogMemo.h"
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
+#include "db/StopSignals.h"
 #include "db/TextCodec.h"
 #include "recount/CorrectionRun.h"
 
@@ -38,6 +40,17 @@ constexpr int kGaugeHeight = 20;
 QString fromBig5(std::string_view text) { return QString::fromStdString(db::utf8FromBig5(text)); }
 
 QString applicationTitle() { return QCoreApplication::applicationName(); }
+
+QString stageName(recount::Stage stage) {
+    switch (stage) {
+    case recount::Stage::ScrapCleanUp: return QStringLiteral("the scrap clean-up");
+    case recount::Stage::LentPasses: return QStringLiteral("the lent correction");
+    case recount::Stage::LentRollUp: return QStringLiteral("the lent roll-up");
+    case recount::Stage::OnHandPasses: return QStringLiteral("the on-hand correction");
+    case recount::Stage::OnHandRollUp: return QStringLiteral("the on-hand roll-up");
+    }
+    return {};
+}
 
 const char* const kStyleSheet = R"(
 QPushButton {
@@ -73,7 +86,8 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
       database_(std::make_unique<db::Database>(std::move(definitionFile))),
       run_(std::make_unique<recount::CorrectionRun>(*database_, runState, commandLine, *this)),
       dispatcher_([this](const QString& message) { reportError(message); },
-                  [this] { carryOutClose(); }) {
+                  [this] { carryOutClose(); }),
+      errorTimeout_(errorReportTimeout()) {
     setObjectName(QStringLiteral("FormVornel"));
     commandLine = commandLineFrom(arguments_);
     buildControls();
@@ -216,12 +230,34 @@ int TFormVornel::exitStatus() const {
 
 void TFormVornel::reportError(const QString& message) {
     bsSkinMemo21->flush();
+    // The failure is the cancelled statement: the program ends and says where instead.
+    if (db::StopSignals::received()) {
+        stoppedAt_ = position();
+        return;
+    }
     QString text = errorReportText(message);
     std::fprintf(stderr, "%s: %s\n", qPrintable(applicationTitle()), qPrintable(text));
-    // With a close pending the program is about to end and an unattended caller must
-    // not hang on a box nobody will press; the report went to standard error.
+    QWidget* parent = isVisible() ? this : nullptr;
+    if (recount::isSingleProductMode(commandLine)) {
+        // The caller waits for the program, and nobody may be there to press OK: the
+        // box closes by itself, and the failed run ends the program.
+        if (errorTimeout_.count() > 0) boxes_.error(parent, applicationTitle(), text, errorTimeout_);
+        requestClose();
+        return;
+    }
+    // With a close pending the program is about to end; the report went to standard
+    // error.
     if (dispatcher_.closePending()) return;
-    boxes_.error(isVisible() ? this : nullptr, applicationTitle(), text);
+    boxes_.error(parent, applicationTitle(), text, std::nullopt);
+}
+
+QString TFormVornel::position() const {
+    if (!stage_) return {};
+    QString text = stageName(*stage_);
+    bool inWarehouseLoop =
+        *stage_ == recount::Stage::LentPasses || *stage_ == recount::Stage::OnHandPasses;
+    if (inWarehouseLoop && !warehouse_.isEmpty()) text += QStringLiteral(", warehouse ") + warehouse_;
+    return text;
 }
 
 void TFormVornel::carryOutClose() {
@@ -235,7 +271,8 @@ SkinGauge* TFormVornel::gauge(recount::Gauge which) const {
 }
 
 void TFormVornel::showWarehouse(std::string_view text) {
-    bsSkinEdit1->setText(fromBig5(text));
+    warehouse_ = fromBig5(text);
+    bsSkinEdit1->setText(warehouse_);
     if (bsSkinEdit1->isVisible()) bsSkinEdit1->repaint();
 }
 
@@ -263,6 +300,12 @@ void TFormVornel::requestClose() { dispatcher_.requestClose(); }
 void TFormVornel::pause(std::chrono::milliseconds duration) {
     bsSkinMemo21->flush();
     std::this_thread::sleep_for(duration);
+}
+
+void TFormVornel::beginStage(recount::Stage stage) {
+    stage_ = stage;
+    if (stage == recount::Stage::LentPasses || stage == recount::Stage::OnHandPasses)
+        warehouse_.clear();
 }
 
 void TFormVornel::showEvent(QShowEvent* event) {

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -55,9 +57,15 @@ public:
     // is carried out once the outermost handler has returned.
     void dispatch(const std::function<void()>& handler);
     bool closePending() const { return dispatcher_.closePending(); }
+    // The pending close has been carried out: the program is to end, even when that
+    // happened before the window was first shown.
+    bool closed() const { return closing_; }
     // 1 when the program was started for one product ("-a") and any handler, start-up
     // included, ended in an error: the caller must learn that the correction failed.
     int exitStatus() const;
+    // Where a stop signal cut a handler short (the stage, and the warehouse in a
+    // warehouse loop); empty when none was.
+    const QString& stoppedAt() const { return stoppedAt_; }
 
     // The operations the runs and passes use.
     void showWarehouse(std::string_view text) override;
@@ -69,6 +77,7 @@ public:
     void clickSpeedButton1(const std::function<void()>& lentCorrection) override;
     void requestClose() override;
     void pause(std::chrono::milliseconds duration) override;
+    void beginStage(recount::Stage stage) override;
 
     db::Database& database() { return *database_; }
     SkinGauge* gauge(recount::Gauge gauge) const;
@@ -101,6 +110,7 @@ private:
     void connectHandlers();
     void dockGauges();
     void reportError(const QString& message);
+    QString position() const;
     void carryOutClose();
     void toggleMaximise();
     void toggleRollUp();
@@ -110,6 +120,11 @@ private:
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<recount::CorrectionRun> run_;
     HandlerDispatcher dispatcher_;
+    // How long the error report of a single-product run waits for OK; 0: no box.
+    std::chrono::seconds errorTimeout_;
+    std::optional<recount::Stage> stage_;
+    QString warehouse_;
+    QString stoppedAt_;
     bool closing_ = false;
     bool placed_ = false;
     bool rolledUp_ = false;

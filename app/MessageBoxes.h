@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 class QWidget;
 
 namespace vornel::app {
@@ -11,16 +14,19 @@ namespace vornel::app {
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    // The general error report: error icon, the message, OK.
-    virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
+    // The general error report: error icon, the message, OK. With `closeAfter` the box
+    // closes by itself once that time has passed without anyone pressing OK.
+    virtual void error(QWidget* parent, const QString& title, const QString& message,
+                       std::optional<std::chrono::seconds> closeAfter) = 0;
     // The notice box: the text and OK.
     virtual void notice(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// The real boxes; each waits for the operator.
+// The real boxes; each waits for the operator, the error report at most `closeAfter`.
 class ModalMessageBoxes final : public MessageBoxes {
 public:
-    void error(QWidget* parent, const QString& title, const QString& message) override;
+    void error(QWidget* parent, const QString& title, const QString& message,
+               std::optional<std::chrono::seconds> closeAfter) override;
     void notice(QWidget* parent, const QString& title, const QString& text) override;
 };
 

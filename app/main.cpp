@@ -1,17 +1,46 @@
 #include "app/FrmVornel.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramTitle.h"
+#include "db/StopSignals.h"
 
 #include <QApplication>
+#include <QMetaObject>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before Qt or the client library start a thread of their own.
+    vornel::db::StopSignals stopSignals;
+
     QApplication application(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationName(vornel::app::programTitle(QString::fromLocal8Bit(argv[0])));
 
+    // A stop leaves every event loop, a modal box's included; the cancelled statement
+    // has already ended the handler that waited on it.
+    vornel::db::StopSignals::WakeGuard wake(stopSignals, [](int) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
+    });
+
     vornel::app::ModalMessageBoxes boxes;
     vornel::app::TFormVornel form(application.arguments().mid(1), boxes);
-    form.show();
-    application.exec();
+    // A failed single-product start-up has closed the window before it was shown.
+    if (!form.closed() && !vornel::db::StopSignals::received()) {
+        form.show();
+        application.exec();
+    }
+
+    if (int signal = vornel::db::StopSignals::received()) {
+        std::string name = vornel::db::StopSignals::name(signal);
+        QString where = form.stoppedAt();
+        if (where.isEmpty())
+            std::fprintf(stderr, "%s: stopped by %s\n", qPrintable(QCoreApplication::applicationName()),
+                         name.c_str());
+        else
+            std::fprintf(stderr, "%s: stopped by %s during %s; the statement in progress was rolled back\n",
+                         qPrintable(QCoreApplication::applicationName()), name.c_str(), qPrintable(where));
+        return vornel::db::StopSignals::exitStatus(signal);
+    }
     return form.exitStatus();
 }

@@ -10,6 +10,8 @@ namespace {
 // Redrawing the live line more often than this only slows the run down.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 
+std::string lastPositionShown;
+
 } // namespace
 
 ConsoleWindow::ConsoleWindow(std::ostream& log, std::ostream& progress, bool live)
@@ -20,6 +22,8 @@ void ConsoleWindow::showStage(std::string name) {
     warehouse_.clear();
     warehouses_ = {};
     rows_ = {};
+    rollingUp_ = false;
+    positionChanged();
     if (live_) {
         redraw(true);
     } else {
@@ -60,6 +64,7 @@ void ConsoleWindow::advanceGauge(recount::Gauge g) {
 }
 
 void ConsoleWindow::warehouseStarted() {
+    positionChanged();
     if (live_) {
         redraw(true);
         return;
@@ -86,9 +91,26 @@ void ConsoleWindow::beginStage(recount::Stage stage) {
     case recount::Stage::LentPasses: showStage("lent correction"); break;
     case recount::Stage::OnHandPasses: showStage("on-hand correction"); break;
     case recount::Stage::LentRollUp:
-    case recount::Stage::OnHandRollUp: break;
+    case recount::Stage::OnHandRollUp:
+        rollingUp_ = true;
+        positionChanged();
+        break;
     }
 }
+
+std::string ConsoleWindow::position() const {
+    std::string text = stage_;
+    if (rollingUp_)
+        text += ", roll-up";
+    else if (warehouses_.maximum > 0 && warehouses_.value > 0)
+        text += ", warehouse " + std::to_string(warehouses_.value) + "/" +
+                std::to_string(warehouses_.maximum) + " " + warehouse_;
+    return text;
+}
+
+std::string ConsoleWindow::lastPosition() { return lastPositionShown; }
+
+void ConsoleWindow::positionChanged() { lastPositionShown = position(); }
 
 void ConsoleWindow::redraw(bool force) {
     if (!live_) return;

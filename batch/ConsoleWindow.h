@@ -20,6 +20,12 @@ public:
     // Ends the live line.
     void finish();
     bool closeRequested() const { return closeRequested_; }
+    // Where the run is: the stage and, in a warehouse loop, the warehouse with its place
+    // in the list ("on-hand correction, warehouse 2/5 A02:Taipei").
+    std::string position() const;
+    // position() of the console window that last changed it, kept after that window
+    // is gone: what the program names when a stop signal has unwound the run.
+    static std::string lastPosition();
 
     void showWarehouse(std::string_view text) override;
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
@@ -40,6 +46,7 @@ private:
         return g == recount::Gauge::Warehouse ? warehouses_ : rows_;
     }
     void warehouseStarted();
+    void positionChanged();
     void redraw(bool force);
     void clearLine();
 
@@ -49,6 +56,7 @@ private:
     std::string stage_;
     std::string warehouse_;
     GaugeState warehouses_, rows_;
+    bool rollingUp_ = false;
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool closeRequested_ = false;

@@ -91,6 +91,9 @@ Exit status:
   1  failed; the error's message is on standard error
   2  bad usage
   3  --check only: some stored values differ
+  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal): the statement
+     in progress is rolled back, what was committed before stays, and standard error
+     says where the run stopped
 )";
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <thread>
+#include <vector>
 
 namespace vornel::db {
 namespace {
@@ -31,16 +32,71 @@ const char* driverLibrary(const std::string& driverName) {
     return nullptr;
 }
 
+// The connections of the process, so that a stop reaches each of them.
+struct LiveConnections {
+    std::mutex mutex;
+    std::vector<SqlConnection*> connections;
+    bool allCancelled = false;
+};
+
+LiveConnections& liveConnections() {
+    // Never destroyed: a stop may come while the program ends.
+    static auto* live = new LiveConnections;
+    return *live;
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(std::filesystem::path definitionFile, std::string connectionName)
-    : definitionFile_(std::move(definitionFile)), connectionName_(std::move(connectionName)) {}
+    : definitionFile_(std::move(definitionFile)), connectionName_(std::move(connectionName)) {
+    LiveConnections& live = liveConnections();
+    std::lock_guard lock(live.mutex);
+    live.connections.push_back(this);
+    if (live.allCancelled) cancelled_ = true;
+}
 
-SqlConnection::~SqlConnection() { close(); }
+SqlConnection::~SqlConnection() {
+    {
+        LiveConnections& live = liveConnections();
+        std::lock_guard lock(live.mutex);
+        std::erase(live.connections, this);
+    }
+    close();
+}
 
 bool SqlConnection::connected() const { return attachment_ && attachment_->attached(); }
 
-void SqlConnection::close() noexcept { attachment_.reset(); }
+void SqlConnection::close() noexcept {
+    std::unique_ptr<Attachment> closing;
+    {
+        std::lock_guard lock(attachmentMutex_);
+        closing = std::move(attachment_);
+    }
+}
+
+void SqlConnection::cancel() noexcept {
+    cancelled_ = true;
+    std::lock_guard lock(attachmentMutex_);
+    if (!attachment_ || !attachment_->attached()) return;
+    // With no statement running the server keeps the request for the next one; the flag
+    // above stops that one before it is sent anyway. Nothing to report either way.
+    Status st;
+    fb_cancel_operation(st.get(), attachment_->handle(), fb_cancel_raise);
+}
+
+bool SqlConnection::cancelled() const { return cancelled_; }
+
+void SqlConnection::cancelAll() noexcept {
+    LiveConnections& live = liveConnections();
+    std::lock_guard lock(live.mutex);
+    live.allCancelled = true;
+    for (SqlConnection* connection : live.connections) connection->cancel();
+}
+
+void SqlConnection::throwIfCancelled() const {
+    if (cancelled_)
+        throw DbError("operation was cancelled", {isc_cancelled}, -901);
+}
 
 void SqlConnection::open() {
     if (connected()) return;
@@ -70,6 +126,7 @@ void SqlConnection::open() {
 
     auto attachment = std::make_unique<Attachment>();
     attachment->attach(*database, dpb);
+    std::lock_guard lock(attachmentMutex_);
     attachment_ = std::move(attachment);
 }
 
@@ -91,6 +148,7 @@ std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
 ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
     auto pause = retry_.firstPause;
     for (int attempt = 1;; ++attempt) {
+        throwIfCancelled();
         try {
             return executeOnce(sql, params, maxRows);
         } catch (const DbError& e) {
@@ -106,6 +164,8 @@ ResultSet SqlConnection::execute(std::string_view sql, const Params& params, siz
 
 ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params, size_t maxRows) {
     open();
+    // A cancel that came while connecting found no attachment to reach.
+    throwIfCancelled();
     auto started = std::chrono::steady_clock::now();
     Transaction tr(*attachment_, transactionParameters(false));
     RunOptions options = options_;
@@ -127,11 +187,14 @@ void SqlConnection::transaction(const std::function<void(const QueryFn&)>& work)
 }
 
 void SqlConnection::inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work) {
+    throwIfCancelled();
     open();
+    throwIfCancelled();
     // A read-only transaction is one snapshot for every query, so the figures agree
     // with each other.
     Transaction tr(*attachment_, transactionParameters(readOnly));
     QueryFn query = [&](std::string_view sql, const Params& params) {
+        throwIfCancelled();
         auto started = std::chrono::steady_clock::now();
         ++counters_.statements;
         ResultSet result = runStatement(*attachment_, tr, sql, params, options_);

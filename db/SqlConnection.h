@@ -6,11 +6,13 @@
 #include "db/StatementRunner.h"
 #include "db/Value.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vornel::db {
@@ -32,7 +34,8 @@ struct ConflictRetry {
 
 // The one connection of the program. It opens on first use from the connection
 // definition and stays open until destroyed. Every statement runs in a transaction of
-// its own that is committed when the statement completes.
+// its own that is committed when the statement completes. Only cancel() and
+// cancelAll() may be called from another thread.
 class SqlConnection {
 public:
     explicit SqlConnection(std::filesystem::path definitionFile = defaultDefinitionFile(),
@@ -66,6 +69,15 @@ public:
 
     void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
 
+    // Stops the statement running on this connection, from any thread: the server ends
+    // it, its transaction is rolled back and it fails with "operation was cancelled".
+    // Every later statement fails the same way at once; what was committed stays.
+    void cancel() noexcept;
+    bool cancelled() const;
+    // cancel() for every connection of the process, and for any opened later: a program
+    // that is told to stop starts no new work.
+    static void cancelAll() noexcept;
+
     const ConnectionCounters& counters() const { return counters_; }
 
     // Called after each statement with its text and how long it took (a statement of its
@@ -76,13 +88,17 @@ public:
 
 private:
     std::vector<char> transactionParameters(bool readOnly) const;
+    void throwIfCancelled() const;
     ResultSet executeOnce(std::string_view sql, const Params& params, size_t maxRows);
     void inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work);
 
     std::filesystem::path definitionFile_;
     std::string connectionName_;
     ConnectionParams params_;
+    // Guards attachment_ against being replaced while another thread cancels on it.
+    mutable std::mutex attachmentMutex_;
     std::unique_ptr<Attachment> attachment_;
+    std::atomic<bool> cancelled_{false};
     RunOptions options_;
     ConnectionCounters counters_;
     ConflictRetry retry_;

@@ -25,7 +25,7 @@ using vornel::recount::Gauge;
 // The form's start-up probe fails against a missing definition; nobody presses OK.
 class SilentBoxes final : public vornel::app::MessageBoxes {
 public:
-    void error(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&, std::optional<std::chrono::seconds>) override {}
     void notice(QWidget*, const QString&, const QString&) override {}
 };
 

@@ -187,11 +187,20 @@ private slots:
         database_->exec("DELETE FROM SALBK_SUB");
     }
 
+    void formCreateFailsOnMissingDefinition_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("operator") << QStringList{"P001"} << false;
+        QTest::newRow("single-product run") << QStringList{"P001", "-a"} << true;
+    }
+
     void formCreateFailsOnMissingDefinition() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, unattended);
         vornel::app::runState = {};
         RecordingBoxes boxes;
         std::filesystem::path missing = database_->folder() / "missing" / "dbxconnections.ini";
-        TFormVornel form({"P001", "-a"}, boxes, missing);
+        TFormVornel form(arguments, boxes, missing);
         QCOMPARE(boxes.errors.size(), size_t(1));
         QCOMPARE(boxes.errors[0].text, QString::fromStdString("Driver/Connection Registry File '" +
                                                                missing.string() + "' not found."));
@@ -200,10 +209,49 @@ private slots:
         QCOMPARE(form.Label1->text(), QStringLiteral("Label1"));
         QVERIFY(!form.Timer1->isActive());
         QCOMPARE(vornel::app::runState.splitReturnFlag, 0);
-        // The window still opens, and the failed single-product start is not a success.
-        form.show();
-        QVERIFY(form.isVisible());
-        QCOMPARE(form.exitStatus(), 1);
+        // Nobody may be there to press OK for a single-product start: the box closes by
+        // itself and the program ends, telling its caller the correction failed. An
+        // operator gets the window and the box waits for them.
+        QCOMPARE(boxes.errors[0].closeAfter.has_value(), unattended);
+        QCOMPARE(form.closed(), unattended);
+        if (!unattended) {
+            form.show();
+            QVERIFY(form.isVisible());
+        }
+        QCOMPARE(form.exitStatus(), unattended ? 1 : 0);
+    }
+
+    void unattendedErrorReportClosesByItself_data() {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<int>("closeAfter"); // seconds; -1: no box
+        QTest::newRow("unset") << QByteArray() << 60;
+        QTest::newRow("seconds") << QByteArray("5") << 5;
+        QTest::newRow("zero: at once") << QByteArray("0") << -1;
+        QTest::newRow("not a number") << QByteArray("5s") << 60;
+        QTest::newRow("negative") << QByteArray("-3") << 60;
+    }
+
+    void unattendedErrorReportClosesByItself() {
+        QFETCH(QByteArray, setting);
+        QFETCH(int, closeAfter);
+        if (setting.isNull())
+            qunsetenv("VORNEL_ERROR_TIMEOUT");
+        else
+            qputenv("VORNEL_ERROR_TIMEOUT", setting);
+        auto form = makeForm({"P001", "-a"});
+        qunsetenv("VORNEL_ERROR_TIMEOUT");
+        form->Timer1->stop();
+        form->show();
+        form->dispatch([&] { throw vornel::db::DbError("attempted update on read-only database"); });
+        if (closeAfter < 0) {
+            QVERIFY(boxes_.errors.empty());
+        } else {
+            QCOMPARE(boxes_.errors.size(), size_t(1));
+            QCOMPARE(boxes_.errors[0].closeAfter, std::optional(std::chrono::seconds(closeAfter)));
+        }
+        QVERIFY(form->closed());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->exitStatus(), 1);
     }
 
     void closeWaitsForTheHandler() {
@@ -253,15 +301,22 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("closeFirst");
         QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<bool>("boxClosesByItself");
+        QTest::addColumn<bool>("windowStays");
         QTest::addColumn<int>("exitStatus");
-        QTest::newRow("operator run") << QStringList{} << false << true << 0;
-        QTest::newRow("single-product run") << QStringList{"P001", "-a"} << false << true << 1;
-        QTest::newRow("after a close request") << QStringList{"P001", "-a"} << true << false << 1;
+        QTest::newRow("operator run") << QStringList{} << false << true << false << true << 0;
+        QTest::newRow("operator run after a close request")
+            << QStringList{} << true << false << false << false << 0;
+        QTest::newRow("single-product run")
+            << QStringList{"P001", "-a"} << false << true << true << false << 1;
+        QTest::newRow("single-product run after a close request")
+            << QStringList{"P001", "-a"} << true << true << true << false << 1;
     }
 
     void escapedErrorIsReported() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, closeFirst);
+        QFETCH(bool, boxShown);
         auto form = makeForm(arguments);
         form->Timer1->stop();
         form->show();
@@ -272,13 +327,14 @@ private slots:
             ranOn = true;
         });
         QVERIFY(!ranOn);
-        QTEST(!boxes_.errors.empty(), "boxShown");
-        if (!boxes_.errors.empty()) {
+        QCOMPARE(!boxes_.errors.empty(), boxShown);
+        if (boxShown) {
             QCOMPARE(boxes_.errors[0].text, QStringLiteral("lock conflict on no wait transaction."));
-            QVERIFY(form->isVisible()); // the window goes on after OK
-        } else {
-            QVERIFY(!form->isVisible()); // the pending close is carried out
+            QVERIFY(boxes_.errors[0].overVisibleWindow);
+            QTEST(boxes_.errors[0].closeAfter.has_value(), "boxClosesByItself");
         }
+        // The window goes on after OK, or the pending close is carried out.
+        QTEST(form->isVisible(), "windowStays");
         QTEST(form->exitStatus(), "exitStatus");
     }
 

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QWidget>
+
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace vornel::test {
@@ -15,13 +18,15 @@ public:
         QString title;
         QString text;
         bool overVisibleWindow;
+        std::optional<std::chrono::seconds> closeAfter;
     };
 
-    void error(QWidget* parent, const QString& title, const QString& message) override {
-        errors.push_back({title, message, parent && parent->isVisible()});
+    void error(QWidget* parent, const QString& title, const QString& message,
+               std::optional<std::chrono::seconds> closeAfter) override {
+        errors.push_back({title, message, parent && parent->isVisible(), closeAfter});
     }
     void notice(QWidget* parent, const QString& title, const QString& text) override {
-        notices.push_back({title, text, parent && parent->isVisible()});
+        notices.push_back({title, text, parent && parent->isVisible(), std::nullopt});
     }
 
     std::vector<Shown> errors;

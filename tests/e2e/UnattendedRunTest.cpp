@@ -1,16 +1,23 @@
+#include "db/DatabaseFile.h"
+#include "db/FirebirdHandles.h"
+#include "tests/e2e/RunningProgram.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 using namespace vornel;
+using namespace std::chrono_literals;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-class UnattendedRunTest : public ::testing::Test {
+class UnattendedRun {
 protected:
-    void SetUp() override {
+    void addStock() {
         fixture.execScript(R"(
             INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
             INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
@@ -29,17 +36,129 @@ protected:
         )");
     }
 
-    test::ProcessResult runVornel(const std::vector<std::string>& args) {
-        return test::runProcess(VORNEL_PROGRAM, args,
-                                {{"QT_QPA_PLATFORM", "offscreen"},
-                                 {"VORNEL_CONNECTIONS", fixture.definitionFile().string()}},
-                                std::chrono::seconds(90));
+    // The error report closes after `errorTimeout` seconds; a run that still has not
+    // ended after 90 s is killed and reads as status -1.
+    test::ProcessResult runVornel(const std::vector<std::string>& args,
+                                  std::optional<std::filesystem::path> definition = std::nullopt,
+                                  const char* errorTimeout = "1") {
+        return test::runProcess(
+            VORNEL_PROGRAM, args,
+            {{"QT_QPA_PLATFORM", "offscreen"},
+             {"VORNEL_CONNECTIONS", definition.value_or(fixture.definitionFile()).string()},
+             {"VORNEL_ERROR_TIMEOUT", errorTimeout}},
+            std::chrono::seconds(90));
     }
 
     test::TestDatabase fixture{"unattended"};
 };
 
+class UnattendedRunTest : public UnattendedRun, public ::testing::Test {
+protected:
+    void SetUp() override { addStock(); }
+};
+
+// Sets the database read-only or back through an attachment of its own; nobody else
+// may be attached meanwhile.
+void setReadOnly(test::TestDatabase& fixture, bool readOnly) {
+    fixture.connection().close();
+    std::vector<char> dpb = db::loginParameters("SYSDBA", test::testPassword());
+    dpb.insert(dpb.end(), {isc_dpb_set_db_readonly, 1, static_cast<char>(readOnly)});
+    db::Attachment attachment;
+    attachment.attach(fixture.databaseName(), dpb);
+}
+
+// A definition file next to the fixture's, written as given.
+std::filesystem::path writeDefinition(test::TestDatabase& fixture, const std::string& text) {
+    std::filesystem::path file = fixture.folder() / "other.ini";
+    std::ofstream(file) << text;
+    return file;
+}
+
+std::string fixtureDefinitionWith(test::TestDatabase& fixture, const std::string& key,
+                                  const std::string& value) {
+    std::string text = test::readFile(fixture.definitionFile());
+    size_t start = text.find(key + "=");
+    size_t end = text.find('\n', start);
+    return text.replace(start, end - start, key + "=" + value);
+}
+
+struct FailedStart {
+    const char* name;
+    // The definition file the program is given.
+    std::function<std::filesystem::path(test::TestDatabase&)> definition;
+    std::vector<std::string> args;
+    const char* errorTimeout;
+    const char* message; // part of what standard error must say
+    bool readOnlyDatabase = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailedStart& c) { return out << c.name; }
+
+class FailedStartTest : public UnattendedRun, public ::testing::TestWithParam<FailedStart> {
+protected:
+    void SetUp() override { addStock(); }
+};
+
 } // namespace
+
+// Every failure of a single-product run reaches standard error, and the program ends
+// with 1 once its error report has closed by itself, whatever failed and when.
+TEST_P(FailedStartTest, EndsWithStatusOneAndSaysWhy) {
+    const FailedStart& c = GetParam();
+    if (c.readOnlyDatabase) setReadOnly(fixture, true);
+    auto result = runVornel(c.args, c.definition(fixture), c.errorTimeout);
+    if (c.readOnlyDatabase) setReadOnly(fixture, false);
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    // Nothing was written.
+    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleProductMode, FailedStartTest,
+    ::testing::Values(
+        FailedStart{"MissingDefinitionFile",
+                    [](test::TestDatabase& f) { return f.folder() / "missing.ini"; },
+                    {"P1", "-a"}, "1", "missing.ini' not found"},
+        FailedStart{"FolderInPlaceOfDefinitionFile",
+                    [](test::TestDatabase& f) { return f.folder(); },
+                    {"P1", "-a"}, "0", "' not found"},
+        FailedStart{"DefinitionWithoutItsSection",
+                    [](test::TestDatabase& f) {
+                        return writeDefinition(f, "[Other]\nDriverName=Interbase\n");
+                    },
+                    {"P1", "-a"}, "1", "Missing DriverName property"},
+        FailedStart{"WrongPassword",
+                    [](test::TestDatabase& f) {
+                        return writeDefinition(f, fixtureDefinitionWith(f, "Password", "wrong"));
+                    },
+                    {"P1", "-a"}, "1", "password"},
+        FailedStart{"RefusedPort",
+                    [](test::TestDatabase& f) {
+                        return writeDefinition(
+                            f, fixtureDefinitionWith(f, "Database", "127.0.0.1/1:" +
+                                                                        (f.folder() / "x.fdb").string()));
+                    },
+                    {"P1", "-a"}, "0", "Failed to establish a connection"},
+        FailedStart{"IdWithoutBig5Form",
+                    [](test::TestDatabase& f) { return f.definitionFile(); },
+                    {"P\xF0\x9F\x98\x80", "-a"}, "1", "cannot be written in Big5"},
+        FailedStart{"ReadOnlyDatabase",
+                    [](test::TestDatabase& f) { return f.definitionFile(); },
+                    {"P1", "-a"}, "1", "read-only database", true}),
+    [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
+
+// With an operator there, the same failure leaves the window open and its box waiting.
+TEST_F(UnattendedRunTest, OperatorStartWaitsForTheOperator) {
+    test::RunningProgram program(VORNEL_PROGRAM, {"P1"},
+                                 {{"QT_QPA_PLATFORM", "offscreen"},
+                                  {"VORNEL_CONNECTIONS", (fixture.folder() / "missing.ini").string()},
+                                  {"VORNEL_ERROR_TIMEOUT", "0"}},
+                                 fixture.folder());
+    EXPECT_EQ(program.wait(5s), -1);
+    EXPECT_TRUE(program.running());
+    EXPECT_NE(program.errors().find("missing.ini' not found"), std::string::npos) << program.errors();
+}
 
 TEST_F(UnattendedRunTest, CorrectsOneProductAndEndsByItself) {
     auto result = runVornel({"P1", "-a"});

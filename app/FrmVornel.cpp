@@ -76,6 +76,7 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
                   [this] { carryOutClose(); }) {
     setObjectName(QStringLiteral("FormVornel"));
     commandLine = commandLineFrom(arguments_);
+    run_->journalTo(recount::journalSettingsFromEnvironment("window"));
     buildControls();
     connectHandlers();
     dispatch([this] { FormCreate(this); });

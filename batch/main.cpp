@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
             std::cout << helpText();
             return kDone;
         }
+        if (options.undo) return runUndo(options);
+        if (options.journals) return runJournalList(options);
         return options.check ? runCheck(options) : runCorrection(options);
     } catch (const UsageError& e) {
         std::cerr << "vornel-batch: " << e.what() << "\nTry \"vornel-batch --help\".\n";

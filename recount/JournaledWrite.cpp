@@ -2,6 +2,8 @@
 
 #include "recount/Journal.h"
 
+#include "db/DbError.h"
+
 #include <cctype>
 #include <map>
 
@@ -119,6 +121,46 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
         journal->record(entry);
     }
     return changed.size();
+}
+
+} // namespace vornel::recount
+
+namespace vornel::recount {
+
+size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::string& statement,
+                         const db::Params& params, const char* table,
+                         std::initializer_list<const char*> columns) {
+    if (!journal) {
+        db.statements().run({statement}, params);
+        return 0;
+    }
+    const bool perWarehouse = std::string(table) == "STORE_QTY";
+    std::string returning = " RETURNING OLD.PROD_ID";
+    if (perWarehouse) returning += ", OLD.STOCK_ID";
+    for (const char* column : columns) returning += std::string(", OLD.") + column + ", NEW." + column;
+    db::ResultSet row;
+    try {
+        db.statements().close();
+        row = db.connection().execute(statement + returning, params);
+    } catch (const db::DbError& e) {
+        // More than one row: nothing was written; read and lock them all instead.
+        if (!e.isMultipleRows()) throw;
+        return journaledWrite(db, journal, {statement}, params, table, columns);
+    }
+    if (row.rowCount() == 0 || !row.at(0, 0)) return 0; // no row matched
+    const std::string time = journalTimeNow();
+    const size_t first = perWarehouse ? 2 : 1;
+    size_t changed = 0, c = 0;
+    for (const char* column : columns) {
+        const db::Value& old = row.at(0, first + 2 * c);
+        const db::Value& now = row.at(0, first + 2 * c + 1);
+        ++c;
+        if (old == now) continue;
+        journal->record({table, *row.at(0, 0), perWarehouse ? row.at(0, 1).value_or("") : "", column,
+                         old, now, time});
+        ++changed;
+    }
+    return changed;
 }
 
 } // namespace vornel::recount

@@ -17,11 +17,23 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
                       const db::Params& params, const char* table,
                       std::initializer_list<const char*> columns);
 
+// A write that changes at most one row as a rule (`column`'s row keyed by `statement`'s
+// WHERE): it runs as one statement with RETURNING, as short as without a journal. When it
+// does meet more than one row, it runs as journaledWrite does.
+size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::string& statement,
+                         const db::Params& params, const char* table,
+                         std::initializer_list<const char*> columns);
+
 // The same for a write of a run, into the run's journal.
 inline void journaledWrite(RecountContext& context, const db::Lines& statement,
                            const db::Params& params, const char* table,
                            std::initializer_list<const char*> columns) {
     journaledWrite(context.db, context.journal, statement, params, table, columns);
+}
+inline void journaledRowWrite(RecountContext& context, const std::string& statement,
+                              const db::Params& params, const char* table,
+                              std::initializer_list<const char*> columns) {
+    journaledRowWrite(context.db, context.journal, statement, params, table, columns);
 }
 
 // The text after the statement's own WHERE (not one of a sub-query), empty when it has

@@ -59,8 +59,8 @@ void writeBalance(RecountContext& context, const BalanceWrite& write, const std:
     if (write.kind == BalanceWrite::Kind::None) return;
     const char* statement = write.kind == BalanceWrite::Kind::Add ? add : replace;
     at("product '" + db::utf8FromBig5(product) + "'", [&] {
-        journaledWrite(context, {statement}, {write.value, product, context.state.currentStockId},
-                       "STORE_QTY", {column});
+        journaledRowWrite(context, statement, {write.value, product, context.state.currentStockId},
+                          "STORE_QTY", {column});
     });
 }
 

@@ -55,7 +55,7 @@ void addTotalDifferences(RecountContext& context, const std::string& differences
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         db::Params values;
         for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
-        journaledWrite(context, {addition}, values, "PRODUCT", columns);
+        journaledRowWrite(context, addition, values, "PRODUCT", columns);
     }
 }
 

@@ -55,8 +55,10 @@ UndoReport checkUndo(db::Database& db, const Journal& journal) {
         for (db::Value& v : values) {
             // Both were read from the column, in its own form.
             if (v == it->written) {
+                // One row per journal row: a pair's second row has a row of its own.
                 v = it->before;
                 matched = true;
+                break;
             }
         }
         if (matched) report.restored.push_back(*it);
@@ -82,8 +84,17 @@ UndoReport undoJournal(db::Database& db, const Journal& journal, const std::file
 
     UndoReport report;
     report.journal = undoJournal.file();
+    // A compare-and-set on a pair with two equal rows restores both: the journal's row of
+    // the second is then done already.
+    std::map<std::tuple<Cell, db::Value, db::Value>, size_t> alreadyRestored;
     for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
         const JournalEntry& e = *it;
+        size_t& done = alreadyRestored[{cellOf(e), e.before, e.written}];
+        if (done > 0) {
+            --done;
+            report.restored.push_back(e);
+            continue;
+        }
         db::Params params{e.before};
         for (db::Value& key : rowParams(e)) params.push_back(std::move(key));
         params.push_back(e.written);
@@ -93,6 +104,7 @@ UndoReport undoJournal(db::Database& db, const Journal& journal, const std::file
         size_t changed = journaledWrite(db, &undoJournal, {statement}, params, e.table.c_str(),
                                         {e.column.c_str()});
         if (changed > 0) {
+            done = changed - 1;
             report.restored.push_back(e);
             continue;
         }

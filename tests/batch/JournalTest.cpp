@@ -169,6 +169,29 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     }
 }
 
+// Balance rows have no unique key: a write that meets two rows journals both.
+TEST_F(JournalTest, SecondBalanceRowOfAPairIsJournaledAndRestoredToo) {
+    database.exec("INSERT INTO STORE_QTY VALUES ('品A', 'W1', 1.5, 1.5, 0)");
+    const auto driftedRows = balances(database);
+    BatchResult run = batch({"品A"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    recount::Journal journal = recount::readJournal(journalNamed(run.err));
+    int pairWrites = 0;
+    for (const auto& e : journal.entries)
+        if (e.table == "STORE_QTY" && e.column == "NOW_QTY" && e.warehouse == "W1") {
+            ++pairWrites;
+            // The second row adds its opening balance to the total.
+            EXPECT_EQ(e.before, "1.5");
+            EXPECT_EQ(e.written, "2.5");
+        }
+    EXPECT_EQ(pairWrites, 2);
+    BatchResult check = batch({"--undo", journalNamed(run.err).string(), "--check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    BatchResult undo = batch({"--undo", journalNamed(run.err).string()});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_EQ(balances(database), driftedRows);
+}
+
 TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
     // A second balance row stops the lent roll-up after the lent passes have written.
     database.exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");

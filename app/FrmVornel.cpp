@@ -90,6 +90,7 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
       errorTimeout_(errorReportTimeout()) {
     setObjectName(QStringLiteral("FormVornel"));
     commandLine = commandLineFrom(arguments_);
+    run_->journalTo(recount::journalSettingsFromEnvironment("window"));
     buildControls();
     connectHandlers();
     dispatch([this] { FormCreate(this); });

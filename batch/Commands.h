@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/Options.h"
+#include "recount/Journal.h"
 
 namespace vornel::batch {
 
@@ -11,5 +12,14 @@ int runCorrection(const Options& options);
 
 // The drift report on standard output. Errors propagate.
 int runCheck(const Options& options);
+
+// Undoes the run of options.undo (or, with options.check, says what that would do).
+int runUndo(const Options& options);
+
+// Lists the journal folder's runs, newest first.
+int runJournalList(const Options& options);
+
+// Where this program keeps its change journals.
+recount::JournalSettings journalSettings(const Options& options);
 
 } // namespace vornel::batch

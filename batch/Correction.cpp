@@ -30,6 +30,10 @@ int runCorrection(const Options& options) {
     recount::RunState state;
     ConsoleWindow window(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
     recount::CorrectionRun run(database, state, commandLine, window);
+    run.journalTo(journalSettings(options));
+    auto sayJournal = [&] {
+        if (run.journalFile()) std::cerr << "journal: " << run.journalFile()->string() << '\n';
+    };
 
     window.showStage("connecting");
     run.prepare();
@@ -40,9 +44,11 @@ int runCorrection(const Options& options) {
         run.onHand();
     } catch (...) {
         window.finish();
+        sayJournal();
         throw;
     }
     window.finish();
+    sayJournal();
     std::cerr << "done\n";
     return kDone;
 }

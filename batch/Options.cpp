@@ -45,17 +45,33 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string file = optionValue(arguments, i, "--connections");
             if (file.empty()) throw UsageError("--connections needs a file name");
             options.connections = file;
+        } else if (isOption(argument, "--journal-dir")) {
+            std::string folder = optionValue(arguments, i, "--journal-dir");
+            if (folder.empty()) throw UsageError("--journal-dir needs a folder");
+            options.journalDir = folder;
+        } else if (isOption(argument, "--undo")) {
+            std::string file = optionValue(arguments, i, "--undo");
+            if (file.empty()) throw UsageError("--undo needs a journal file");
+            options.undo = file;
+        } else if (argument == "--journals") {
+            options.journals = true;
         } else {
             throw UsageError("unknown option " + argument);
         }
     }
-    if (formatGiven && !options.check) throw UsageError("--format goes with --check");
+    if (formatGiven && (!options.check || options.undo)) throw UsageError("--format goes with --check");
+    if (options.undo && options.product) throw UsageError("--undo takes no product id");
+    if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
+    if (options.journals && (options.check || options.product))
+        throw UsageError("--journals takes no other command");
     return options;
 }
 
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [PRODUCT]
        vornel-batch --check [--format text|csv] [--connections FILE] [PRODUCT]
+       vornel-batch --undo JOURNAL [--check] [--connections FILE] [--journal-dir DIR]
+       vornel-batch --journals [--journal-dir DIR]
        vornel-batch --help
 
 Without --check: runs the full stock correction, as the window's on-hand button does:
@@ -66,6 +82,20 @@ Every statement commits on its own; a failed run leaves what it already wrote, a
 running it again rebuilds the values.
   The log lines go to standard output, one per line, in UTF-8. Progress goes to standard
 error: a live line when it is a terminal, plain stage lines otherwise.
+
+  Every value the correction changes is recorded, with the value before and the value
+written, in a change journal: a CSV file per run in the journal folder, named by the
+run's start time. The folder is VORNEL_JOURNAL_DIR, else $XDG_DATA_HOME/vornel/journal,
+else ~/.local/share/vornel/journal; journals older than VORNEL_JOURNAL_DAYS days
+(default 90) are removed when a run starts. Standard error names the run's journal.
+
+With --undo JOURNAL: puts back each value of the journal, newest first, where the
+column still holds what the run wrote; a value that moved since (a posting, a later
+run) is left alone and listed. The undo writes a journal of its own. With --check it
+only lists what it would restore and what it would skip.
+
+With --journals: lists the journals of the folder, newest first: start time, mode,
+values changed, whether the run completed, file.
 
 With --check: writes nothing and creates no view. In one read-only transaction it
 recomputes what a correction would write (per-warehouse on-hand and lent quantities,
@@ -83,6 +113,9 @@ Options:
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else
                        /etc/vornel/dbxconnections.ini (section [Kestrune])
+  --journal-dir DIR    the folder of the change journals
+  --undo JOURNAL       undo the run that wrote JOURNAL
+  --journals           list the recent runs' journals
   --help               show this text
   --                   ends the options (for a product id beginning with "-")
 
@@ -90,7 +123,8 @@ Exit status:
   0  done (with --check: nothing differs)
   1  failed; the error's message is on standard error
   2  bad usage
-  3  --check only: some stored values differ
+  3  --check: some stored values differ; --undo: some values had moved and were
+     left alone
   129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal): the statement
      in progress is rolled back, what was committed before stays, and standard error
      says where the run stopped

@@ -17,6 +17,11 @@ struct Options {
     Format format = Format::Text;
     std::optional<std::filesystem::path> connections;
     std::optional<std::string> product;
+    // Change journals: the folder (default: VORNEL_JOURNAL_DIR, else the per-user data
+    // folder), a journal to undo, or the list of recent ones.
+    std::optional<std::filesystem::path> journalDir;
+    std::optional<std::filesystem::path> undo;
+    bool journals = false;
 };
 
 // A command line that cannot be run; the message says why.

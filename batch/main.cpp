@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
             std::cout << helpText();
             return kDone;
         }
-        int status = options.check ? runCheck(options) : runCorrection(options);
+        int status = options.undo       ? runUndo(options)
+                     : options.journals ? runJournalList(options)
+                     : options.check    ? runCheck(options)
+                                        : runCorrection(options);
         if (int signal = StopSignals::received()) return stopped(signal);
         return status;
     } catch (const UsageError& e) {

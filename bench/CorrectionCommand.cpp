@@ -38,13 +38,15 @@ const char* strategyName(recount::WriteStrategy strategy) {
 }
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
-                          recount::WriteStrategy strategy) {
+                          recount::WriteStrategy strategy,
+                          const std::optional<std::filesystem::path>& journalFolder) {
     db::Database database(definitionFile);
     recount::RunState state;
     recount::CommandLine commandLine;
     PhaseClock clock;
     BenchWindow window(clock);
     recount::CorrectionRun run(database, state, commandLine, window, strategy);
+    if (journalFolder) run.journalTo({*journalFolder, "vornel-bench", 90});
 
     // The window's start-up probe comes first and is not part of the run.
     run.prepare();
@@ -81,6 +83,8 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["pauses"] = static_cast<std::int64_t>(window.pauses());
     f["pause_ms"] = window.pauseTime().count();
     f["split_return_flag"] = state.splitReturnFlag;
+    if (run.journalFile())
+        f["journal_values"] = static_cast<std::int64_t>(recount::readJournal(*run.journalFile()).entries.size());
     f["commit_before_median_us"] = latencyBefore.median.count();
     f["commit_before_p90_us"] = latencyBefore.p90.count();
     f["commit_after_median_us"] = latencyAfter.median.count();
@@ -102,7 +106,9 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
 int correctCommand(const std::vector<std::string>& args) {
     Options options(args, {});
     auto strategy = parseStrategy(options.text("strategy", "changed-only"));
-    Figures f = measureCorrection(options.required("definition"), strategy);
+    std::optional<std::filesystem::path> journal;
+    if (options.has("journal")) journal = options.text("journal", "");
+    Figures f = measureCorrection(options.required("definition"), strategy, journal);
     writeFigures(std::cout, f);
     return 0;
 }

@@ -36,14 +36,17 @@ const char* const kSelf = "/proc/self/exe";
 
 // Each run is a process of its own, so its CPU time and peak memory are the run's alone.
 // Its standard error (a failure's message) goes straight to ours.
-Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy) {
+Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
+                       const std::optional<std::filesystem::path>& journal = std::nullopt) {
     support::ProcessOptions options;
     options.passErrorsThrough = true;
-    std::string output = support::runChecked(
-        kSelf,
-        {"correct", "--definition", database.definitionFile.string(), "--strategy",
-         strategyName(strategy)},
-        options);
+    std::vector<std::string> args{"correct", "--definition", database.definitionFile.string(),
+                                  "--strategy", strategyName(strategy)};
+    if (journal) {
+        args.push_back("--journal");
+        args.push_back(journal->string());
+    }
+    std::string output = support::runChecked(kSelf, args, options);
     return readFigures(output);
 }
 
@@ -79,7 +82,7 @@ void printShape(const Shape& shape) {
 } // namespace
 
 int runCommand(const std::vector<std::string>& args) {
-    Options options(args, {"no-forced-writes", "keep"});
+    Options options(args, {"no-forced-writes", "keep", "journal-cost"});
     Shape shape = shapeFrom(options);
     bool keep = options.has("keep");
     WorkFolder folder(options.text("dir", defaultWorkFolder().string()), keep);
@@ -121,8 +124,38 @@ int runCommand(const std::vector<std::string>& args) {
         copies.push_back(copy);
     }
 
+    // The changed-only run again on a fresh copy, now writing its change journal.
+    std::optional<Figures> journaled;
+    if (options.has("journal-cost")) {
+        const auto& copy = databases.add(describeDatabase(folder.path(), "journaled"));
+        restoreDatabase(backup, copy);
+        setForcedWrites(copy, shape.forcedWrites);
+        ::sync();
+        std::cout << "changed-only with journal: restored, correcting..." << std::flush;
+        journaled = measureInChild(copy, recount::WriteStrategy::ChangedOnly, folder.path() / "journal");
+        std::cout << " " << static_cast<double>((*journaled)["wall_ns"]) / 1e9 << " s\n";
+    }
+    auto printJournalCost = [&] {
+        if (!journaled) return;
+        const Figures* plain = nullptr;
+        for (size_t i = 0; i < strategies.size(); ++i)
+            if (strategies[i] == recount::WriteStrategy::ChangedOnly) plain = &figures[i];
+        std::int64_t values = journaled->count("journal_values") ? (*journaled)["journal_values"] : 0;
+        std::cout << "\njournal: " << values << " values journaled, "
+                  << (*journaled)["statements"] << " statements";
+        if (plain) {
+            double base = static_cast<double>(plain->at("wall_ns"));
+            double extra = static_cast<double>((*journaled)["wall_ns"]) - base;
+            std::cout << " (changed-only without: " << plain->at("statements") << "); wall time "
+                      << static_cast<double>((*journaled)["wall_ns"]) / 1e9 << " s vs "
+                      << base / 1e9 << " s: " << (base > 0 ? 100.0 * extra / base : 0.0) << " %";
+        }
+        std::cout << "\n";
+    };
+
     printShape(shape);
     if (figures.size() == 1) {
+        printJournalCost();
         printSingle(std::cout, strategyName(strategies[0]), figures[0]);
         return 0;
     }
@@ -134,6 +167,7 @@ int runCommand(const std::vector<std::string>& args) {
                        ? static_cast<double>(figures[0]["wall_ns"]) / static_cast<double>(figures[1]["wall_ns"])
                        : 0;
     std::cout << "every row / changed only, wall time: " << ratio << "x\n";
+    printJournalCost();
     if (keep) std::cout << "kept in " << folder.path().string() << "\n";
     return same ? 0 : 1;
 }

@@ -10,7 +10,7 @@ void usage() {
         "usage: vornel-bench COMMAND [options]\n"
         "  run       generate, copy, correct with both write strategies, compare, report\n"
         "            --warehouses W --products P --lines D --drift F --seed N\n"
-        "            [--no-forced-writes] [--keep] [--dir FOLDER] [--backup FILE.fbk]\n"
+        "            [--no-forced-writes] [--keep] [--journal-cost] [--dir FOLDER] [--backup FILE.fbk]\n"
         "            [--only every-row|changed-only]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only\n"

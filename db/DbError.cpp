@@ -17,3 +17,9 @@ bool DbError::isConcurrencyConflict() const {
 }
 
 } // namespace vornel::db
+
+namespace vornel::db {
+
+bool DbError::isMultipleRows() const { return hasCode(isc_sing_select_err); }
+
+} // namespace vornel::db

@@ -32,6 +32,8 @@ public:
     // transaction held the row. Running the statement again in a new transaction may
     // succeed.
     bool isConcurrencyConflict() const;
+    // A statement meant for one row (a singleton, a write with RETURNING) met several.
+    bool isMultipleRows() const;
 
     DbError withStatement(std::string statement) const {
         DbError copy(*this);

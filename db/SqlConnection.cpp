@@ -186,6 +186,22 @@ void SqlConnection::transaction(const std::function<void(const QueryFn&)>& work)
     inTransaction(false, work);
 }
 
+void SqlConnection::retriedTransaction(const std::function<void(const QueryFn&)>& work) {
+    auto pause = retry_.firstPause;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            inTransaction(false, work);
+            return;
+        } catch (const DbError& e) {
+            // The transaction was rolled back when it failed.
+            if (!e.isConcurrencyConflict() || attempt >= retry_.attempts) throw;
+        }
+        ++counters_.retries;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, retry_.longestPause);
+    }
+}
+
 void SqlConnection::inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work) {
     throwIfCancelled();
     open();

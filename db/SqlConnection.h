@@ -67,6 +67,11 @@ public:
     // rolled back when it throws. No retry: the caller decides.
     void transaction(const std::function<void(const QueryFn& query)>& work);
 
+    // Like transaction(), but a concurrency conflict rolls it back and runs `work` again
+    // from the start, as `retry` says; `work` must keep its transaction short and be
+    // safe to run again.
+    void retriedTransaction(const std::function<void(const QueryFn& query)>& work);
+
     void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
 
     // Stops the statement running on this connection, from any thread: the server ends

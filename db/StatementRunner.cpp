@@ -195,6 +195,22 @@ ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
     bool isQuery = type == isc_info_sql_stmt_select ||
                    type == isc_info_sql_stmt_select_for_upd;
 
+    // A write with RETURNING gives its one row straight from the execute.
+    if (type == isc_info_sql_stmt_exec_procedure && out.get()->sqld > 0) {
+        XSQLDA* o = out.get();
+        std::vector<std::string> names;
+        for (int i = 0; i < o->sqld; ++i)
+            names.emplace_back(o->sqlvar[i].aliasname, static_cast<size_t>(o->sqlvar[i].aliasname_length));
+        ResultSet row(std::move(names));
+        VarBuffers outputs;
+        outputs.bindOutputs(o);
+        isc_dsql_execute2(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa, o);
+        st.check();
+        for (int i = 0; i < o->sqld; ++i)
+            row.appendCell(readColumn(db, tr, o->sqlvar[i], options.trimChar));
+        return row;
+    }
+
     if (!isQuery) {
         isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa);
         st.check();

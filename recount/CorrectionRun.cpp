@@ -5,6 +5,7 @@
 #include "recount/RecountPass.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
+#include "recount/Journal.h"
 #include "recount/RollUps.h"
 #include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
@@ -53,8 +54,29 @@ void CorrectionRun::lent() {
     }
 }
 
+std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
+    if (!journalSettings_ || context_.strategy != WriteStrategy::ChangedOnly) return nullptr;
+    db::SqlConnection& connection = context_.db.connection();
+    connection.open();
+    JournalHeader header;
+    header.mode = context_.singleProductMode() ? "one product" : "all products";
+    if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.state.targetProduct);
+    header.database = connection.params().get("Database").value_or("");
+    header.version = VORNEL_VERSION;
+    auto journal = std::make_unique<JournalWriter>(*journalSettings_, std::move(header));
+    journalFile_ = journal->file();
+    return journal;
+}
+
 void CorrectionRun::onHand() {
     CorrectionClaim claim(context_.db.connection());
+    std::unique_ptr<JournalWriter> journal = openJournal();
+    context_.journal = journal.get();
+    // The journal is the run's: a later run without one must not write into it.
+    struct Detach {
+        RecountContext& context;
+        ~Detach() { context.journal = nullptr; }
+    } detach{context_};
     WindowOps& window = context_.window;
     window.beginStage(Stage::ScrapCleanUp);
     at("scrap clean-up", [&] { context_.db.statements().run({sql::kDeleteProductlessScrap}); });
@@ -70,6 +92,7 @@ void CorrectionRun::onHand() {
     } else {
         at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_); });
     }
+    if (journal) journal->complete();
 }
 
 } // namespace vornel::recount

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "recount/Journal.h"
 #include "recount/RecountContext.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 namespace vornel::recount {
 
@@ -28,12 +33,21 @@ public:
     // lent roll-up.
     void lent();
 
+    // From now on each on-hand correction writes a change journal as `settings` say
+    // (changed-only writes only; the every-row baseline keeps none).
+    void journalTo(JournalSettings settings) { journalSettings_ = std::move(settings); }
+    // The journal of the last on-hand correction that opened one.
+    const std::optional<std::filesystem::path>& journalFile() const { return journalFile_; }
+
     RecountContext& context() { return context_; }
 
 private:
     std::string rollUpPlace(const char* kind) const;
+    std::unique_ptr<JournalWriter> openJournal();
 
     RecountContext context_;
+    std::optional<JournalSettings> journalSettings_;
+    std::optional<std::filesystem::path> journalFile_;
 };
 
 } // namespace vornel::recount

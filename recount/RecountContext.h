@@ -6,6 +6,8 @@
 
 namespace vornel::recount {
 
+class JournalWriter;
+
 // How balances and totals are written.
 enum class WriteStrategy {
     // Only rows whose stored value differs get a statement; each roll-up total is one
@@ -24,6 +26,8 @@ struct RecountContext {
     const CommandLine& commandLine;
     WindowOps& window;
     WriteStrategy strategy = WriteStrategy::ChangedOnly;
+    // Where the run records each value it changes; none outside a run that journals.
+    JournalWriter* journal = nullptr;
 
     bool singleProductMode() const { return isSingleProductMode(commandLine); }
 };

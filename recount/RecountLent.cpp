@@ -29,7 +29,7 @@ void writeLentTotals(RecountContext& context) {
             std::string totalText = list.fieldAsText("QTY");
             context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
                                    totalText);
-            writeBalance(context, stored.writeFor(*product, totalText), *product,
+            writeBalance(context, stored.writeFor(*product, totalText), *product, "LEND_QTY",
                          sql::kWriteLendQty, sql::kAddLendQty);
         }
     }

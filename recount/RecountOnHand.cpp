@@ -29,7 +29,7 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
     if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
     std::string newQuantity = roundedQuantityText(totalText);
-    writeBalance(context, stored.writeFor(productText, newQuantity), productText,
+    writeBalance(context, stored.writeFor(productText, newQuantity), productText, "NOW_QTY",
                  sql::kWriteNowQty, sql::kAddNowQty);
 }
 

@@ -1,6 +1,7 @@
 #include "recount/RecountPass.h"
 
 #include "recount/FailurePlace.h"
+#include "recount/JournaledWrite.h"
 #include "recount/SqlText.h"
 #include "recount/Statements.h"
 
@@ -54,11 +55,12 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column) {
 }
 
 void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
-                  const char* replace, const char* add) {
+                  const char* column, const char* replace, const char* add) {
     if (write.kind == BalanceWrite::Kind::None) return;
     const char* statement = write.kind == BalanceWrite::Kind::Add ? add : replace;
     at("product '" + db::utf8FromBig5(product) + "'", [&] {
-        context.db.statements().run({statement}, {write.value, product, context.state.currentStockId});
+        journaledRowWrite(context, statement, {write.value, product, context.state.currentStockId},
+                          "STORE_QTY", {column});
     });
 }
 

@@ -29,9 +29,9 @@ ViewScope currentScope(const RecountContext& context);
 BalanceSnapshot readViewTotals(RecountContext& context, const char* column);
 
 // A balance write of the current warehouse, as `writeFor` planned it. `replace` and
-// `add` are the statement texts for the column.
+// `add` are the statement texts for `column`.
 void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
-                  const char* replace, const char* add);
+                  const char* column, const char* replace, const char* add);
 
 // Runs `stage`, returning its failure, named by `what` and the current view, instead of
 // raising it.

@@ -1,5 +1,6 @@
 #include "recount/RollUps.h"
 
+#include "recount/JournaledWrite.h"
 #include "recount/RecountError.h"
 #include "recount/Statements.h"
 
@@ -45,15 +46,16 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
 // difference is then added to its total in a statement of its own, which holds the row
 // only briefly and is run again when a till holds it.
 void addTotalDifferences(RecountContext& context, const std::string& differences,
-                         const std::string& addition, const db::Params& params = {}) {
+                         const std::string& addition, std::initializer_list<const char*> columns,
+                         const db::Params& params = {}) {
     db::ResultSet rows;
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
-    const size_t columns = rows.columns().size();
+    const size_t width = rows.columns().size();
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         db::Params values;
-        for (size_t c = 0; c < columns; ++c) values.push_back(rows.at(r, c));
-        context.db.statements().run({addition}, values);
+        for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
+        journaledRowWrite(context, addition, values, "PRODUCT", columns);
     }
 }
 
@@ -68,9 +70,10 @@ std::string targetStockFlag(RecountContext& context) {
 void rollUpLentAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
         refuseDuplicateBalanceRows(context);
-        addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"));
-        run(context, sql::kZeroNoStockProductLendQtyChanged);
-        run(context, sql::kZeroNoStockLendQtyChanged);
+        addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
+                            {"LEND_QTY"});
+        journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
+        journaledWrite(context, {sql::kZeroNoStockLendQtyChanged}, {}, "STORE_QTY", {"LEND_QTY"});
         context.window.logLine(texts::stageDone());
         return;
     }
@@ -85,12 +88,13 @@ void rollUpLentOneProduct(RecountContext& context) {
     const db::Params target{context.state.targetProduct};
     context.window.logLine(sql::kQtyReset2);
     if (targetStockFlag(context) == "N") {
-        run(context, sql::kZeroOneProductStoreLendQty, target);
-        run(context, sql::kZeroOneProductLendQty, target);
+        journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
+        journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
     } else if (everyRow(context)) {
         run(context, sql::kSumOneProductLendQty, target);
     } else {
-        addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"), target);
+        addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
+                            {"LEND_QTY"}, target);
     }
     context.window.logLine(texts::stageDone());
 }
@@ -100,15 +104,18 @@ void rollUpOnHandAllProducts(RecountContext& context) {
         context.window.logLine(sql::kQty1);
         refuseDuplicateBalanceRows(context);
         context.window.logLine(sql::kQty2);
-        addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty);
-        run(context, sql::kZeroNoStockProductNowQtyChanged);
+        addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
+                            {"NOW_QTY", "BEFORE_QTY"});
+        journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
         context.window.logLine(sql::kQty3);
-        run(context, sql::kZeroNoStockNowQtyChanged);
+        journaledWrite(context, {sql::kZeroNoStockNowQtyChanged}, {}, "STORE_QTY", {"NOW_QTY"});
         // The totals above already hold 0 for products that keep no stock.
         context.window.logLine(sql::kQty51);
         context.window.logLine(sql::kQty6);
-        context.db.statements().run({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3,
-                                  sql::kStdCostLine4, sql::kStdCostChangedLine5});
+        journaledWrite(context,
+                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
+                        sql::kStdCostChangedLine5},
+                       {}, "PRODUCT", {"STD_COST"});
         context.window.logLine(texts::stageDone());
         return;
     }
@@ -130,15 +137,17 @@ void rollUpOnHandOneProduct(RecountContext& context) {
     const db::Params target{context.state.targetProduct};
     context.window.logLine(sql::kQtyReset);
     if (targetStockFlag(context) == "N") {
-        run(context, sql::kZeroOneProductStoreNowQty, target);
-        run(context, sql::kZeroOneProductNowQty, target);
-        context.db.statements().run({sql::kStdCostLine1, sql::kStdCostLine2,
-                                  sql::kStdCostOneProductLine3, sql::kStdCostLine4},
-                                 target);
+        journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
+        journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
+        journaledWrite(context,
+                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostOneProductLine3,
+                        sql::kStdCostLine4},
+                       target, "PRODUCT", {"STD_COST"});
     } else if (everyRow(context)) {
         run(context, sql::kSumOneProductNowQty, target);
     } else {
-        addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"), target);
+        addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
+                            {"NOW_QTY"}, target);
     }
 
     context.window.logLine(sql::kBeforeQtyReset);
@@ -150,7 +159,7 @@ void rollUpOnHandOneProduct(RecountContext& context) {
         run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
     } else {
         addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
-                            sql::addToProductTotal("BEFORE_QTY"), target);
+                            sql::addToProductTotal("BEFORE_QTY"), {"BEFORE_QTY"}, target);
     }
 
     context.window.logLine(sql::kTempFileReset);

@@ -1,4 +1,4 @@
-#include "db/DatabaseFile.h"
+#include "support/DatabaseFile.h"
 #include "db/FirebirdHandles.h"
 #include "tests/e2e/RunningProgram.h"
 #include "tests/support/ChildProcess.h"
@@ -61,7 +61,7 @@ protected:
 // may be attached meanwhile.
 void setReadOnly(test::TestDatabase& fixture, bool readOnly) {
     fixture.connection().close();
-    std::vector<char> dpb = db::loginParameters("SYSDBA", test::testPassword());
+    std::vector<char> dpb = support::loginParameters("SYSDBA", test::testPassword());
     dpb.insert(dpb.end(), {isc_dpb_set_db_readonly, 1, static_cast<char>(readOnly)});
     db::Attachment attachment;
     attachment.attach(fixture.databaseName(), dpb);

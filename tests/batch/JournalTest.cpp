@@ -1,0 +1,231 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/DriftedStock.h"
+
+#include "db/TextCodec.h"
+#include "recount/Journal.h"
+#include "support/Till.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vornel;
+using namespace vornel::test;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Quantities = std::map<std::string, std::string>;
+
+// Cells whose value differs, as "product,table,warehouse,column,before,after".
+std::set<std::string> changed(const Quantities& before, const Quantities& after) {
+    std::set<std::string> result;
+    for (const auto& [cell, value] : before)
+        if (after.at(cell) != value) result.insert(cell + "," + value + "," + after.at(cell));
+    return result;
+}
+
+// The same from a journal: each cell's first value before and last value written.
+std::set<std::string> changed(const recount::Journal& journal) {
+    std::map<std::string, std::pair<std::string, std::string>> cells;
+    for (const auto& e : journal.entries) {
+        std::string cell = db::utf8FromBig5(e.product) + "," + e.table + "," +
+                           db::utf8FromBig5(e.warehouse) + "," + e.column;
+        auto [it, first] = cells.emplace(cell, std::make_pair(e.before.value_or(""), ""));
+        it->second.second = e.written.value_or("");
+    }
+    std::set<std::string> result;
+    for (const auto& [cell, values] : cells) result.insert(cell + "," + values.first + "," + values.second);
+    return result;
+}
+
+// Every row of the tables a run writes, sorted.
+std::vector<std::vector<std::string>> balances(TestDatabase& database) {
+    auto rows = database.rows("SELECT 'S', PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY, NULL FROM STORE_QTY "
+                              "UNION ALL SELECT 'P', PROD_ID, NULL, BEFORE_QTY, NOW_QTY, LEND_QTY, STD_COST FROM PRODUCT");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+fs::path journalNamed(const std::string& err) {
+    auto at = err.rfind("journal: ");
+    if (at == std::string::npos) return {};
+    return fs::path(err.substr(at + 9, err.find('\n', at) - at - 9));
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    JournalTest() {
+        fs::remove_all(base);
+        fillDriftedStock(database);
+    }
+    ~JournalTest() override { fs::remove_all(base); }
+
+    BatchResult batch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--connections", database.definitionFile().string(),
+                                           "--journal-dir", folder.string()});
+        return runBatch(arguments);
+    }
+
+    const fs::path base = fs::temp_directory_path() /
+                          ("vornel-journal-test-" + std::to_string(::getpid()));
+    const fs::path folder = base / "data" / "journal";
+    TestDatabase database{"journal"};
+};
+
+TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
+    for (const std::string product : {"", "品A"}) {
+        SCOPED_TRACE(product.empty() ? "every product" : "one product");
+        const Quantities drifted = quantities(database);
+        const auto driftedRows = balances(database);
+
+        BatchResult run = batch(product.empty() ? std::vector<std::string>{} : std::vector<std::string>{product});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fs::path file = journalNamed(run.err);
+        ASSERT_TRUE(fs::exists(file)) << run.err;
+        EXPECT_EQ(file.parent_path(), folder);
+
+        const Quantities corrected = quantities(database);
+        recount::Journal journal = recount::readJournal(file);
+        EXPECT_FALSE(journal.entries.empty());
+        EXPECT_EQ(changed(journal), changed(drifted, corrected));
+        EXPECT_TRUE(journal.header.completed);
+        EXPECT_FALSE(journal.header.ended.empty());
+        EXPECT_EQ(journal.header.frontEnd, "vornel-batch");
+        EXPECT_EQ(journal.header.mode, product.empty() ? "all products" : "one product");
+        EXPECT_EQ(journal.header.product, product);
+        EXPECT_EQ(journal.header.database, database.databaseName());
+
+        // Owner-only, no password, ids as UTF-8 text.
+        struct stat folderStat {}, fileStat {};
+        ASSERT_EQ(::stat(folder.c_str(), &folderStat), 0);
+        EXPECT_EQ(folderStat.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(file.c_str(), &fileStat), 0);
+        EXPECT_EQ(fileStat.st_mode & 0077, 0u);
+        const std::string text = readFile(file);
+        // The test password may be part of the test database's path.
+        std::string withoutPath = text;
+        withoutPath.erase(withoutPath.find(database.databaseName()), database.databaseName().size());
+        EXPECT_EQ(withoutPath.find(testPassword()), std::string::npos);
+        EXPECT_THAT(text, HasSubstr("\nSTORE_QTY,品A,W"));
+
+        BatchResult list = batch({"--journals"});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_THAT(list.out, HasSubstr(file.string()));
+        EXPECT_THAT(list.out, HasSubstr(std::to_string(journal.entries.size()) + "  yes"));
+
+        BatchResult check = batch({"--undo", file.string(), "--check"});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_EQ(quantities(database), corrected);
+
+        BatchResult undo = batch({"--undo", file.string()});
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_EQ(balances(database), driftedRows);
+
+        // The undo has a journal of its own, and undoing it corrects again.
+        const fs::path undoFile = journalNamed(undo.err);
+        ASSERT_TRUE(fs::exists(undoFile)) << undo.err;
+        EXPECT_EQ(changed(recount::readJournal(undoFile)), changed(corrected, drifted));
+        BatchResult redo = batch({"--undo", undoFile.string()});
+        EXPECT_EQ(redo.status, 0) << redo.out << redo.err;
+        EXPECT_EQ(quantities(database), corrected);
+        // Back to the drifted store for the next mode.
+        ASSERT_EQ(batch({"--undo", journalNamed(redo.err).string()}).status, 0);
+    }
+}
+
+TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
+    const Quantities drifted = quantities(database);
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = journalNamed(run.err);
+
+    support::Till till(database.definitionFile());
+    till.sell("P1", "W1", 2);
+    const Quantities posted = quantities(database);
+
+    BatchResult check = batch({"--undo", file.string(), "--check"});
+    EXPECT_EQ(check.status, 3) << check.out << check.err;
+    EXPECT_THAT(check.out, HasSubstr("would skip: P1 STORE_QTY W1 NOW_QTY"));
+    EXPECT_EQ(quantities(database), posted);
+
+    BatchResult undo = batch({"--undo", file.string()});
+    EXPECT_EQ(undo.status, 3) << undo.out << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("skipped: P1 STORE_QTY W1 NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr("skipped: P1 PRODUCT NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr(", 2 skipped"));
+
+    const Quantities undone = quantities(database);
+    for (const auto& [cell, value] : drifted) {
+        if (cell == "P1,STORE_QTY,W1,NOW_QTY" || cell == "P1,PRODUCT,,NOW_QTY")
+            EXPECT_EQ(undone.at(cell), posted.at(cell)) << cell;
+        else
+            EXPECT_EQ(undone.at(cell), value) << cell;
+    }
+}
+
+// Balance rows have no unique key: a write that meets two rows journals both.
+TEST_F(JournalTest, SecondBalanceRowOfAPairIsJournaledAndRestoredToo) {
+    database.exec("INSERT INTO STORE_QTY VALUES ('品A', 'W1', 1.5, 1.5, 0)");
+    const auto driftedRows = balances(database);
+    BatchResult run = batch({"品A"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    recount::Journal journal = recount::readJournal(journalNamed(run.err));
+    int pairWrites = 0;
+    for (const auto& e : journal.entries)
+        if (e.table == "STORE_QTY" && e.column == "NOW_QTY" && e.warehouse == "W1") {
+            ++pairWrites;
+            // The second row adds its opening balance to the total.
+            EXPECT_EQ(e.before, "1.5");
+            EXPECT_EQ(e.written, "2.5");
+        }
+    EXPECT_EQ(pairWrites, 2);
+    BatchResult check = batch({"--undo", journalNamed(run.err).string(), "--check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    BatchResult undo = batch({"--undo", journalNamed(run.err).string()});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_EQ(balances(database), driftedRows);
+}
+
+TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
+    // A second balance row stops the lent roll-up after the lent passes have written.
+    database.exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
+    const Quantities drifted = quantities(database);
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("more than one balance row"));
+    const fs::path file = journalNamed(run.err);
+    ASSERT_TRUE(fs::exists(file)) << run.err;
+
+    recount::Journal journal = recount::readJournal(file);
+    EXPECT_FALSE(journal.header.completed);
+    EXPECT_TRUE(journal.header.ended.empty());
+    EXPECT_FALSE(journal.entries.empty());
+    EXPECT_EQ(changed(journal), changed(drifted, quantities(database)));
+}
+
+TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {
+    fs::create_directories(folder);
+    const auto now = fs::file_time_type::clock::now();
+    auto journalAged = [&](const std::string& name, int days) {
+        fs::path file = folder / name;
+        std::ofstream(file) << "# Vornel change journal\n";
+        fs::last_write_time(file, now - std::chrono::hours(24) * days);
+        return file;
+    };
+    const fs::path old = journalAged("vornel-20200101-000000000-1.csv", 91);
+    const fs::path recent = journalAged("vornel-20200101-000000000-2.csv", 89);
+    const fs::path other = journalAged("notes.csv", 400);
+
+    ASSERT_EQ(batch({}).status, 0);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+} // namespace

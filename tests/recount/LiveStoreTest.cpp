@@ -46,6 +46,8 @@ protected:
     void SetUp() override {
         fixture->execScript(kStore);
         if (GetParam().oneProduct) singleProduct("P1");
+        // As every front end runs it: with its change journal.
+        run.journalTo({fixture->folder() / "journal", "tests", 90});
     }
 
     void post() {
@@ -105,6 +107,7 @@ protected:
     void SetUp() override {
         fixture->execScript(kStore);
         if (GetParam()) singleProduct("P1");
+        run.journalTo({fixture->folder() / "journal", "tests", 90});
     }
 };
 

@@ -19,7 +19,7 @@ int runJournalList(const Options& options) {
         return kDone;
     }
     std::cout << std::left << std::setw(29) << "started" << std::setw(28) << "mode" << std::right
-              << std::setw(8) << "values" << "  " << std::left << std::setw(9) << "completed"
+              << std::setw(8) << "values" << "  " << std::left << std::setw(11) << "completed"
               << "file\n";
     for (const auto& file : files) {
         std::string started = "?", mode = "(unreadable)", values = "?", completed = "?";
@@ -33,7 +33,7 @@ int runJournalList(const Options& options) {
         } catch (const std::exception&) {
         }
         std::cout << std::left << std::setw(29) << started << std::setw(28) << mode << std::right
-                  << std::setw(8) << values << "  " << std::left << std::setw(9) << completed
+                  << std::setw(8) << values << "  " << std::left << std::setw(11) << completed
                   << file.string() << '\n';
     }
     return kDone;

@@ -38,10 +38,12 @@ const char* strategyName(recount::WriteStrategy strategy) {
 }
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
-                          recount::WriteStrategy strategy) {
+                          recount::WriteStrategy strategy,
+                          const std::optional<std::string>& product) {
     db::Database database(definitionFile);
     recount::RunState state;
     recount::CommandLine commandLine;
+    if (product) commandLine = {*product, "-a"};
     PhaseClock clock;
     BenchWindow window(clock);
     recount::CorrectionRun run(database, state, commandLine, window, strategy);
@@ -74,6 +76,12 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["maxrss_kb"] = endUsage.ru_maxrss;
     f["statements"] = static_cast<std::int64_t>(after.statements - before.statements);
     f["commits"] = static_cast<std::int64_t>(after.commits - before.commits);
+    f["retries"] = static_cast<std::int64_t>(after.retries - before.retries);
+    // The monotonic clock is one for the whole machine: a parent can place the run among
+    // its own events.
+    f["run_started_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              started.time_since_epoch()).count();
+    f["run_ended_ns"] = f["run_started_ns"] + f["wall_ns"];
     f["log_lines"] = static_cast<std::int64_t>(window.logLines());
     f["log_bytes"] = static_cast<std::int64_t>(window.logBytes());
     f["notices"] = static_cast<std::int64_t>(window.notices());
@@ -102,7 +110,9 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
 int correctCommand(const std::vector<std::string>& args) {
     Options options(args, {});
     auto strategy = parseStrategy(options.text("strategy", "changed-only"));
-    Figures f = measureCorrection(options.required("definition"), strategy);
+    std::optional<std::string> product;
+    if (options.has("product")) product = options.text("product", "");
+    Figures f = measureCorrection(options.required("definition"), strategy, product);
     writeFigures(std::cout, f);
     return 0;
 }

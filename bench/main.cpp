@@ -13,7 +13,7 @@ void usage() {
         "            [--no-forced-writes] [--keep] [--dir FOLDER] [--backup FILE.fbk]\n"
         "            [--only every-row|changed-only]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
-        "  correct   --definition FILE --strategy every-row|changed-only\n"
+        "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
         "  compare   --a FILE --b FILE (connection definition files)\n";
 }
 

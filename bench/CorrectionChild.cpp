@@ -12,12 +12,17 @@ const char* const kSelf = "/proc/self/exe";
 
 ChildCorrection correctInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
                                const std::optional<std::string>& product,
-                               std::optional<std::chrono::seconds> timeLimit) {
+                               std::optional<std::chrono::seconds> timeLimit,
+                               const std::optional<std::filesystem::path>& timelineFile) {
     std::vector<std::string> args{"correct", "--definition", database.definitionFile.string(),
                                   "--strategy", strategyName(strategy)};
     if (product) {
         args.push_back("--product");
         args.push_back(*product);
+    }
+    if (timelineFile) {
+        args.push_back("--timeline");
+        args.push_back(timelineFile->string());
     }
     support::ProcessOptions options;
     options.passErrorsThrough = true;

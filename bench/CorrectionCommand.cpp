@@ -39,7 +39,8 @@ const char* strategyName(recount::WriteStrategy strategy) {
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
                           recount::WriteStrategy strategy,
-                          const std::optional<std::string>& product) {
+                          const std::optional<std::string>& product,
+                          std::vector<TimedStatement>* timeline) {
     db::Database database(definitionFile);
     recount::RunState state;
     recount::CommandLine commandLine;
@@ -55,6 +56,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     const auto before = connection.counters();
     connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {
         clock.statement(sql, took);
+        if (timeline) timeline->push_back({PhaseClock::Clock::now() - took, took, statementLabel(sql)});
     });
 
     rusage startUsage = usage();
@@ -112,7 +114,11 @@ int correctCommand(const std::vector<std::string>& args) {
     auto strategy = parseStrategy(options.text("strategy", "changed-only"));
     std::optional<std::string> product;
     if (options.has("product")) product = options.text("product", "");
-    Figures f = measureCorrection(options.required("definition"), strategy, product);
+    std::vector<TimedStatement> timeline;
+    bool timed = options.has("timeline");
+    Figures f = measureCorrection(options.required("definition"), strategy, product,
+                                  timed ? &timeline : nullptr);
+    if (timed) writeTimeline(options.required("timeline"), timeline);
     writeFigures(std::cout, f);
     return 0;
 }

@@ -7,8 +7,11 @@
 
 #include "recount/DriftCheck.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -57,6 +60,12 @@ recount::DriftReport prepareCopy(const std::filesystem::path& backup, const Serv
     return before;
 }
 
+// A figure of a run, 0 when the run printed none (it failed).
+std::int64_t figure(const Figures& f, const std::string& key) {
+    auto it = f.find(key);
+    return it == f.end() ? 0 : it->second;
+}
+
 double milliseconds(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void printLatency(std::ostream& out, const LatencySummary& quiet, const LatencySummary& busy) {
@@ -88,6 +97,38 @@ void printLatency(std::ostream& out, const LatencySummary& quiet, const LatencyS
     }
 }
 
+constexpr std::chrono::milliseconds kSlow{100};
+
+// The run's statement that overlaps a slow posting most: what the till most likely
+// waited behind. Counts by statement label.
+void attributeSlowPostings(const std::vector<TimedStatement>& timeline,
+                           const std::vector<PostingSample>& postings,
+                           std::map<std::string, std::size_t>& byStatement) {
+    for (const auto& p : postings) {
+        if (p.took <= kSlow) continue;
+        auto end = p.started + p.took;
+        std::chrono::nanoseconds best{0};
+        std::string label = "between statements";
+        for (const auto& s : timeline) {
+            auto overlap = std::min(end, s.started + s.took) - std::max(p.started, s.started);
+            if (overlap > best) {
+                best = std::chrono::duration_cast<std::chrono::nanoseconds>(overlap);
+                label = s.label;
+            }
+        }
+        ++byStatement[label];
+    }
+}
+
+// One correction with tills posting.
+struct LiveRun {
+    ChildCorrection child;
+    std::chrono::duration<double> time{0}; // the run's own stretch
+    std::uint64_t postings = 0;       // committed while the tills ran
+    std::uint64_t postingsDuring = 0; // of them started during the run
+    std::size_t lost = 0;             // values drifted afterwards
+};
+
 std::string runName(const std::optional<std::string>& product) {
     return product ? "product " + *product + " (-a)" : "all products";
 }
@@ -100,6 +141,8 @@ int liveCommand(const std::vector<std::string>& args) {
     const int clients = static_cast<int>(options.integer("clients", 4));
     const auto baselineTime = std::chrono::duration<double>(options.number("baseline-seconds", 20));
     const std::chrono::seconds timeLimit(options.integer("time-limit", 1800));
+    const int runCount = static_cast<int>(options.integer("runs", 1));
+    if (runCount < 1) throw std::runtime_error("--runs must be at least 1");
     std::optional<std::string> product;
     if (options.has("product")) product = options.text("product", "");
     // A settled store is checked whole; one that keeps its drift, where the run corrects.
@@ -137,31 +180,55 @@ int liveCommand(const std::vector<std::string>& args) {
     ClientsOutcome quiet = runPostingClients(live.definitionFile, *mix, clients, shape.seed, [&] {
         std::this_thread::sleep_for(baselineTime);
     });
-    LatencySummary quietLatency = summarize(quiet.postings, quiet.from, quiet.to);
+    LatencySummary quietLatency =
+        summarize(startedWithin(quiet.postings, quiet.from, quiet.to), quiet.to - quiet.from);
     // The tills alone leave the drift as it was.
     recount::DriftReport afterBaseline = drift(live, scope);
     std::cout << " " << quiet.postings.size() << " postings, drift after: "
               << afterBaseline.drifts.size() << " values\n";
     if (settle) printDrifts(std::cout, afterBaseline);
 
-    // 2. The tills during one correction, started before it and stopped when it ends.
-    std::cout << "with the run: correcting while the clients post..." << std::flush;
-    ChildCorrection busyRun;
-    ClientsOutcome busy = runPostingClients(live.definitionFile, *mix, clients, shape.seed + 1, [&] {
-        busyRun = correctInChild(live, kStrategy, product, timeLimit);
-    });
-    // The run's own stretch, as its clock saw it; a failed run has only the child's.
-    SteadyClock::time_point runFrom = busy.from, runTo = busy.to;
-    if (busyRun.exitStatus == 0) {
-        runFrom = SteadyClock::time_point(std::chrono::nanoseconds(busyRun.figures["run_started_ns"]));
-        runTo = SteadyClock::time_point(std::chrono::nanoseconds(busyRun.figures["run_ended_ns"]));
+    // 2. The tills during a correction, started before it and stopped when it ends; the
+    // drift is checked after each run, since the next would mend what it lost.
+    std::vector<LiveRun> runs;
+    std::vector<PostingSample> duringRuns;
+    std::map<std::string, std::size_t> slowByStatement;
+    std::uint64_t busyConflicts = 0;
+    std::vector<std::string> clientFailures;
+    for (int r = 0; r < runCount; ++r) {
+        std::cout << "with the run " << r + 1 << "/" << runCount << ": correcting while the clients post..."
+                  << std::flush;
+        LiveRun run;
+        const auto timelineFile = folder.path() / ("run-" + std::to_string(r + 1) + ".timeline");
+        ClientsOutcome busy = runPostingClients(
+            live.definitionFile, *mix, clients, shape.seed + 1 + static_cast<std::uint64_t>(r),
+            [&] { run.child = correctInChild(live, kStrategy, product, timeLimit, timelineFile); });
+        // The run's own stretch, as its clock saw it; a failed run has only the child's.
+        SteadyClock::time_point from = busy.from, to = busy.to;
+        if (run.child.exitStatus == 0) {
+            from = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_started_ns"]));
+            to = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_ended_ns"]));
+        }
+        run.time = to - from;
+        std::vector<PostingSample> during = startedWithin(busy.postings, from, to);
+        run.postingsDuring = during.size();
+        duringRuns.insert(duringRuns.end(), during.begin(), during.end());
+        if (std::filesystem::exists(timelineFile))
+            attributeSlowPostings(readTimeline(timelineFile), during, slowByStatement);
+        run.postings = busy.postings.size();
+        busyConflicts += busy.conflicts;
+        clientFailures.insert(clientFailures.end(), busy.failures.begin(), busy.failures.end());
+        // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
+        recount::DriftReport after = drift(live, scope);
+        run.lost = after.drifts.size();
+        std::cout << " exit status " << run.child.exitStatus << ", " << run.postings
+                  << " postings, drift after: " << run.lost << " values\n";
+        printDrifts(std::cout, after);
+        runs.push_back(std::move(run));
     }
-    LatencySummary busyLatency = summarize(busy.postings, runFrom, runTo);
-    // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
-    recount::DriftReport afterRun = drift(live, scope);
-    std::cout << " exit status " << busyRun.exitStatus << ", " << busy.postings.size()
-              << " postings, drift after: " << afterRun.drifts.size() << " values\n";
-    printDrifts(std::cout, afterRun);
+    std::chrono::duration<double> runTime{0};
+    for (const auto& r : runs) runTime += r.time;
+    LatencySummary busyLatency = summarize(duringRuns, runTime);
 
     // 3. The same run on a fresh copy of the same database, without tills.
     const ServerDatabase fresh = databases.add(describeDatabase(folder.path(), "quiet"));
@@ -173,35 +240,73 @@ int liveCommand(const std::vector<std::string>& args) {
     std::cout << " exit status " << quietRun.exitStatus << "\n\n";
 
     std::cout << "posting clients (" << clients << ", at full speed; during the run: postings "
-              << "started while it ran)\n";
+              << "started while " << (runCount > 1 ? "one ran" : "it ran") << ")\n";
     printLatency(std::cout, quietLatency, busyLatency);
     char conflicts[128];
     std::snprintf(conflicts, sizeof conflicts, "%-34s%14llu  %14llu\n\n", "till conflicts, run again (all)",
-                  static_cast<unsigned long long>(quiet.conflicts), static_cast<unsigned long long>(busy.conflicts));
+                  static_cast<unsigned long long>(quiet.conflicts), static_cast<unsigned long long>(busyConflicts));
     std::cout << conflicts;
+    if (!slowByStatement.empty()) {
+        std::cout << "postings over 100 ms during the run, by the run's statement that overlapped "
+                     "them most:\n";
+        std::vector<std::pair<std::size_t, std::string>> ranked;
+        for (const auto& [label, n] : slowByStatement) ranked.emplace_back(n, label);
+        std::sort(ranked.rbegin(), ranked.rend());
+        for (const auto& [n, label] : ranked) std::cout << std::setw(8) << n << "  " << label << "\n";
+        std::cout << "\n";
+    }
 
-    std::cout << "correction, " << runName(product) << "\n";
-    printComparison(std::cout, busyRun.figures, quietRun.figures, "with clients", "without");
+    std::cout << "correction, " << runName(product) << (runCount > 1 ? ", the first run with clients" : "")
+              << "\n";
+    printComparison(std::cout, runs.front().child.figures, quietRun.figures, "with clients", "without");
+    std::cout << "\n";
+    if (runCount > 1) {
+        std::cout << "run with clients   exit status   wall time (s)   retries   postings (during it)   "
+                     "drifted after\n";
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const auto& run = runs[r];
+            char line[160];
+            std::snprintf(line, sizeof line, "%16zu %13d %15.2f %9lld %11llu (%6llu) %15zu\n", r + 1,
+                          run.child.exitStatus, static_cast<double>(figure(run.child.figures, "wall_ns")) / 1e9,
+                          static_cast<long long>(figure(run.child.figures, "retries")),
+                          static_cast<unsigned long long>(run.postings),
+                          static_cast<unsigned long long>(run.postingsDuring), run.lost);
+            std::cout << line;
+        }
+    }
 
-    const std::size_t lost = afterRun.drifts.size();
-    const int failures = (busyRun.exitStatus != 0) + (quietRun.exitStatus != 0);
-    std::cout << "\ndrift before the run: " << driftBefore << " values"
+    std::size_t lost = 0;
+    int failures = quietRun.exitStatus != 0;
+    std::uint64_t postings = 0;
+    std::int64_t retries = 0;
+    for (const auto& r : runs) {
+        lost += r.lost;
+        failures += r.child.exitStatus != 0;
+        postings += r.postings;
+        retries += figure(r.child.figures, "retries");
+    }
+    std::cout << "drift before the run: " << driftBefore << " values"
               << (settle ? " (settled copy)" : " (the backup's, kept)") << "; after the baseline: "
               << afterBaseline.drifts.size() << "\n"
-              << "postings committed: " << busy.postings.size() << " while the clients ran, "
-              << busyLatency.postings << " of them during the run\n"
+              << "postings committed: " << postings << " while the clients ran with the run"
+              << (runCount > 1 ? "s" : "") << ", " << busyLatency.postings << " of them during "
+              << (runCount > 1 ? "a run" : "it") << "\n"
               << "postings lost (values drifted after the run, clients stopped): " << lost << "\n"
-              << "run failures: " << failures << " (exit status " << busyRun.exitStatus
-              << " with clients, " << quietRun.exitStatus << " without)\n"
-              << "retries of the run: " << busyRun.figures["retries"] << "\n";
+              << "run failures: " << failures << " of " << runCount + 1 << " runs (" << runCount
+              << " with clients, 1 without)\n"
+              << "retries of the run" << (runCount > 1 ? "s" : "") << " with clients: " << retries << "\n";
     for (const auto& f : quiet.failures) std::cout << "client failed in the baseline: " << f << "\n";
-    for (const auto& f : busy.failures) std::cout << "client failed during the run: " << f << "\n";
-    if (quietRun.figures["wall_ns"] > 0)
+    for (const auto& f : clientFailures) std::cout << "client failed during a run: " << f << "\n";
+    auto wall = [](const Figures& f) { return static_cast<double>(figure(f, "wall_ns")) / 1e9; };
+    if (wall(quietRun.figures) > 0) {
+        double sum = 0;
+        for (const auto& r : runs) sum += wall(r.child.figures);
         std::cout << "wall time with clients / without: "
-                  << static_cast<double>(busyRun.figures["wall_ns"]) / static_cast<double>(quietRun.figures["wall_ns"])
-                  << "x\n";
+                  << sum / static_cast<double>(runCount) / wall(quietRun.figures) << "x"
+                  << (runCount > 1 ? " (mean of the runs with clients)" : "") << "\n";
+    }
     if (keep) std::cout << "kept in " << folder.path().string() << "\n";
-    bool clientsFailed = !quiet.failures.empty() || !busy.failures.empty();
+    bool clientsFailed = !quiet.failures.empty() || !clientFailures.empty();
     bool baselineMoved = afterBaseline.drifts.size() != driftBefore;
     return lost != 0 || failures != 0 || baselineMoved || clientsFailed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/Report.h"
+#include "bench/RunTimeline.h"
 #include "bench/Server.h"
 #include "recount/RecountContext.h"
 
@@ -16,10 +17,12 @@ const char* strategyName(recount::WriteStrategy strategy);
 
 // One full correction on the database of `definitionFile`, of all products or, given a
 // product id (Big5 bytes), of that product as its unattended "-a" call runs it; wired as
-// the program wires it, with a window that counts instead of drawing; returns its figures.
+// the program wires it, with a window that counts instead of drawing; returns its figures
+// and, when asked, each statement of the run with its time.
 Figures measureCorrection(const std::filesystem::path& definitionFile,
                           recount::WriteStrategy strategy,
-                          const std::optional<std::string>& product = std::nullopt);
+                          const std::optional<std::string>& product = std::nullopt,
+                          std::vector<TimedStatement>* timeline = nullptr);
 
 // How a correction in a child process (`vornel-bench correct`) ended.
 struct ChildCorrection {
@@ -29,8 +32,10 @@ struct ChildCorrection {
 
 // Runs measureCorrection in a child process of its own, so that its CPU time and peak
 // memory are the run's alone; its standard error (a failure's message) goes to ours.
+// Given a timeline file, the child writes the run's statements there.
 ChildCorrection correctInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
                                const std::optional<std::string>& product = std::nullopt,
-                               std::optional<std::chrono::seconds> timeLimit = std::nullopt);
+                               std::optional<std::chrono::seconds> timeLimit = std::nullopt,
+                               const std::optional<std::filesystem::path>& timelineFile = std::nullopt);
 
 } // namespace vornel::bench

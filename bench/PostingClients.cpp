@@ -98,13 +98,19 @@ ClientsOutcome runPostingClients(const std::filesystem::path& definitionFile, co
     return outcome;
 }
 
-LatencySummary summarize(const std::vector<PostingSample>& postings, SteadyClock::time_point from,
-                         SteadyClock::time_point to) {
+std::vector<PostingSample> startedWithin(const std::vector<PostingSample>& postings,
+                                         SteadyClock::time_point from, SteadyClock::time_point to) {
+    std::vector<PostingSample> within;
+    for (const auto& p : postings)
+        if (p.started >= from && p.started < to) within.push_back(p);
+    return within;
+}
+
+LatencySummary summarize(const std::vector<PostingSample>& postings, std::chrono::duration<double> time) {
     LatencySummary s;
-    s.seconds = std::chrono::duration<double>(to - from).count();
+    s.seconds = time.count();
     std::vector<std::chrono::nanoseconds> took;
     for (const auto& p : postings) {
-        if (p.started < from || p.started >= to) continue;
         took.push_back(p.took);
         s.lendings += p.lending;
         s.over100ms += p.took > std::chrono::milliseconds(100);
@@ -112,7 +118,9 @@ LatencySummary summarize(const std::vector<PostingSample>& postings, SteadyClock
     s.postings = took.size();
     if (took.empty()) return s;
     std::sort(took.begin(), took.end());
-    auto at = [&](double q) { return took[std::min(took.size() - 1, static_cast<size_t>(q * static_cast<double>(took.size())))]; };
+    auto at = [&](double q) {
+        return took[std::min(took.size() - 1, static_cast<size_t>(q * static_cast<double>(took.size())))];
+    };
     s.median = at(0.5);
     s.p99 = at(0.99);
     s.max = took.back();

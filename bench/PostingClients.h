@@ -34,7 +34,11 @@ struct ClientsOutcome {
 ClientsOutcome runPostingClients(const std::filesystem::path& definitionFile, const PostingMix& mix,
                                  int clients, std::uint64_t seed, const std::function<void()>& during);
 
-// Posting latency over the postings that started within [from, to).
+// The postings that started within [from, to).
+std::vector<PostingSample> startedWithin(const std::vector<PostingSample>& postings,
+                                         SteadyClock::time_point from, SteadyClock::time_point to);
+
+// Posting latency over postings made in `time`.
 struct LatencySummary {
     std::uint64_t postings = 0;
     std::uint64_t lendings = 0;
@@ -43,7 +47,6 @@ struct LatencySummary {
     std::uint64_t over100ms = 0;
 };
 
-LatencySummary summarize(const std::vector<PostingSample>& postings, SteadyClock::time_point from,
-                         SteadyClock::time_point to);
+LatencySummary summarize(const std::vector<PostingSample>& postings, std::chrono::duration<double> time);
 
 } // namespace vornel::bench

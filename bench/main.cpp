@@ -15,9 +15,10 @@ void usage() {
         "  live      settle a copy, then posting clients alone, during one correction, and\n"
         "            the correction alone on a fresh copy; the size options and --backup,\n"
         "            [--clients K] [--baseline-seconds S] [--product ID] [--lendings F]\n"
-        "            [--time-limit S] [--keep-drift]\n"
+        "            [--runs N] [--time-limit S] [--keep-drift]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
+        "            [--timeline FILE]\n"
         "  compare   --a FILE --b FILE (connection definition files)\n";
 }
 

@@ -84,6 +84,9 @@ void printLatency(std::ostream& out, const LatencySummary& quiet, const LatencyS
         {"latency 99th percentile (ms)", "%14.2f", milliseconds(quiet.p99), milliseconds(busy.p99)},
         {"latency max (ms)", "%14.2f", milliseconds(quiet.max), milliseconds(busy.max)},
         {"postings over 100 ms", "%14.0f", static_cast<double>(quiet.over100ms), static_cast<double>(busy.over100ms)},
+        {"  of them after a conflict", "%14.0f", static_cast<double>(quiet.over100msAfterConflict),
+         static_cast<double>(busy.over100msAfterConflict)},
+        {"conflicts met, run again", "%14.0f", static_cast<double>(quiet.conflicts), static_cast<double>(busy.conflicts)},
     };
     char line[160];
     std::snprintf(line, sizeof line, "%-34s%14s%16s\n", "", "no run", "during the run");
@@ -193,7 +196,6 @@ int liveCommand(const std::vector<std::string>& args) {
     std::vector<LiveRun> runs;
     std::vector<PostingSample> duringRuns;
     std::map<std::string, std::size_t> slowByStatement;
-    std::uint64_t busyConflicts = 0;
     std::vector<std::string> clientFailures;
     for (int r = 0; r < runCount; ++r) {
         std::cout << "with the run " << r + 1 << "/" << runCount << ": correcting while the clients post..."
@@ -216,7 +218,6 @@ int liveCommand(const std::vector<std::string>& args) {
         if (std::filesystem::exists(timelineFile))
             attributeSlowPostings(readTimeline(timelineFile), during, slowByStatement);
         run.postings = busy.postings.size();
-        busyConflicts += busy.conflicts;
         clientFailures.insert(clientFailures.end(), busy.failures.begin(), busy.failures.end());
         // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
         recount::DriftReport after = drift(live, scope);
@@ -242,10 +243,7 @@ int liveCommand(const std::vector<std::string>& args) {
     std::cout << "posting clients (" << clients << ", at full speed; during the run: postings "
               << "started while " << (runCount > 1 ? "one ran" : "it ran") << ")\n";
     printLatency(std::cout, quietLatency, busyLatency);
-    char conflicts[128];
-    std::snprintf(conflicts, sizeof conflicts, "%-34s%14llu  %14llu\n\n", "till conflicts, run again (all)",
-                  static_cast<unsigned long long>(quiet.conflicts), static_cast<unsigned long long>(busyConflicts));
-    std::cout << conflicts;
+    std::cout << "\n";
     if (!slowByStatement.empty()) {
         std::cout << "postings over 100 ms during the run, by the run's statement that overlapped "
                      "them most:\n";

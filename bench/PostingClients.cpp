@@ -32,7 +32,6 @@ private:
 
 struct Client {
     std::vector<PostingSample> postings;
-    std::uint64_t conflicts = 0;
     std::string failure;
 };
 
@@ -45,18 +44,19 @@ void post(const std::filesystem::path& definitionFile, const PostingMix& mix, st
         client.postings.reserve(1 << 16);
         while (running) {
             Posting p = mix.draw(random);
+            const auto conflicts = till.conflicts();
             auto started = SteadyClock::now();
             if (p.lending)
                 till.lend(p.product, p.stock, p.quantity);
             else
                 till.sell(p.product, p.stock, p.quantity);
-            client.postings.push_back({started, SteadyClock::now() - started, p.lending});
+            client.postings.push_back({started, SteadyClock::now() - started, p.lending,
+                                       static_cast<std::uint32_t>(till.conflicts() - conflicts)});
             if (!arrived) {
                 arrived = true;
                 start.arrive();
             }
         }
-        client.conflicts = till.conflicts();
     } catch (const std::exception& e) {
         client.failure = e.what();
     }
@@ -92,7 +92,6 @@ ClientsOutcome runPostingClients(const std::filesystem::path& definitionFile, co
     }
     for (auto& r : results) {
         outcome.postings.insert(outcome.postings.end(), r.postings.begin(), r.postings.end());
-        outcome.conflicts += r.conflicts;
         if (!r.failure.empty()) outcome.failures.push_back(r.failure);
     }
     return outcome;
@@ -113,7 +112,10 @@ LatencySummary summarize(const std::vector<PostingSample>& postings, std::chrono
     for (const auto& p : postings) {
         took.push_back(p.took);
         s.lendings += p.lending;
-        s.over100ms += p.took > std::chrono::milliseconds(100);
+        s.conflicts += p.conflicts;
+        bool slow = p.took > std::chrono::milliseconds(100);
+        s.over100ms += slow;
+        s.over100msAfterConflict += slow && p.conflicts > 0;
     }
     s.postings = took.size();
     if (took.empty()) return s;

@@ -19,11 +19,13 @@ struct PostingSample {
     SteadyClock::time_point started;
     std::chrono::nanoseconds took{0};
     bool lending = false;
+    // Attempts run again: each met a row that another transaction had changed and not
+    // yet committed, and waited for it (a till's, or the run's).
+    std::uint32_t conflicts = 0;
 };
 
 struct ClientsOutcome {
     std::vector<PostingSample> postings;  // every committed posting, of all clients
-    std::uint64_t conflicts = 0;           // attempts run again after a conflict
     std::vector<std::string> failures;     // a client's error other than a conflict ended it
     SteadyClock::time_point from, to;      // while `during` ran
 };
@@ -45,6 +47,8 @@ struct LatencySummary {
     double seconds = 0;
     std::chrono::nanoseconds median{0}, p99{0}, max{0};
     std::uint64_t over100ms = 0;
+    std::uint64_t conflicts = 0;
+    std::uint64_t over100msAfterConflict = 0; // of the slow ones, those that waited on a row
 };
 
 LatencySummary summarize(const std::vector<PostingSample>& postings, std::chrono::duration<double> time);

@@ -1,17 +1,13 @@
 #include "bench/Backup.h"
 #include "bench/Commands.h"
+#include "bench/LiveReport.h"
 #include "bench/MeasuredRun.h"
 #include "bench/PostingClients.h"
 #include "bench/PostingMix.h"
-#include "bench/Report.h"
 
 #include "recount/DriftCheck.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -60,78 +56,6 @@ recount::DriftReport prepareCopy(const std::filesystem::path& backup, const Serv
     return before;
 }
 
-// A figure of a run, 0 when the run printed none (it failed).
-std::int64_t figure(const Figures& f, const std::string& key) {
-    auto it = f.find(key);
-    return it == f.end() ? 0 : it->second;
-}
-
-double milliseconds(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void printLatency(std::ostream& out, const LatencySummary& quiet, const LatencySummary& busy) {
-    struct Row {
-        const char* label;
-        const char* format;
-        double a, b;
-    };
-    auto rate = [](const LatencySummary& s) { return s.seconds > 0 ? static_cast<double>(s.postings) / s.seconds : 0.0; };
-    const Row rows[] = {
-        {"time (s)", "%14.1f", quiet.seconds, busy.seconds},
-        {"postings committed", "%14.0f", static_cast<double>(quiet.postings), static_cast<double>(busy.postings)},
-        {"  of them lendings", "%14.0f", static_cast<double>(quiet.lendings), static_cast<double>(busy.lendings)},
-        {"postings per second", "%14.1f", rate(quiet), rate(busy)},
-        {"latency median (ms)", "%14.2f", milliseconds(quiet.median), milliseconds(busy.median)},
-        {"latency 99th percentile (ms)", "%14.2f", milliseconds(quiet.p99), milliseconds(busy.p99)},
-        {"latency max (ms)", "%14.2f", milliseconds(quiet.max), milliseconds(busy.max)},
-        {"postings over 100 ms", "%14.0f", static_cast<double>(quiet.over100ms), static_cast<double>(busy.over100ms)},
-        {"  of them after a conflict", "%14.0f", static_cast<double>(quiet.over100msAfterConflict),
-         static_cast<double>(busy.over100msAfterConflict)},
-        {"conflicts met, run again", "%14.0f", static_cast<double>(quiet.conflicts), static_cast<double>(busy.conflicts)},
-    };
-    char line[160];
-    std::snprintf(line, sizeof line, "%-34s%14s%16s\n", "", "no run", "during the run");
-    out << line;
-    for (const Row& r : rows) {
-        char a[32], b[32];
-        std::snprintf(a, sizeof a, r.format, r.a);
-        std::snprintf(b, sizeof b, r.format, r.b);
-        std::snprintf(line, sizeof line, "%-34s%s  %s\n", r.label, a, b);
-        out << line;
-    }
-}
-
-constexpr std::chrono::milliseconds kSlow{100};
-
-// The run's statement that overlaps a slow posting most: what the till most likely
-// waited behind. Counts by statement label.
-void attributeSlowPostings(const std::vector<TimedStatement>& timeline,
-                           const std::vector<PostingSample>& postings,
-                           std::map<std::string, std::size_t>& byStatement) {
-    for (const auto& p : postings) {
-        if (p.took <= kSlow) continue;
-        auto end = p.started + p.took;
-        std::chrono::nanoseconds best{0};
-        std::string label = "between statements";
-        for (const auto& s : timeline) {
-            auto overlap = std::min(end, s.started + s.took) - std::max(p.started, s.started);
-            if (overlap > best) {
-                best = std::chrono::duration_cast<std::chrono::nanoseconds>(overlap);
-                label = s.label;
-            }
-        }
-        ++byStatement[label];
-    }
-}
-
-// One correction with tills posting.
-struct LiveRun {
-    ChildCorrection child;
-    std::chrono::duration<double> time{0}; // the run's own stretch
-    std::uint64_t postings = 0;       // committed while the tills ran
-    std::uint64_t postingsDuring = 0; // of them started during the run
-    std::size_t lost = 0;             // values drifted afterwards
-};
-
 std::string runName(const std::optional<std::string>& product) {
     return product ? "product " + *product + " (-a)" : "all products";
 }
@@ -163,10 +87,15 @@ int liveCommand(const std::vector<std::string>& args) {
               << " posting clients; " << strategyName(kStrategy) << " correction of "
               << runName(product) << "\n\n";
 
+    LiveResults results;
+    results.clients = clients;
+    results.settled = settle;
+    results.runName = runName(product);
+
     const ServerDatabase live = databases.add(describeDatabase(folder.path(), "live"));
-    const std::size_t driftBefore =
+    results.driftBefore =
         prepareCopy(backup.file, live, shape.forcedWrites, settle, scope, std::cout).drifts.size();
-    if (settle && driftBefore != 0)
+    if (settle && results.driftBefore != 0)
         throw std::runtime_error("the settled copy still drifts: nothing to measure");
 
     std::optional<PostingMix> mix;
@@ -183,20 +112,20 @@ int liveCommand(const std::vector<std::string>& args) {
     ClientsOutcome quiet = runPostingClients(live.definitionFile, *mix, clients, shape.seed, [&] {
         std::this_thread::sleep_for(baselineTime);
     });
-    LatencySummary quietLatency =
+    results.baseline =
         summarize(startedWithin(quiet.postings, quiet.from, quiet.to), quiet.to - quiet.from);
+    results.clientFailures = quiet.failures;
     // The tills alone leave the drift as it was.
     recount::DriftReport afterBaseline = drift(live, scope);
+    results.driftAfterBaseline = afterBaseline.drifts.size();
     std::cout << " " << quiet.postings.size() << " postings, drift after: "
               << afterBaseline.drifts.size() << " values\n";
     if (settle) printDrifts(std::cout, afterBaseline);
 
     // 2. The tills during a correction, started before it and stopped when it ends; the
     // drift is checked after each run, since the next would mend what it lost.
-    std::vector<LiveRun> runs;
     std::vector<PostingSample> duringRuns;
-    std::map<std::string, std::size_t> slowByStatement;
-    std::vector<std::string> clientFailures;
+    std::chrono::duration<double> runTime{0};
     for (int r = 0; r < runCount; ++r) {
         std::cout << "with the run " << r + 1 << "/" << runCount << ": correcting while the clients post..."
                   << std::flush;
@@ -212,101 +141,37 @@ int liveCommand(const std::vector<std::string>& args) {
             to = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_ended_ns"]));
         }
         run.time = to - from;
+        runTime += run.time;
         std::vector<PostingSample> during = startedWithin(busy.postings, from, to);
         run.postingsDuring = during.size();
         duringRuns.insert(duringRuns.end(), during.begin(), during.end());
         if (std::filesystem::exists(timelineFile))
-            attributeSlowPostings(readTimeline(timelineFile), during, slowByStatement);
+            countSlowPostings(readTimeline(timelineFile), during, results.slowByStatement);
         run.postings = busy.postings.size();
-        clientFailures.insert(clientFailures.end(), busy.failures.begin(), busy.failures.end());
+        results.clientFailures.insert(results.clientFailures.end(), busy.failures.begin(),
+                                      busy.failures.end());
         // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
         recount::DriftReport after = drift(live, scope);
         run.lost = after.drifts.size();
         std::cout << " exit status " << run.child.exitStatus << ", " << run.postings
                   << " postings, drift after: " << run.lost << " values\n";
         printDrifts(std::cout, after);
-        runs.push_back(std::move(run));
+        results.runs.push_back(std::move(run));
     }
-    std::chrono::duration<double> runTime{0};
-    for (const auto& r : runs) runTime += r.time;
-    LatencySummary busyLatency = summarize(duringRuns, runTime);
+    results.duringRuns = summarize(duringRuns, runTime);
 
     // 3. The same run on a fresh copy of the same database, without tills.
     const ServerDatabase fresh = databases.add(describeDatabase(folder.path(), "quiet"));
     if (prepareCopy(backup.file, fresh, shape.forcedWrites, settle, scope, std::cout).drifts.size() !=
-        driftBefore)
+        results.driftBefore)
         throw std::runtime_error("the fresh copy does not drift as the first did: nothing to compare with");
     std::cout << "without clients: correcting..." << std::flush;
-    ChildCorrection quietRun = correctInChild(fresh, kStrategy, product, timeLimit);
-    std::cout << " exit status " << quietRun.exitStatus << "\n\n";
+    results.quietRun = correctInChild(fresh, kStrategy, product, timeLimit);
+    std::cout << " exit status " << results.quietRun.exitStatus << "\n\n";
 
-    std::cout << "posting clients (" << clients << ", at full speed; during the run: postings "
-              << "started while " << (runCount > 1 ? "one ran" : "it ran") << ")\n";
-    printLatency(std::cout, quietLatency, busyLatency);
-    std::cout << "\n";
-    if (!slowByStatement.empty()) {
-        std::cout << "postings over 100 ms during the run, by the run's statement that overlapped "
-                     "them most:\n";
-        std::vector<std::pair<std::size_t, std::string>> ranked;
-        for (const auto& [label, n] : slowByStatement) ranked.emplace_back(n, label);
-        std::sort(ranked.rbegin(), ranked.rend());
-        for (const auto& [n, label] : ranked) std::cout << std::setw(8) << n << "  " << label << "\n";
-        std::cout << "\n";
-    }
-
-    std::cout << "correction, " << runName(product) << (runCount > 1 ? ", the first run with clients" : "")
-              << "\n";
-    printComparison(std::cout, runs.front().child.figures, quietRun.figures, "with clients", "without");
-    std::cout << "\n";
-    if (runCount > 1) {
-        std::cout << "run with clients   exit status   wall time (s)   retries   postings (during it)   "
-                     "drifted after\n";
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const auto& run = runs[r];
-            char line[160];
-            std::snprintf(line, sizeof line, "%16zu %13d %15.2f %9lld %11llu (%6llu) %15zu\n", r + 1,
-                          run.child.exitStatus, static_cast<double>(figure(run.child.figures, "wall_ns")) / 1e9,
-                          static_cast<long long>(figure(run.child.figures, "retries")),
-                          static_cast<unsigned long long>(run.postings),
-                          static_cast<unsigned long long>(run.postingsDuring), run.lost);
-            std::cout << line;
-        }
-    }
-
-    std::size_t lost = 0;
-    int failures = quietRun.exitStatus != 0;
-    std::uint64_t postings = 0;
-    std::int64_t retries = 0;
-    for (const auto& r : runs) {
-        lost += r.lost;
-        failures += r.child.exitStatus != 0;
-        postings += r.postings;
-        retries += figure(r.child.figures, "retries");
-    }
-    std::cout << "drift before the run: " << driftBefore << " values"
-              << (settle ? " (settled copy)" : " (the backup's, kept)") << "; after the baseline: "
-              << afterBaseline.drifts.size() << "\n"
-              << "postings committed: " << postings << " while the clients ran with the run"
-              << (runCount > 1 ? "s" : "") << ", " << busyLatency.postings << " of them during "
-              << (runCount > 1 ? "a run" : "it") << "\n"
-              << "postings lost (values drifted after the run, clients stopped): " << lost << "\n"
-              << "run failures: " << failures << " of " << runCount + 1 << " runs (" << runCount
-              << " with clients, 1 without)\n"
-              << "retries of the run" << (runCount > 1 ? "s" : "") << " with clients: " << retries << "\n";
-    for (const auto& f : quiet.failures) std::cout << "client failed in the baseline: " << f << "\n";
-    for (const auto& f : clientFailures) std::cout << "client failed during a run: " << f << "\n";
-    auto wall = [](const Figures& f) { return static_cast<double>(figure(f, "wall_ns")) / 1e9; };
-    if (wall(quietRun.figures) > 0) {
-        double sum = 0;
-        for (const auto& r : runs) sum += wall(r.child.figures);
-        std::cout << "wall time with clients / without: "
-                  << sum / static_cast<double>(runCount) / wall(quietRun.figures) << "x"
-                  << (runCount > 1 ? " (mean of the runs with clients)" : "") << "\n";
-    }
+    printLiveReport(std::cout, results);
     if (keep) std::cout << "kept in " << folder.path().string() << "\n";
-    bool clientsFailed = !quiet.failures.empty() || !clientFailures.empty();
-    bool baselineMoved = afterBaseline.drifts.size() != driftBefore;
-    return lost != 0 || failures != 0 || baselineMoved || clientsFailed ? 1 : 0;
+    return results.failed() ? 1 : 0;
 }
 
 } // namespace vornel::bench

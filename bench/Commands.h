@@ -15,5 +15,8 @@ int correctCommand(const std::vector<std::string>& args);
 int compareCommand(const std::vector<std::string>& args);
 // Generates, copies, runs both write strategies, compares and reports.
 int runCommand(const std::vector<std::string>& args);
+// Posting clients at full speed without a run and during one; reports lost postings,
+// failed runs, retries, the run's wall time and the clients' posting latency.
+int liveCommand(const std::vector<std::string>& args);
 
 } // namespace vornel::bench

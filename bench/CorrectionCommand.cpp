@@ -39,10 +39,13 @@ const char* strategyName(recount::WriteStrategy strategy) {
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
                           recount::WriteStrategy strategy,
+                          const std::optional<std::string>& product,
+                          std::vector<TimedStatement>* timeline,
                           const std::optional<std::filesystem::path>& journalFolder) {
     db::Database database(definitionFile);
     recount::RunState state;
     recount::CommandLine commandLine;
+    if (product) commandLine = {*product, "-a"};
     PhaseClock clock;
     BenchWindow window(clock);
     recount::CorrectionRun run(database, state, commandLine, window, strategy);
@@ -55,6 +58,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     const auto before = connection.counters();
     connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {
         clock.statement(sql, took);
+        if (timeline) timeline->push_back({PhaseClock::Clock::now() - took, took, statementLabel(sql)});
     });
 
     rusage startUsage = usage();
@@ -76,6 +80,12 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["maxrss_kb"] = endUsage.ru_maxrss;
     f["statements"] = static_cast<std::int64_t>(after.statements - before.statements);
     f["commits"] = static_cast<std::int64_t>(after.commits - before.commits);
+    f["retries"] = static_cast<std::int64_t>(after.retries - before.retries);
+    // The monotonic clock is one for the whole machine: a parent can place the run among
+    // its own events.
+    f["run_started_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              started.time_since_epoch()).count();
+    f["run_ended_ns"] = f["run_started_ns"] + f["wall_ns"];
     f["log_lines"] = static_cast<std::int64_t>(window.logLines());
     f["log_bytes"] = static_cast<std::int64_t>(window.logBytes());
     f["notices"] = static_cast<std::int64_t>(window.notices());
@@ -106,9 +116,15 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
 int correctCommand(const std::vector<std::string>& args) {
     Options options(args, {});
     auto strategy = parseStrategy(options.text("strategy", "changed-only"));
+    std::optional<std::string> product;
+    if (options.has("product")) product = options.text("product", "");
     std::optional<std::filesystem::path> journal;
     if (options.has("journal")) journal = options.text("journal", "");
-    Figures f = measureCorrection(options.required("definition"), strategy, journal);
+    std::vector<TimedStatement> timeline;
+    bool timed = options.has("timeline");
+    Figures f = measureCorrection(options.required("definition"), strategy, product,
+                                  timed ? &timeline : nullptr, journal);
+    if (timed) writeTimeline(options.required("timeline"), timeline);
     writeFigures(std::cout, f);
     return 0;
 }

@@ -15,8 +15,11 @@ StatementKind classify(std::string_view sql) {
     if (startsWith(sql, "DROP VIEW")) return StatementKind::DropView;
     if (startsWith(sql, "CREATE VIEW")) return StatementKind::CreateView;
     if (startsWith(sql, "SELECT PROD_ID, SUM(QTY)")) return StatementKind::SumQuery;
+    // A balance is overwritten, or corrected by the difference its pass saw.
     if (startsWith(sql, "UPDATE STORE_QTY SET NOW_QTY = ? WHERE") ||
-        startsWith(sql, "UPDATE STORE_QTY SET LEND_QTY = ? WHERE"))
+        startsWith(sql, "UPDATE STORE_QTY SET LEND_QTY = ? WHERE") ||
+        startsWith(sql, "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE") ||
+        startsWith(sql, "UPDATE STORE_QTY SET LEND_QTY = COALESCE(LEND_QTY, 0) + ? WHERE"))
         return StatementKind::BalanceWrite;
     return StatementKind::Other;
 }

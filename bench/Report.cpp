@@ -76,6 +76,7 @@ std::vector<Row> rows() {
         {"statements", count("statements"), "%12.0f", true},
         {"commits", count("commits"), "%12.0f", true},
         {"  of them balance writes", writes, "%12.0f", true},
+        {"statements run again (conflict)", count("retries"), "%12.0f", false},
         {"program CPU time (s)", [](const Figures& f) { return seconds(get(f, "cpu_ns")); }, "%12.2f", true},
         {"program CPU / wall (%)", [](const Figures& f) {
              std::int64_t w = get(f, "wall_ns");
@@ -108,6 +109,12 @@ std::string cell(const char* format, double v) {
     return buf;
 }
 
+std::string cell(const char* format, const std::string& text) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, text.c_str());
+    return buf;
+}
+
 std::string padded(const std::string& s, size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -135,10 +142,12 @@ Figures readFigures(const std::string& text) {
     return f;
 }
 
-void printComparison(std::ostream& out, const Figures& everyRow, const Figures& changedOnly) {
-    out << padded("", 34) << "   every row" << "   changed only" << "     ratio\n";
+void printComparison(std::ostream& out, const Figures& first, const Figures& second,
+                     const std::string& firstTitle, const std::string& secondTitle) {
+    out << padded("", 34) << cell("%12s", firstTitle) << "   " << cell("%12s", secondTitle)
+        << "     ratio\n";
     for (const Row& row : rows()) {
-        double a = row.value(everyRow), b = row.value(changedOnly);
+        double a = row.value(first), b = row.value(second);
         out << padded(row.label, 34) << cell(row.format, a) << "   " << cell(row.format, b);
         if (row.ratio && b > 0) out << cell("%9.1fx", a / b);
         out << '\n';

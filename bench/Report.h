@@ -18,8 +18,11 @@ std::string phaseWallKey(const std::string& phase);
 std::string statementCountKey(const std::string& phase, const std::string& kind);
 std::string statementTimeKey(const std::string& phase, const std::string& kind);
 
-// The side-by-side table of the baseline and the new strategy, with their ratio.
-void printComparison(std::ostream& out, const Figures& everyRow, const Figures& changedOnly);
+// Two runs side by side, with the ratio of the first to the second: by default the
+// baseline strategy and the new one.
+void printComparison(std::ostream& out, const Figures& first, const Figures& second,
+                     const std::string& firstTitle = "every row",
+                     const std::string& secondTitle = "changed only");
 // One run's table alone.
 void printSingle(std::ostream& out, const std::string& title, const Figures& figures);
 

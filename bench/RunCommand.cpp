@@ -1,75 +1,25 @@
+#include "bench/Backup.h"
 #include "bench/Commands.h"
 #include "bench/Compare.h"
-#include "bench/Generate.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Report.h"
 
-#include "support/ChildProcess.h"
-
-#include <chrono>
-#include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace vornel::bench {
 namespace {
 
-// Drops the databases of a run when it ends, unless they are to be kept.
-class Databases {
-public:
-    explicit Databases(bool keep) : keep_(keep) {}
-    ~Databases() {
-        if (keep_) return;
-        for (const auto& d : list_) dropDatabase(d);
-    }
-    Databases(const Databases&) = delete;
-    Databases& operator=(const Databases&) = delete;
-    const ServerDatabase& add(ServerDatabase d) { return list_.emplace_back(std::move(d)); }
-
-private:
-    bool keep_;
-    std::vector<ServerDatabase> list_;
-};
-
-// This program's own image, even when a rebuild has replaced the file meanwhile.
-const char* const kSelf = "/proc/self/exe";
-
-// Each run is a process of its own, so its CPU time and peak memory are the run's alone.
-// Its standard error (a failure's message) goes straight to ours.
+// The run's figures; a failed run ends the command with the run's own message.
 Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
                        const std::optional<std::filesystem::path>& journal = std::nullopt) {
-    support::ProcessOptions options;
-    options.passErrorsThrough = true;
-    std::vector<std::string> args{"correct", "--definition", database.definitionFile.string(),
-                                  "--strategy", strategyName(strategy)};
-    if (journal) {
-        args.push_back("--journal");
-        args.push_back(journal->string());
-    }
-    std::string output = support::runChecked(kSelf, args, options);
-    return readFigures(output);
-}
-
-// The shape of a saved backup, beside it, so that a reused backup is reported truly.
-std::filesystem::path shapeFile(const std::filesystem::path& backup) {
-    return backup.string() + ".shape";
-}
-
-void saveShape(const Shape& shape, const std::filesystem::path& file) {
-    std::ofstream out(file);
-    out << "warehouses " << shape.warehouses << "\nproducts " << shape.products << "\nlines "
-        << shape.lines << "\ndrift " << shape.drift << "\nseed " << shape.seed << "\n";
-}
-
-Shape loadShape(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("no shape file " + file.string() + " beside the backup");
-    std::vector<std::string> args;
-    for (std::string key, value; in >> key >> value;) {
-        args.push_back("--" + key);
-        args.push_back(value);
-    }
-    return shapeFrom(Options(args, {}));
+    ChildCorrection run = correctInChild(database, strategy, std::nullopt, std::nullopt,
+                                         std::nullopt, journal);
+    if (run.exitStatus != 0)
+        throw std::runtime_error(std::string("the ") + strategyName(strategy) +
+                                 " correction ended with status " + std::to_string(run.exitStatus));
+    return run.figures;
 }
 
 void printShape(const Shape& shape) {
@@ -83,26 +33,13 @@ void printShape(const Shape& shape) {
 
 int runCommand(const std::vector<std::string>& args) {
     Options options(args, {"no-forced-writes", "keep", "journal-cost"});
-    Shape shape = shapeFrom(options);
     bool keep = options.has("keep");
     WorkFolder folder(options.text("dir", defaultWorkFolder().string()), keep);
     Databases databases(keep);
 
-    // A given backup file is reused when present and written when not.
-    std::filesystem::path backup = options.text("backup", (folder.path() / "stock.fbk").string());
-    if (!std::filesystem::exists(backup)) {
-        const auto& generated = databases.add(generateDatabase(
-            shape, folder.path(), "generated", parseStrategy(options.text("settle", "every-row")),
-            std::cout));
-        backupDatabase(generated, backup);
-        saveShape(shape, shapeFile(backup));
-        std::cout << "backup: " << backup.string() << "\n";
-    } else {
-        bool forced = shape.forcedWrites;
-        shape = loadShape(shapeFile(backup));
-        shape.forcedWrites = forced;
-        std::cout << "reusing backup " << backup.string() << "\n";
-    }
+    Backup source = reuseOrGenerateBackup(options, folder.path(), databases, std::cout);
+    const std::filesystem::path& backup = source.file;
+    Shape shape = source.shape;
 
     std::vector<recount::WriteStrategy> strategies{recount::WriteStrategy::EveryRow,
                                                    recount::WriteStrategy::ChangedOnly};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vornel::bench {
 
@@ -40,6 +41,23 @@ ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::
 void createDatabase(const ServerDatabase& database);
 // Drops the database; an absent one is no error.
 void dropDatabase(const ServerDatabase& database) noexcept;
+
+// The databases of one benchmark command, dropped when it ends unless they are to be kept.
+class Databases {
+public:
+    explicit Databases(bool keep) : keep_(keep) {}
+    ~Databases() {
+        if (keep_) return;
+        for (const auto& d : list_) dropDatabase(d);
+    }
+    Databases(const Databases&) = delete;
+    Databases& operator=(const Databases&) = delete;
+    const ServerDatabase& add(ServerDatabase d) { return list_.emplace_back(std::move(d)); }
+
+private:
+    bool keep_;
+    std::vector<ServerDatabase> list_;
+};
 
 // A SYSDBA attachment of our own, outside the program's connection.
 std::unique_ptr<db::Attachment> attach(const ServerDatabase& database);

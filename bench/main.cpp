@@ -12,8 +12,13 @@ void usage() {
         "            --warehouses W --products P --lines D --drift F --seed N\n"
         "            [--no-forced-writes] [--keep] [--journal-cost] [--dir FOLDER] [--backup FILE.fbk]\n"
         "            [--only every-row|changed-only]\n"
+        "  live      settle a copy, then posting clients alone, during one correction, and\n"
+        "            the correction alone on a fresh copy; the size options and --backup,\n"
+        "            [--clients K] [--baseline-seconds S] [--product ID] [--lendings F]\n"
+        "            [--runs N] [--time-limit S] [--keep-drift]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
-        "  correct   --definition FILE --strategy every-row|changed-only\n"
+        "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
+        "            [--timeline FILE]\n"
         "  compare   --a FILE --b FILE (connection definition files)\n";
 }
 
@@ -30,6 +35,7 @@ int main(int argc, char** argv) {
     std::cout.setf(std::ios::unitbuf);
     try {
         if (command == "run") return vornel::bench::runCommand(args);
+        if (command == "live") return vornel::bench::liveCommand(args);
         if (command == "generate") return vornel::bench::generateCommand(args);
         if (command == "correct") return vornel::bench::correctCommand(args);
         if (command == "compare") return vornel::bench::compareCommand(args);

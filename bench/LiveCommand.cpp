@@ -1,0 +1,177 @@
+#include "bench/Backup.h"
+#include "bench/Commands.h"
+#include "bench/LiveReport.h"
+#include "bench/MeasuredRun.h"
+#include "bench/PostingClients.h"
+#include "bench/PostingMix.h"
+
+#include "recount/DriftCheck.h"
+
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace vornel::bench {
+namespace {
+
+constexpr auto kStrategy = recount::WriteStrategy::ChangedOnly;
+
+// Every product, or the one given.
+recount::DriftReport drift(const ServerDatabase& database, const std::optional<std::string>& scope) {
+    db::SqlConnection connection(database.definitionFile);
+    return recount::checkDrift(connection, scope);
+}
+
+void printDrifts(std::ostream& out, const recount::DriftReport& report, size_t limit = 20) {
+    for (size_t i = 0; i < report.drifts.size() && i < limit; ++i) {
+        const auto& d = report.drifts[i];
+        out << "    " << d.product << " " << d.stockId.value_or("(product total)") << " " << d.column
+            << ": stored " << d.stored.value_or("null") << ", documents say "
+            << d.recomputed.value_or("null") << "\n";
+    }
+    if (report.drifts.size() > limit) out << "    ...\n";
+}
+
+// A copy of the backup, corrected once (quickly, with forced writes off) so that every
+// stored value agrees with the documents, unless it is to keep the backup's drift; then
+// forced writes as the shape says. Returns the drift found afterwards, within `scope`.
+recount::DriftReport prepareCopy(const std::filesystem::path& backup, const ServerDatabase& copy,
+                                 bool forced, bool settle, const std::optional<std::string>& scope,
+                                 std::ostream& out) {
+    out << copy.name << ": restoring..." << std::flush;
+    restoreDatabase(backup, copy);
+    if (settle) {
+        setForcedWrites(copy, false);
+        out << " settling..." << std::flush;
+        measureCorrection(copy.definitionFile, kStrategy);
+    }
+    recount::DriftReport before = drift(copy, scope);
+    setForcedWrites(copy, forced);
+    // The restore's dirty pages are written back now, not during the measured commits.
+    ::sync();
+    out << " drift " << before.drifts.size() << " values (" << before.balanceRowsCompared
+        << " balance rows, " << before.productRowsCompared << " products compared), forced writes "
+        << (forcedWrites(copy) ? "on" : "off") << "\n";
+    if (settle) printDrifts(out, before);
+    return before;
+}
+
+std::string runName(const std::optional<std::string>& product) {
+    return product ? "product " + *product + " (-a)" : "all products";
+}
+
+} // namespace
+
+int liveCommand(const std::vector<std::string>& args) {
+    Options options(args, {"no-forced-writes", "keep", "keep-drift"});
+    const bool settle = !options.has("keep-drift");
+    const int clients = static_cast<int>(options.integer("clients", 4));
+    const auto baselineTime = std::chrono::duration<double>(options.number("baseline-seconds", 20));
+    const std::chrono::seconds timeLimit(options.integer("time-limit", 1800));
+    const int runCount = static_cast<int>(options.integer("runs", 1));
+    if (runCount < 1) throw std::runtime_error("--runs must be at least 1");
+    std::optional<std::string> product;
+    if (options.has("product")) product = options.text("product", "");
+    // A settled store is checked whole; one that keeps its drift, where the run corrects.
+    const std::optional<std::string> scope = settle ? std::nullopt : product;
+    if (clients < 1) throw std::runtime_error("--clients must be at least 1");
+
+    bool keep = options.has("keep");
+    WorkFolder folder(options.text("dir", defaultWorkFolder().string()), keep);
+    Databases databases(keep);
+    Backup backup = reuseOrGenerateBackup(options, folder.path(), databases, std::cout);
+    const Shape& shape = backup.shape;
+    std::cout << "\n" << shape.warehouses << " warehouses (one with \"/\") x " << shape.products
+              << " products x " << shape.lines << " document lines, seed " << shape.seed
+              << ", forced writes " << (shape.forcedWrites ? "on" : "off") << "; " << clients
+              << " posting clients; " << strategyName(kStrategy) << " correction of "
+              << runName(product) << "\n\n";
+
+    LiveResults results;
+    results.clients = clients;
+    results.settled = settle;
+    results.runName = runName(product);
+
+    const ServerDatabase live = databases.add(describeDatabase(folder.path(), "live"));
+    results.driftBefore =
+        prepareCopy(backup.file, live, shape.forcedWrites, settle, scope, std::cout).drifts.size();
+    if (settle && results.driftBefore != 0)
+        throw std::runtime_error("the settled copy still drifts: nothing to measure");
+
+    std::optional<PostingMix> mix;
+    {
+        db::SqlConnection connection(live.definitionFile);
+        mix.emplace(connection, product, options.number("lendings", 0.1));
+    }
+    std::cout << "postings: sales of " << mix->saleProducts() << " products, lendings of "
+              << mix->lendingProducts() << ", as often as their document lines name them, in "
+              << mix->warehouses().size() << " warehouses\n";
+
+    // 1. The tills alone.
+    std::cout << "baseline: " << clients << " clients for " << baselineTime.count() << " s..." << std::flush;
+    ClientsOutcome quiet = runPostingClients(live.definitionFile, *mix, clients, shape.seed, [&] {
+        std::this_thread::sleep_for(baselineTime);
+    });
+    results.baseline =
+        summarize(startedWithin(quiet.postings, quiet.from, quiet.to), quiet.to - quiet.from);
+    results.clientFailures = quiet.failures;
+    // The tills alone leave the drift as it was.
+    recount::DriftReport afterBaseline = drift(live, scope);
+    results.driftAfterBaseline = afterBaseline.drifts.size();
+    std::cout << " " << quiet.postings.size() << " postings, drift after: "
+              << afterBaseline.drifts.size() << " values\n";
+    if (settle) printDrifts(std::cout, afterBaseline);
+
+    // 2. The tills during a correction, started before it and stopped when it ends; the
+    // drift is checked after each run, since the next would mend what it lost.
+    std::vector<PostingSample> duringRuns;
+    std::chrono::duration<double> runTime{0};
+    for (int r = 0; r < runCount; ++r) {
+        std::cout << "with the run " << r + 1 << "/" << runCount << ": correcting while the clients post..."
+                  << std::flush;
+        LiveRun run;
+        const auto timelineFile = folder.path() / ("run-" + std::to_string(r + 1) + ".timeline");
+        ClientsOutcome busy = runPostingClients(
+            live.definitionFile, *mix, clients, shape.seed + 1 + static_cast<std::uint64_t>(r),
+            [&] { run.child = correctInChild(live, kStrategy, product, timeLimit, timelineFile); });
+        // The run's own stretch, as its clock saw it; a failed run has only the child's.
+        SteadyClock::time_point from = busy.from, to = busy.to;
+        if (run.child.exitStatus == 0) {
+            from = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_started_ns"]));
+            to = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_ended_ns"]));
+        }
+        run.time = to - from;
+        runTime += run.time;
+        std::vector<PostingSample> during = startedWithin(busy.postings, from, to);
+        run.postingsDuring = during.size();
+        duringRuns.insert(duringRuns.end(), during.begin(), during.end());
+        if (std::filesystem::exists(timelineFile))
+            countSlowPostings(readTimeline(timelineFile), during, results.slowByStatement);
+        run.postings = busy.postings.size();
+        results.clientFailures.insert(results.clientFailures.end(), busy.failures.begin(),
+                                      busy.failures.end());
+        // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
+        recount::DriftReport after = drift(live, scope);
+        run.lost = after.drifts.size();
+        std::cout << " exit status " << run.child.exitStatus << ", " << run.postings
+                  << " postings, drift after: " << run.lost << " values\n";
+        printDrifts(std::cout, after);
+        results.runs.push_back(std::move(run));
+    }
+    results.duringRuns = summarize(duringRuns, runTime);
+
+    // 3. The same run on a fresh copy of the same database, without tills.
+    const ServerDatabase fresh = databases.add(describeDatabase(folder.path(), "quiet"));
+    if (prepareCopy(backup.file, fresh, shape.forcedWrites, settle, scope, std::cout).drifts.size() !=
+        results.driftBefore)
+        throw std::runtime_error("the fresh copy does not drift as the first did: nothing to compare with");
+    std::cout << "without clients: correcting..." << std::flush;
+    results.quietRun = correctInChild(fresh, kStrategy, product, timeLimit);
+    std::cout << " exit status " << results.quietRun.exitStatus << "\n\n";
+
+    printLiveReport(std::cout, results);
+    if (keep) std::cout << "kept in " << folder.path().string() << "\n";
+    return results.failed() ? 1 : 0;
+}
+
+} // namespace vornel::bench

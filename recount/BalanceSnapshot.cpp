@@ -1,5 +1,6 @@
 #include "recount/BalanceSnapshot.h"
 
+#include "recount/IdKey.h"
 #include "recount/Quantity.h"
 
 namespace vornel::recount {
@@ -15,6 +16,9 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 
 } // namespace
 
+// Products are found by idKey: a view's total may carry another padding of the id than
+// the balance row, and a total that missed its row would be added on top of what the row
+// holds.
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
                                  const db::SqlConnection::QueryFn& query)
     : everyRow_(context.strategy == WriteStrategy::EveryRow) {
@@ -38,7 +42,7 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
     // wrote, so the pass need not write them.
     db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N'", {});
     for (size_t i = 0; i < noStock.rowCount(); ++i)
-        if (noStock.at(i, 0)) noStock_.insert(*noStock.at(i, 0));
+        if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
     rows_.reserve(stored.rowCount());
     for (size_t i = 0; i < stored.rowCount(); ++i) {
         const db::Value& product = stored.at(i, 0);
@@ -47,14 +51,14 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
         const db::Value& least = stored.at(i, 1);
         bool uniform = least && least == stored.at(i, 2) && stored.at(i, 3) == stored.at(i, 4);
         bool single = stored.at(i, 3) == db::Value("1");
-        rows_.emplace(*product, Stored{least.value_or(""), uniform, single});
+        rows_.emplace(idKey(*product), Stored{least.value_or(""), uniform, single});
     }
 }
 
 BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::string& newText) const {
     using Kind = BalanceWrite::Kind;
     if (everyRow_) return {Kind::Replace, newText};
-    if (noStock_.count(product)) return {};
+    if (noStock_.count(idKey(product))) return {};
     auto target = storedForm(newText, form_);
     // What the server makes of it is unknown here (or it refuses it): let it decide.
     if (!target) return {Kind::Replace, newText};
@@ -62,7 +66,7 @@ BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::st
     // matches no row is harmless); a single null row counts as 0, as the addition does.
     std::string from = zero_;
     bool known = true;
-    if (auto it = rows_.find(product); it != rows_.end()) {
+    if (auto it = rows_.find(idKey(product)); it != rows_.end()) {
         const Stored& s = it->second;
         // Rows of one pair that disagree have no one value to add to.
         if (!s.uniform && !s.single) return {Kind::Replace, newText};

@@ -1,4 +1,5 @@
 #include "recount/DriftCheck.h"
+#include "recount/IdKey.h"
 
 #include "recount/MovementSources.h"
 #include "recount/NumberText.h"
@@ -21,11 +22,7 @@ using Amount = std::optional<Quantity>;
 constexpr int kScale = 3;
 const Quantity kZero(0, kScale);
 
-// The server compares text padded with blanks, so trailing blanks do not tell ids apart.
-std::string key(std::string_view id) {
-    size_t end = id.find_last_not_of(' ');
-    return std::string(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
+std::string key(std::string_view id) { return idKey(id); }
 
 struct Balance {
     std::string product, stockId;

@@ -107,3 +107,20 @@ TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRollUpBeforeAnyTotalChanges
     EXPECT_EQ(fixture->rows("SELECT NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"),
               (Rows{{"5", "5", "5"}}));
 }
+
+// The server compares ids padded with blanks: a total whose id carries a trailing blank
+// belongs to the balance row without one, and the other way round. The correction must
+// land on the row's true value, not add the total on top of it. (The lent view has no
+// opening-balance branch, so its totals carry the documents' form of the id.)
+TEST_F(WriteStrategyTest, IdsThatDifferOnlyByTrailingBlanksMeetTheirBalanceRow) {
+    for (const auto& [balanceId, documentId] : {std::pair{"Q1", "Q1 "}, std::pair{"Q2 ", "Q2"}}) {
+        SCOPED_TRACE(std::string("balance '") + balanceId + "', document '" + documentId + "'");
+        fixture->exec(std::string("INSERT INTO PRODUCT VALUES ('") + balanceId + "', 'Pad', 'Y', 'N', 1, 0, 0, 0)");
+        fixture->exec(std::string("INSERT INTO STORE_QTY VALUES ('") + balanceId + "', 'W1', 10, 50, -5)");
+        fixture->exec(std::string("INSERT INTO SAL_SUB VALUES ('") + documentId + "', 'W1', 3, 0, '2024/03/01')");
+        fixture->exec(std::string("INSERT INTO LEND_SUB VALUES ('") + documentId + "', 'W1', 2, '2024/03/01')");
+    }
+    run.onHand();
+    EXPECT_EQ(fixture->rows("SELECT NOW_QTY, LEND_QTY FROM STORE_QTY WHERE PROD_ID IN ('Q1', 'Q2') ORDER BY PROD_ID"),
+              (Rows{{"7", "-2"}, {"7", "-2"}}));
+}

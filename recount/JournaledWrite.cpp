@@ -19,6 +19,33 @@ bool wordAt(const std::string& sql, size_t i, const char* word) {
     return (i == 0 || !isName(sql[i - 1])) && (i + n == sql.size() || !isName(sql[i + n]));
 }
 
+std::string returningClause(bool perWarehouse, std::initializer_list<const char*> columns) {
+    std::string returning = " RETURNING OLD.PROD_ID";
+    if (perWarehouse) returning += ", OLD.STOCK_ID";
+    for (const char* column : columns) returning += std::string(", OLD.") + column + ", NEW." + column;
+    return returning;
+}
+
+// The values a single-row write with returningClause changed; none when no row matched.
+std::vector<JournalEntry> returnedChanges(const db::ResultSet& row, const char* table,
+                                          bool perWarehouse,
+                                          std::initializer_list<const char*> columns,
+                                          const std::string& time) {
+    std::vector<JournalEntry> changed;
+    if (row.rowCount() == 0 || !row.at(0, 0)) return changed;
+    const size_t first = perWarehouse ? 2 : 1;
+    size_t c = 0;
+    for (const char* column : columns) {
+        const db::Value& old = row.at(0, first + 2 * c);
+        const db::Value& now = row.at(0, first + 2 * c + 1);
+        ++c;
+        if (old == now) continue;
+        changed.push_back({table, *row.at(0, 0), perWarehouse ? row.at(0, 1).value_or("") : "",
+                           column, old, now, time});
+    }
+    return changed;
+}
+
 // Row locator as text, so that it can be bound again.
 constexpr const char* kRowKey = "CAST(RDB$DB_KEY AS VARCHAR(8) CHARACTER SET OCTETS)";
 constexpr size_t kKeysPerRead = 64;
@@ -135,9 +162,7 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
         return 0;
     }
     const bool perWarehouse = std::string(table) == "STORE_QTY";
-    std::string returning = " RETURNING OLD.PROD_ID";
-    if (perWarehouse) returning += ", OLD.STOCK_ID";
-    for (const char* column : columns) returning += std::string(", OLD.") + column + ", NEW." + column;
+    const std::string returning = returningClause(perWarehouse, columns);
     db::ResultSet row;
     try {
         db.statements().close();
@@ -147,20 +172,36 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
         if (!e.isMultipleRows()) throw;
         return journaledWrite(db, journal, {statement}, params, table, columns);
     }
-    if (row.rowCount() == 0 || !row.at(0, 0)) return 0; // no row matched
     const std::string time = journalTimeNow();
-    const size_t first = perWarehouse ? 2 : 1;
-    size_t changed = 0, c = 0;
-    for (const char* column : columns) {
-        const db::Value& old = row.at(0, first + 2 * c);
-        const db::Value& now = row.at(0, first + 2 * c + 1);
-        ++c;
-        if (old == now) continue;
-        journal->record({table, *row.at(0, 0), perWarehouse ? row.at(0, 1).value_or("") : "", column,
-                         old, now, time});
-        ++changed;
+    std::vector<JournalEntry> changed = returnedChanges(row, table, perWarehouse, columns, time);
+    for (const JournalEntry& entry : changed) journal->record(entry);
+    return changed.size();
+}
+
+size_t journaledKeyedWrites(db::Database& db, JournalWriter* journal, const std::string& statement,
+                            const std::vector<db::Params>& rows, const char* table,
+                            std::initializer_list<const char*> columns, size_t perTransaction) {
+    const bool perWarehouse = std::string(table) == "STORE_QTY";
+    const std::string sql = journal ? statement + returningClause(perWarehouse, columns) : statement;
+    size_t changedCount = 0;
+    db.statements().close();
+    for (size_t start = 0; start < rows.size(); start += perTransaction) {
+        const size_t end = std::min(rows.size(), start + perTransaction);
+        std::vector<db::ResultSet> returned;
+        db.connection().retriedTransaction([&](const db::SqlConnection::QueryFn& query) {
+            returned.clear();
+            for (size_t r = start; r < end; ++r) returned.push_back(query(sql, rows[r]));
+        });
+        if (!journal) continue;
+        // Committed: now the values go to the journal.
+        const std::string time = journalTimeNow();
+        for (const db::ResultSet& row : returned)
+            for (const JournalEntry& entry : returnedChanges(row, table, perWarehouse, columns, time)) {
+                journal->record(entry);
+                ++changedCount;
+            }
     }
-    return changed;
+    return changedCount;
 }
 
 } // namespace vornel::recount

@@ -3,6 +3,7 @@
 #include "recount/RecountContext.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace vornel::recount {
 
@@ -23,6 +24,15 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
 size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::string& statement,
                          const db::Params& params, const char* table,
                          std::initializer_list<const char*> columns);
+
+// Writes on `table` that each change exactly one row, keyed by its primary key (the
+// product master): run in groups of `perTransaction`, each group one short transaction
+// that runs again as a whole on a conflict, so that a write costs no commit of its own
+// and a till waits at most for one group. Values changed are journaled from RETURNING.
+// Returns how many values changed (0 without a journal).
+size_t journaledKeyedWrites(db::Database& db, JournalWriter* journal, const std::string& statement,
+                            const std::vector<db::Params>& rows, const char* table,
+                            std::initializer_list<const char*> columns, size_t perTransaction);
 
 // The same for a write of a run, into the run's journal.
 inline void journaledWrite(RecountContext& context, const db::Lines& statement,

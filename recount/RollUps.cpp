@@ -41,10 +41,14 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
                        stock + "'; no total was changed");
 }
 
+// Product totals written in one short transaction: a till waits on a total at most for
+// this many keyed updates and one commit.
+constexpr size_t kTotalsPerTransaction = 50;
+
 // Reads, in one snapshot, every total that differs from its balances: `differences`
-// returns the differences, then the product id, as `addition` takes them. Each
-// difference is then added to its total in a statement of its own, which holds the row
-// only briefly and is run again when a till holds it.
+// returns the differences, then the product id, as `addition` takes them. The
+// differences are then added to their totals, a group of products per short transaction
+// that runs again as a whole when a till holds one of its rows.
 void addTotalDifferences(RecountContext& context, const std::string& differences,
                          const std::string& addition, std::initializer_list<const char*> columns,
                          const db::Params& params = {}) {
@@ -52,11 +56,13 @@ void addTotalDifferences(RecountContext& context, const std::string& differences
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
     const size_t width = rows.columns().size();
+    std::vector<db::Params> writes;
     for (size_t r = 0; r < rows.rowCount(); ++r) {
-        db::Params values;
+        db::Params& values = writes.emplace_back();
         for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
-        journaledRowWrite(context, addition, values, "PRODUCT", columns);
     }
+    journaledKeyedWrites(context.db, context.journal, addition, writes, "PRODUCT", columns,
+                         kTotalsPerTransaction);
 }
 
 std::string targetStockFlag(RecountContext& context) {

@@ -178,30 +178,40 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
     return changed.size();
 }
 
+size_t journaledRowWrites(db::Database& db, JournalWriter* journal,
+                          const std::vector<std::pair<std::string, db::Params>>& writes,
+                          const char* table, std::initializer_list<const char*> columns) {
+    const bool perWarehouse = std::string(table) == "STORE_QTY";
+    const std::string returning = journal ? returningClause(perWarehouse, columns) : "";
+    std::vector<db::ResultSet> returned;
+    db.statements().close();
+    db.connection().retriedTransaction([&](const db::SqlConnection::QueryFn& query) {
+        returned.clear();
+        for (const auto& [statement, params] : writes) returned.push_back(query(statement + returning, params));
+    });
+    if (!journal) return 0;
+    // Committed: now the values go to the journal.
+    const std::string time = journalTimeNow();
+    size_t changed = 0;
+    for (const db::ResultSet& row : returned)
+        for (const JournalEntry& entry : returnedChanges(row, table, perWarehouse, columns, time)) {
+            journal->record(entry);
+            ++changed;
+        }
+    return changed;
+}
+
 size_t journaledKeyedWrites(db::Database& db, JournalWriter* journal, const std::string& statement,
                             const std::vector<db::Params>& rows, const char* table,
                             std::initializer_list<const char*> columns, size_t perTransaction) {
-    const bool perWarehouse = std::string(table) == "STORE_QTY";
-    const std::string sql = journal ? statement + returningClause(perWarehouse, columns) : statement;
-    size_t changedCount = 0;
-    db.statements().close();
+    size_t changed = 0;
     for (size_t start = 0; start < rows.size(); start += perTransaction) {
-        const size_t end = std::min(rows.size(), start + perTransaction);
-        std::vector<db::ResultSet> returned;
-        db.connection().retriedTransaction([&](const db::SqlConnection::QueryFn& query) {
-            returned.clear();
-            for (size_t r = start; r < end; ++r) returned.push_back(query(sql, rows[r]));
-        });
-        if (!journal) continue;
-        // Committed: now the values go to the journal.
-        const std::string time = journalTimeNow();
-        for (const db::ResultSet& row : returned)
-            for (const JournalEntry& entry : returnedChanges(row, table, perWarehouse, columns, time)) {
-                journal->record(entry);
-                ++changedCount;
-            }
+        std::vector<std::pair<std::string, db::Params>> group;
+        for (size_t r = start; r < std::min(rows.size(), start + perTransaction); ++r)
+            group.emplace_back(statement, rows[r]);
+        changed += journaledRowWrites(db, journal, group, table, columns);
     }
-    return changedCount;
+    return changed;
 }
 
 } // namespace vornel::recount

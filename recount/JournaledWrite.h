@@ -3,6 +3,8 @@
 #include "recount/RecountContext.h"
 
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vornel::recount {
@@ -33,6 +35,13 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
 size_t journaledKeyedWrites(db::Database& db, JournalWriter* journal, const std::string& statement,
                             const std::vector<db::Params>& rows, const char* table,
                             std::initializer_list<const char*> columns, size_t perTransaction);
+
+// Single-row writes (statement and its values) on `table`, run in one short transaction
+// that runs again as a whole on a conflict; values changed are journaled from RETURNING
+// once committed. A statement that meets more than one row fails the whole group.
+size_t journaledRowWrites(db::Database& db, JournalWriter* journal,
+                          const std::vector<std::pair<std::string, db::Params>>& writes,
+                          const char* table, std::initializer_list<const char*> columns);
 
 // The same for a write of a run, into the run's journal.
 inline void journaledWrite(RecountContext& context, const db::Lines& statement,

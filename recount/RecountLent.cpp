@@ -17,21 +17,23 @@ void writeLentTotals(RecountContext& context) {
     context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
         context.window.setGaugeValue(Gauge::Product, 0);
-        for (list.first(); !list.eof(); list.next()) {
-            context.window.advanceGauge(Gauge::Product);
-            const db::Value& product = list.fieldValue("PROD_ID");
-            if (!product)
-                throw RecountError("A lent total in view \"" +
-                                   db::utf8FromBig5(context.state.currentViewName) +
-                                   "\" has no product id");
-            // The total is written as read, unrounded; a null total is empty text,
-            // which the server refuses.
-            std::string totalText = list.fieldAsText("QTY");
-            context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
-                                   totalText);
-            writeBalance(context, stored.writeFor(*product, totalText), *product, "LEND_QTY",
-                         sql::kWriteLendQty, sql::kAddLendQty);
-        }
+        BalanceWrites writes(context, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
+        writeRows(writes, [&] {
+            for (list.first(); !list.eof(); list.next()) {
+                context.window.advanceGauge(Gauge::Product);
+                const db::Value& product = list.fieldValue("PROD_ID");
+                if (!product)
+                    throw RecountError("A lent total in view \"" +
+                                       db::utf8FromBig5(context.state.currentViewName) +
+                                       "\" has no product id");
+                // The total is written as read, unrounded; a null total is empty text,
+                // which the server refuses.
+                std::string totalText = list.fieldAsText("QTY");
+                context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
+                                       totalText);
+                writes.add(stored.writeFor(*product, totalText), *product);
+            }
+        });
     }
     list.close();
 }

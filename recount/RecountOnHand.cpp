@@ -10,7 +10,7 @@ namespace {
 
 // One result row: gauge step, log line (a failure there is reported and the row still
 // written), rounded write.
-void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
+void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, BalanceWrites& writes) {
     auto& list = context.db.viewTotals();
     context.window.advanceGauge(Gauge::Product);
 
@@ -29,8 +29,7 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored) {
     if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
     std::string newQuantity = roundedQuantityText(totalText);
-    writeBalance(context, stored.writeFor(productText, newQuantity), productText, "NOW_QTY",
-                 sql::kWriteNowQty, sql::kAddNowQty);
+    writes.add(stored.writeFor(productText, newQuantity), productText);
 }
 
 } // namespace
@@ -54,7 +53,10 @@ void RecountOnHand(RecountContext& context) {
         if (list.recordCount() > 0) {
             context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
             context.window.setGaugeValue(Gauge::Product, 0);
-            for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored);
+            BalanceWrites writes(context, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
+            writeRows(writes, [&] {
+                for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored, writes);
+            });
         }
         list.close();
     });

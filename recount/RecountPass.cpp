@@ -54,13 +54,69 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column) {
     return stored;
 }
 
-void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
-                  const char* column, const char* replace, const char* add) {
+namespace {
+
+// Balance writes per transaction: about 50 keyed updates and one commit hold a row for a
+// few milliseconds, far below what a till may wait.
+constexpr size_t kBalanceWritesPerTransaction = 50;
+
+} // namespace
+
+BalanceWrites::BalanceWrites(RecountContext& context, const char* column, const char* replace,
+                             const char* add)
+    : context_(context), column_(column), replace_(replace), add_(add) {}
+
+void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
-    const char* statement = write.kind == BalanceWrite::Kind::Add ? add : replace;
-    at("product '" + db::utf8FromBig5(product) + "'", [&] {
-        journaledRowWrite(context, statement, {write.value, product, context.state.currentStockId},
-                          "STORE_QTY", {column});
+    Pending pending{write.kind == BalanceWrite::Kind::Add ? add_ : replace_, write.value, product};
+    // The baseline keeps a statement and a commit per row.
+    if (context_.strategy == WriteStrategy::EveryRow) {
+        writeOne(pending);
+        return;
+    }
+    pending_.push_back(std::move(pending));
+    if (pending_.size() >= kBalanceWritesPerTransaction) flush();
+}
+
+void BalanceWrites::flush() {
+    if (pending_.empty()) return;
+    std::vector<Pending> group;
+    group.swap(pending_);
+    if (group.size() > 1) {
+        std::vector<std::pair<std::string, db::Params>> writes;
+        for (const Pending& p : group)
+            writes.emplace_back(p.statement, db::Params{p.value, p.product, context_.state.currentStockId});
+        try {
+            journaledRowWrites(context_.db, context_.journal, writes, "STORE_QTY", {column_});
+            return;
+        } catch (const db::DbError& e) {
+            // Retries spent, or the program is stopping: nothing more to try.
+            if (e.isConcurrencyConflict() || context_.db.connection().cancelled()) throw;
+        }
+    }
+    for (const Pending& p : group) writeOne(p);
+}
+
+void writeRows(BalanceWrites& writes, const std::function<void()>& rows) {
+    try {
+        rows();
+    } catch (...) {
+        std::exception_ptr failure = std::current_exception();
+        try {
+            writes.flush();
+        } catch (...) {
+            // The row's failure is the cause; a write behind it that fails too adds nothing.
+        }
+        std::rethrow_exception(failure);
+    }
+    writes.flush();
+}
+
+void BalanceWrites::writeOne(const Pending& write) {
+    at("product '" + db::utf8FromBig5(write.product) + "'", [&] {
+        journaledRowWrite(context_, write.statement,
+                          {write.value, write.product, context_.state.currentStockId}, "STORE_QTY",
+                          {column_});
     });
 }
 

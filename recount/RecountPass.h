@@ -6,6 +6,8 @@
 
 #include <exception>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vornel::recount {
 
@@ -28,10 +30,40 @@ ViewScope currentScope(const RecountContext& context);
 // and, when it has rows, reads the stored balances of `column` in the same snapshot.
 BalanceSnapshot readViewTotals(RecountContext& context, const char* column);
 
-// A balance write of the current warehouse, as `writeFor` planned it. `replace` and
-// `add` are the statement texts for `column`.
-void writeBalance(RecountContext& context, const BalanceWrite& write, const std::string& product,
-                  const char* column, const char* replace, const char* add);
+// The balance writes of a pass in the current warehouse, as `writeFor` planned them. With
+// the changed-only strategy they go in groups, each one short transaction that runs again
+// as a whole on a conflict, so a write costs no commit of its own and a till waits at
+// most for one group. A group that fails otherwise is sent again row by row: the rows
+// before the failing one stay written, and the failure names its product.
+class BalanceWrites {
+public:
+    // `replace` and `add` are the statement texts for `column`.
+    BalanceWrites(RecountContext& context, const char* column, const char* replace, const char* add);
+
+    void add(const BalanceWrite& write, const std::string& product);
+    // Sends what waits; call it when the rows are done, and before a failure leaves the
+    // stage, so the rows before it are written.
+    void flush();
+
+private:
+    struct Pending {
+        const char* statement;
+        std::string value;
+        std::string product;
+    };
+    void writeOne(const Pending& write);
+
+    RecountContext& context_;
+    const char* column_;
+    const char* replace_;
+    const char* add_;
+    std::vector<Pending> pending_;
+};
+
+// Runs the rows of a write stage, then sends the writes still waiting. When a row fails,
+// the writes before it are sent first, so they stay written as they would one by one;
+// the row's failure is the one raised.
+void writeRows(BalanceWrites& writes, const std::function<void()>& rows);
 
 // Runs `stage`, returning its failure, named by `what` and the current view, instead of
 // raising it.

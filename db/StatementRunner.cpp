@@ -164,6 +164,13 @@ Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimCha
     }
 }
 
+std::vector<std::string> columnNames(const XSQLDA* o) {
+    std::vector<std::string> names;
+    for (int i = 0; i < o->sqld; ++i)
+        names.emplace_back(o->sqlvar[i].aliasname, static_cast<size_t>(o->sqlvar[i].aliasname_length));
+    return names;
+}
+
 ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
                       const Params& params, const RunOptions& options) {
     Status st;
@@ -198,10 +205,7 @@ ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
     // A write with RETURNING gives its one row straight from the execute.
     if (type == isc_info_sql_stmt_exec_procedure && out.get()->sqld > 0) {
         XSQLDA* o = out.get();
-        std::vector<std::string> names;
-        for (int i = 0; i < o->sqld; ++i)
-            names.emplace_back(o->sqlvar[i].aliasname, static_cast<size_t>(o->sqlvar[i].aliasname_length));
-        ResultSet row(std::move(names));
+        ResultSet row(columnNames(o));
         VarBuffers outputs;
         outputs.bindOutputs(o);
         isc_dsql_execute2(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa, o);
@@ -218,10 +222,7 @@ ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
     }
 
     XSQLDA* o = out.get();
-    std::vector<std::string> names;
-    for (int i = 0; i < o->sqld; ++i)
-        names.emplace_back(o->sqlvar[i].aliasname, static_cast<size_t>(o->sqlvar[i].aliasname_length));
-    ResultSet rows(std::move(names));
+    ResultSet rows(columnNames(o));
     VarBuffers outputs;
     outputs.bindOutputs(o);
 

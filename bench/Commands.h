@@ -13,6 +13,8 @@ int generateCommand(const std::vector<std::string>& args);
 int correctCommand(const std::vector<std::string>& args);
 // Compares the balances and totals of two databases row by row.
 int compareCommand(const std::vector<std::string>& args);
+// Runs the set-based floor script on a database and prints its wall time.
+int floorCommand(const std::vector<std::string>& args);
 // Generates, copies, runs both write strategies, compares and reports.
 int runCommand(const std::vector<std::string>& args);
 // Posting clients at full speed without a run and during one; reports lost postings,

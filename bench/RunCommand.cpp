@@ -1,6 +1,7 @@
 #include "bench/Backup.h"
 #include "bench/Commands.h"
 #include "bench/Compare.h"
+#include "bench/FloorScript.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Report.h"
 
@@ -32,7 +33,7 @@ void printShape(const Shape& shape) {
 } // namespace
 
 int runCommand(const std::vector<std::string>& args) {
-    Options options(args, {"no-forced-writes", "keep", "journal-cost"});
+    Options options(args, {"no-forced-writes", "keep", "journal-cost", "no-floor"});
     bool keep = options.has("keep");
     WorkFolder folder(options.text("dir", defaultWorkFolder().string()), keep);
     Databases databases(keep);
@@ -72,6 +73,35 @@ int runCommand(const std::vector<std::string>& args) {
         journaled = measureInChild(copy, recount::WriteStrategy::ChangedOnly, folder.path() / "journal");
         std::cout << " " << static_cast<double>((*journaled)["wall_ns"]) / 1e9 << " s\n";
     }
+    // The floor: the set-based script a DBA would run, on one more copy.
+    std::optional<FloorRun> floor;
+    std::optional<ServerDatabase> floorCopy;
+    if (!options.has("no-floor")) {
+        floorCopy = databases.add(describeDatabase(folder.path(), "floor"));
+        restoreDatabase(backup, *floorCopy);
+        setForcedWrites(*floorCopy, shape.forcedWrites);
+        ::sync();
+        std::cout << "floor script: restored, running..." << std::flush;
+        floor = runFloorScript(floorCopy->definitionFile);
+        std::cout << " " << static_cast<double>(floor->wall.count()) / 1e9 << " s\n";
+    }
+    // The floor's result against the last correction's; they must agree.
+    auto printFloor = [&]() -> bool {
+        if (!floor) return true;
+        std::cout << "\nfloor script (one transaction, " << floor->statements
+                  << " statements, one commit): " << static_cast<double>(floor->wall.count()) / 1e9
+                  << " s\n";
+        for (size_t i = 0; i < strategies.size(); ++i)
+            std::cout << "  " << strategyName(strategies[i]) << " / floor, wall time: "
+                      << static_cast<double>(figures[i]["wall_ns"]) / static_cast<double>(floor->wall.count())
+                      << "x\n";
+        std::cout << "balances and totals, " << strategyName(strategies.back())
+                  << " against the floor script, row by row:\n";
+        bool same = sameBalances(copies.back().definitionFile, floorCopy->definitionFile, std::cout);
+        std::cout << (same ? "identical" : "DIFFERENT") << "\n";
+        return same;
+    };
+
     auto printJournalCost = [&] {
         if (!journaled) return;
         const Figures* plain = nullptr;
@@ -94,7 +124,9 @@ int runCommand(const std::vector<std::string>& args) {
     if (figures.size() == 1) {
         printJournalCost();
         printSingle(std::cout, strategyName(strategies[0]), figures[0]);
-        return 0;
+        bool agrees = printFloor();
+        if (keep) std::cout << "kept in " << folder.path().string() << "\n";
+        return agrees ? 0 : 1;
     }
     printComparison(std::cout, figures[0], figures[1]);
     std::cout << "\nbalances and totals after both runs, row by row:\n";
@@ -105,8 +137,9 @@ int runCommand(const std::vector<std::string>& args) {
                        : 0;
     std::cout << "every row / changed only, wall time: " << ratio << "x\n";
     printJournalCost();
+    bool agrees = printFloor();
     if (keep) std::cout << "kept in " << folder.path().string() << "\n";
-    return same ? 0 : 1;
+    return same && agrees ? 0 : 1;
 }
 
 } // namespace vornel::bench

@@ -11,7 +11,7 @@ void usage() {
         "  run       generate, copy, correct with both write strategies, compare, report\n"
         "            --warehouses W --products P --lines D --drift F --seed N\n"
         "            [--no-forced-writes] [--keep] [--journal-cost] [--dir FOLDER] [--backup FILE.fbk]\n"
-        "            [--only every-row|changed-only]\n"
+        "            [--only every-row|changed-only] [--no-floor]\n"
         "  live      settle a copy, then posting clients alone, during one correction, and\n"
         "            the correction alone on a fresh copy; the size options and --backup,\n"
         "            [--clients K] [--baseline-seconds S] [--product ID] [--lendings F]\n"
@@ -19,7 +19,8 @@ void usage() {
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
         "            [--timeline FILE]\n"
-        "  compare   --a FILE --b FILE (connection definition files)\n";
+        "  compare   --a FILE --b FILE (connection definition files)\n"
+        "  floor     --definition FILE: the set-based script in one transaction, timed\n";
 }
 
 } // namespace
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         if (command == "generate") return vornel::bench::generateCommand(args);
         if (command == "correct") return vornel::bench::correctCommand(args);
         if (command == "compare") return vornel::bench::compareCommand(args);
+        if (command == "floor") return vornel::bench::floorCommand(args);
         usage();
         return 2;
     } catch (const std::exception& e) {

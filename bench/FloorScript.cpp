@@ -41,6 +41,11 @@ std::string mergeProductTotal(const char* column, bool noStockToo) {
            " IS DISTINCT FROM D.TOTAL THEN UPDATE SET " + c + " = D.TOTAL";
 }
 
+std::string zeroNoStockBalances(const std::string& column) {
+    return "UPDATE STORE_QTY SET " + column + " = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT "
+           "WHERE STOCK_QTY = 'N') AND " + column + " IS DISTINCT FROM 0";
+}
+
 } // namespace
 
 std::vector<std::string> floorScript(db::SqlConnection& connection) {
@@ -60,13 +65,13 @@ std::vector<std::string> floorScript(db::SqlConnection& connection) {
         script.push_back(mergeTotals(recount::lentSources(), w, "LEND_QTY", lent));
     script.push_back(mergeProductTotal("LEND_QTY", false));
     script.push_back(recount::sql::kZeroNoStockProductLendQtyChanged);
-    script.push_back(recount::sql::kZeroNoStockLendQtyChanged);
+    script.push_back(zeroNoStockBalances("LEND_QTY"));
     for (const std::string& w : warehouses)
         script.push_back(mergeTotals(recount::onHandSources(split), w, "NOW_QTY", onHand));
     script.push_back(mergeProductTotal("NOW_QTY", false));
     script.push_back(mergeProductTotal("BEFORE_QTY", true));
     script.push_back(recount::sql::kZeroNoStockProductNowQtyChanged);
-    script.push_back(recount::sql::kZeroNoStockNowQtyChanged);
+    script.push_back(zeroNoStockBalances("NOW_QTY"));
     script.push_back(std::string(recount::sql::kStdCostLine1) + recount::sql::kStdCostLine2 + " " +
                      recount::sql::kStdCostLine3 + recount::sql::kStdCostLine4 +
                      recount::sql::kStdCostChangedLine5);

@@ -29,7 +29,7 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 bool everyRow(const RecountContext& context) { return context.strategy == WriteStrategy::EveryRow; }
 
 // The set-based totals read every balance row of a pair as one value; a second row for a
-// pair stops the roll-up before any total changes.
+// pair stops the roll-up before any total changes. Names the first such pair.
 void refuseDuplicateBalanceRows(RecountContext& context) {
     auto& query = context.db.statements();
     query.openQuery({sql::kDuplicateBalanceRow});
@@ -49,20 +49,42 @@ constexpr size_t kTotalsPerTransaction = 50;
 // returns the differences, then the product id, as `addition` takes them. The
 // differences are then added to their totals, a group of products per short transaction
 // that runs again as a whole when a till holds one of its rows.
+// With `duplicatesColumn`, the query's last column counts the product's duplicate balance
+// rows, and any of them stops the roll-up before a total changes.
 void addTotalDifferences(RecountContext& context, const std::string& differences,
                          const std::string& addition, std::initializer_list<const char*> columns,
-                         const db::Params& params = {}) {
+                         const db::Params& params = {}, bool duplicatesColumn = false) {
     db::ResultSet rows;
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
-    const size_t width = rows.columns().size();
+    const size_t width = rows.columns().size() - (duplicatesColumn ? 1 : 0);
     std::vector<db::Params> writes;
     for (size_t r = 0; r < rows.rowCount(); ++r) {
+        if (duplicatesColumn && rows.at(r, width).value_or("0") != "0") {
+            refuseDuplicateBalanceRows(context);
+            throw RecountError("A product has more than one balance row in a warehouse; no total was changed");
+        }
         db::Params& values = writes.emplace_back();
         for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
     }
     journaledKeyedWrites(context.db, context.journal, addition, writes, "PRODUCT", columns,
                          kTotalsPerTransaction);
+}
+
+// Zeroes `column` in every balance row of the products that keep no stock where it is not
+// 0 already; the products come from one read, the writes go a list of them at a time.
+void zeroNoStockBalances(RecountContext& context, const std::string& column) {
+    constexpr size_t kProductsPerStatement = 100;
+    db::ResultSet products;
+    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
+        products = snapshot(sql::noStockProductsWithBalance(column), {});
+    });
+    for (size_t start = 0; start < products.rowCount(); start += kProductsPerStatement) {
+        size_t n = std::min(kProductsPerStatement, products.rowCount() - start);
+        db::Params ids;
+        for (size_t r = start; r < start + n; ++r) ids.push_back(products.at(r, 0));
+        journaledWrite(context, {sql::zeroBalancesOf(column, n)}, ids, "STORE_QTY", {column.c_str()});
+    }
 }
 
 std::string targetStockFlag(RecountContext& context) {
@@ -75,11 +97,10 @@ std::string targetStockFlag(RecountContext& context) {
 
 void rollUpLentAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
-        refuseDuplicateBalanceRows(context);
         addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"});
+                            {"LEND_QTY"}, {}, true);
         journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
-        journaledWrite(context, {sql::kZeroNoStockLendQtyChanged}, {}, "STORE_QTY", {"LEND_QTY"});
+        zeroNoStockBalances(context, "LEND_QTY");
         context.window.logLine(texts::stageDone());
         return;
     }
@@ -108,13 +129,12 @@ void rollUpLentOneProduct(RecountContext& context) {
 void rollUpOnHandAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
         context.window.logLine(sql::kQty1);
-        refuseDuplicateBalanceRows(context);
         context.window.logLine(sql::kQty2);
         addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
-                            {"NOW_QTY", "BEFORE_QTY"});
+                            {"NOW_QTY", "BEFORE_QTY"}, {}, true);
         journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
         context.window.logLine(sql::kQty3);
-        journaledWrite(context, {sql::kZeroNoStockNowQtyChanged}, {}, "STORE_QTY", {"NOW_QTY"});
+        zeroNoStockBalances(context, "NOW_QTY");
         // The totals above already hold 0 for products that keep no stock.
         context.window.logLine(sql::kQty51);
         context.window.logLine(sql::kQty6);

@@ -89,26 +89,30 @@ inline constexpr const char* kDuplicateBalanceRow =
     "GROUP BY S.PROD_ID, S.STOCK_ID HAVING COUNT(*) > 1";
 // Each total is read with its difference from the balances in one snapshot and then
 // corrected by that difference, so a posting committed in between (it changes a balance
-// and the total alike) stays in the total. Products that keep no stock are zeroed.
+// and the total alike) stays in the total. Products that keep no stock are zeroed. The
+// last column counts a product's balance rows beyond one per warehouse: the same read
+// finds duplicate rows, which stop the roll-up.
 inline constexpr const char* kLendTotalDifferences =
-    "SELECT COALESCE(T.LEND_SUM, 0) - COALESCE(P.LEND_QTY, 0), P.PROD_ID FROM PRODUCT P LEFT JOIN ("
-    "SELECT S.PROD_ID, SUM(S.LEND_QTY) AS LEND_SUM "
+    "SELECT COALESCE(T.LEND_SUM, 0) - COALESCE(P.LEND_QTY, 0), P.PROD_ID, "
+    "COALESCE(T.BALANCE_ROWS - T.WAREHOUSES, 0) FROM PRODUCT P LEFT JOIN ("
+    "SELECT S.PROD_ID, SUM(S.LEND_QTY) AS LEND_SUM, COUNT(*) AS BALANCE_ROWS, "
+    "COUNT(DISTINCT S.STOCK_ID) AS WAREHOUSES "
     "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
     ") T ON T.PROD_ID = P.PROD_ID "
-    "WHERE P.STOCK_QTY IS DISTINCT FROM 'N' AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)";
+    "WHERE (P.STOCK_QTY IS DISTINCT FROM 'N' AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)) "
+    "OR T.BALANCE_ROWS > T.WAREHOUSES";
 inline constexpr const char* kZeroNoStockProductLendQtyChanged =
     "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' AND LEND_QTY IS DISTINCT FROM 0";
-inline constexpr const char* kZeroNoStockLendQtyChanged =
-    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' ) "
-    "AND LEND_QTY IS DISTINCT FROM 0";
 inline constexpr const char* kOnHandTotalDifferences =
     "SELECT CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE(T.NOW_SUM, 0) - COALESCE(P.NOW_QTY, 0) END, "
-    "COALESCE(T.BEFORE_SUM, 0) - COALESCE(P.BEFORE_QTY, 0), P.PROD_ID FROM PRODUCT P LEFT JOIN ("
-    "SELECT S.PROD_ID, SUM(S.NOW_QTY) AS NOW_SUM, SUM(S.BEFORE_QTY) AS BEFORE_SUM "
+    "COALESCE(T.BEFORE_SUM, 0) - COALESCE(P.BEFORE_QTY, 0), P.PROD_ID, "
+    "COALESCE(T.BALANCE_ROWS - T.WAREHOUSES, 0) FROM PRODUCT P LEFT JOIN ("
+    "SELECT S.PROD_ID, SUM(S.NOW_QTY) AS NOW_SUM, SUM(S.BEFORE_QTY) AS BEFORE_SUM, "
+    "COUNT(*) AS BALANCE_ROWS, COUNT(DISTINCT S.STOCK_ID) AS WAREHOUSES "
     "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
     ") T ON T.PROD_ID = P.PROD_ID "
     "WHERE (P.STOCK_QTY IS DISTINCT FROM 'N' AND P.NOW_QTY IS DISTINCT FROM COALESCE(T.NOW_SUM, 0)) "
-    "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE(T.BEFORE_SUM, 0)";
+    "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE(T.BEFORE_SUM, 0) OR T.BALANCE_ROWS > T.WAREHOUSES";
 inline constexpr const char* kAddProductNowAndBeforeQty =
     "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ?, BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? "
     "WHERE PROD_ID = ?";
@@ -126,9 +130,19 @@ inline std::string oneProductDifference(const std::string& column) {
 inline std::string addToProductTotal(const std::string& column) {
     return "UPDATE PRODUCT SET " + column + " = COALESCE(" + column + ", 0) + ? WHERE PROD_ID = ?";
 }
-inline constexpr const char* kZeroNoStockNowQtyChanged =
-    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' ) "
-    "AND NOW_QTY IS DISTINCT FROM 0";
+// Balances of products that keep no stock are zeroed where they are not 0: the products
+// are found from the product master (a few rows), then zeroed a list at a time, instead
+// of one statement that tests every balance row against the product master.
+inline std::string noStockProductsWithBalance(const std::string& column) {
+    return "SELECT DISTINCT S.PROD_ID FROM PRODUCT P JOIN STORE_QTY S ON S.PROD_ID = P.PROD_ID "
+           "WHERE P.STOCK_QTY = 'N' AND S." + column + " IS DISTINCT FROM 0";
+}
+inline std::string zeroBalancesOf(const std::string& column, size_t products) {
+    std::string list;
+    for (size_t i = 0; i < products; ++i) list += i ? ", ?" : "?";
+    return "UPDATE STORE_QTY SET " + column + " = 0 WHERE PROD_ID IN (" + list + ") AND " + column +
+           " IS DISTINCT FROM 0";
+}
 inline constexpr const char* kStdCostChangedLine5 =
     "  AND STD_COST IS DISTINCT FROM (SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
 

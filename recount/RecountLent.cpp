@@ -1,5 +1,6 @@
 #include "recount/BalanceSnapshot.h"
 #include "recount/FailurePlace.h"
+#include "recount/MovementSources.h"
 #include "recount/RecountError.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -11,9 +12,10 @@ namespace vornel::recount {
 namespace {
 
 // The sums of the current lent view and one balance write per product.
-void writeLentTotals(RecountContext& context) {
+void writeLentTotals(RecountContext& context, bool viewCreated) {
     auto& list = context.db.viewTotals();
-    BalanceSnapshot stored = readViewTotals(context, "LEND_QTY");
+    BalanceSnapshot stored =
+        readViewTotals(context, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
     context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
         context.window.setGaugeValue(Gauge::Product, 0);
@@ -48,11 +50,13 @@ void RecountLent(RecountContext& context) {
     // pass then fails with their failures, the first one first.
     StageFailures failures;
     failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
-    failures.add(attempt(context, "creating", [&] {
+    std::exception_ptr created = attempt(context, "creating", [&] {
         context.db.statements().run(
             lentViewDefinition(catalogueViewName(context), currentScope(context)));
-    }));
-    failures.add(attempt(context, "writing from", [&] { writeLentTotals(context); }));
+    });
+    failures.add(created);
+    // Without a view of its own the pass reads whatever view there is, as it always has.
+    failures.add(attempt(context, "writing from", [&] { writeLentTotals(context, !created); }));
     failures.raiseIfAny();
 }
 

@@ -1,5 +1,6 @@
 #include "recount/BalanceSnapshot.h"
 #include "recount/FailurePlace.h"
+#include "recount/MovementSources.h"
 #include "recount/NumberText.h"
 #include "recount/RecountPass.h"
 #include "recount/Statements.h"
@@ -49,7 +50,8 @@ void RecountOnHand(RecountContext& context) {
                                                          context.state.splitReturnFlag));
     });
     if (!stopped) stopped = attempt(context, "writing from", [&] {
-        BalanceSnapshot stored = readViewTotals(context, "NOW_QTY");
+        BalanceSnapshot stored = readViewTotals(context, "NOW_QTY",
+                                                &onHandSources(context.state.splitReturnFlag));
         if (list.recordCount() > 0) {
             context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
             context.window.setGaugeValue(Gauge::Product, 0);

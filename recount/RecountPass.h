@@ -28,7 +28,10 @@ ViewScope currentScope(const RecountContext& context);
 // Sum query over the current view: one total per product of the current warehouse (and
 // the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
 // and, when it has rows, reads the stored balances of `column` in the same snapshot.
-BalanceSnapshot readViewTotals(RecountContext& context, const char* column);
+// Given the sources of the view this pass created, the same totals are read from them
+// directly (movementTotals), which the server does without the date indexes.
+BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
+                               const std::vector<MovementSource>* viewSources = nullptr);
 
 // The balance writes of a pass in the current warehouse, as `writeFor` planned them. With
 // the changed-only strategy they go in groups, each one short transaction that runs again

@@ -18,7 +18,8 @@ db::Lines viewDefinition(const std::string& viewName, const char* columns,
 
 } // namespace
 
-std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag) {
+std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
+                         DateTest dateTest) {
     std::string quantity;
     for (const char* column : source.summedColumns)
         quantity += (quantity.empty() ? "" : " + ") + std::string(column);
@@ -34,7 +35,8 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
     sql += " FROM " + std::string(source.table) + " WHERE " + source.stockColumn + " = " +
            sqlLiteral(scope.stockId);
     if (source.dateColumn)
-        sql += " AND " + std::string(source.dateColumn) + " >= " + sqlLiteral(scope.cutOffDate);
+        sql += " AND " + std::string(source.dateColumn) +
+               (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(scope.cutOffDate);
     if (source.skipEmptyProduct) sql += " AND " + std::string(source.productColumn) + " <> ''";
     if (scope.product)
         sql += " AND " + std::string(source.productColumn) + " = " + sqlLiteral(*scope.product);
@@ -44,10 +46,10 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
 }
 
 db::Lines movementUnion(const std::vector<MovementSource>& sources, const ViewScope& scope,
-                        bool withFlag) {
+                        bool withFlag, DateTest dateTest) {
     db::Lines lines;
     for (size_t i = 0; i < sources.size(); ++i)
-        lines.push_back((i ? "UNION ALL " : "") + sourceSelect(sources[i], scope, withFlag));
+        lines.push_back((i ? "UNION ALL " : "") + sourceSelect(sources[i], scope, withFlag, dateTest));
     return lines;
 }
 
@@ -65,7 +67,7 @@ BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope) {
 }
 
 BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope) {
-    db::Lines table = movementUnion(sources, scope, false);
+    db::Lines table = movementUnion(sources, scope, false, DateTest::Scanned);
     table.insert(table.begin(), "(");
     table.push_back(") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY)");
     return totalsPerProduct(std::move(table), scope);

@@ -16,14 +16,21 @@ struct ViewScope {
     std::optional<std::string> product; // single-product mode
 };
 
+// How a branch tests the cut-off date. A cut-off before every date keeps nearly every
+// row, so an index on the date only costs: read through it, the server walks the whole
+// date index of the table for each warehouse. `Scanned` writes the same test on the
+// date's text (`DATE || '' >= ...`), which no index serves; the views keep the plain test.
+enum class DateTest { Indexed, Scanned };
+
 // The branch of one source: product, warehouse and signed, grouped quantity of the rows
 // in scope; with `flag`, a fourth column naming the movement. Values are literals.
-std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag);
+std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
+                         DateTest dateTest = DateTest::Indexed);
 
 // The branches of `sources` for the scope, one a line, each after the first led by
 // UNION ALL: the body of a recount view and the derived table the drift check sums.
 db::Lines movementUnion(const std::vector<MovementSource>& sources, const ViewScope& scope,
-                        bool withFlag);
+                        bool withFlag, DateTest dateTest = DateTest::Indexed);
 
 // A statement and the values it binds.
 struct BoundQuery {
@@ -36,7 +43,8 @@ struct BoundQuery {
 // identifier, or the lines of a derived table with columns PROD_ID, STOCK_ID and QTY.
 BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope);
 
-// The same totals straight from the sources, as a view of them would give them.
+// The same totals straight from the sources, as a view of them would give them, read
+// without the date index (a pass's sums and the drift check).
 BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope);
 
 // CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace vornel;
 using recount::ViewScope;
 
@@ -61,6 +63,10 @@ TEST(ViewBuilder, TotalsPerProductOfAViewOrOfItsSourcesAlike) {
         std::string branch = view[i];
         size_t flag = branch.find(", CAST('");
         branch.erase(flag, branch.find(" FROM ") - flag);
+        // The same date test, on the date's text so that no date index serves it.
+        for (const char* date : {"BILL_DATE", "SAL_DATE"})
+            if (size_t at = branch.find(std::string(date) + " >= "); at != std::string::npos)
+                branch.insert(at + std::strlen(date), " || ''");
         EXPECT_EQ(overSources.lines[i], branch);
     }
     EXPECT_EQ(overSources.lines[view.size()],

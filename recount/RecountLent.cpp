@@ -49,11 +49,8 @@ void RecountLent(RecountContext& context) {
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
     // pass then fails with their failures, the first one first.
     StageFailures failures;
-    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
-    std::exception_ptr created = attempt(context, "creating", [&] {
-        context.db.statements().run(
-            lentViewDefinition(catalogueViewName(context), currentScope(context)));
-    });
+    std::exception_ptr created = prepareView(
+        context, lentViewDefinition(catalogueViewName(context), currentScope(context)), failures);
     failures.add(created);
     // Without a view of its own the pass reads whatever view there is, as it always has.
     failures.add(attempt(context, "writing from", [&] { writeLentTotals(context, !created); }));

@@ -39,16 +39,14 @@ void RecountOnHand(RecountContext& context) {
     auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
-    // A failed drop is raised once the pass is done; the pass goes on without it.
+    // A failed drop is raised once the pass is done; the pass goes on without it. A failed
+    // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
-    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
-
-    // A failed create ends the pass: nothing is written from a view this pass did not make.
-    std::exception_ptr stopped = attempt(context, "creating", [&] {
-        context.db.statements().run(onHandViewDefinition(catalogueViewName(context),
-                                                         currentScope(context),
-                                                         context.state.splitReturnFlag));
-    });
+    std::exception_ptr stopped = prepareView(
+        context,
+        onHandViewDefinition(catalogueViewName(context), currentScope(context),
+                             context.state.splitReturnFlag),
+        failures);
     if (!stopped) stopped = attempt(context, "writing from", [&] {
         BalanceSnapshot stored = readViewTotals(context, "NOW_QTY",
                                                 &onHandSources(context.state.splitReturnFlag));

@@ -2,6 +2,7 @@
 
 #include "recount/FailurePlace.h"
 #include "recount/JournaledWrite.h"
+#include "recount/KeptView.h"
 #include "recount/SqlText.h"
 #include "recount/Statements.h"
 
@@ -20,6 +21,19 @@ void dropRecountView(RecountContext& context) {
     std::string name = catalogueViewName(context);
     query.openQuery({sql::kViewLookup}, {name});
     if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
+}
+
+std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
+                               StageFailures& failures) {
+    const std::string name = catalogueViewName(context);
+    // The baseline drops and creates its view every time.
+    const bool everyRow = context.strategy == WriteStrategy::EveryRow;
+    if (!everyRow && viewIsCurrent(context, name, definition)) return nullptr;
+    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
+    return attempt(context, "creating", [&] {
+        if (everyRow) context.db.statements().run(definition);
+        else createStampedView(context, name, definition);
+    });
 }
 
 std::exception_ptr attempt(const RecountContext& context, const char* what,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recount/BalanceSnapshot.h"
+#include "recount/FailurePlace.h"
 #include "recount/RecountContext.h"
 #include "recount/ViewBuilder.h"
 
@@ -21,6 +22,12 @@ std::string catalogueViewName(const RecountContext& context);
 
 // Drop stage: looks the current view name up in the view catalogue, drops it when found.
 void dropRecountView(RecountContext& context);
+
+// Makes the current view hold `definition`: the drop stage, then the create stage, whose
+// failure it returns; a drop failure goes to `failures`. A view this program created from
+// the same definition and nobody changed since is kept as it is instead.
+std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
+                               StageFailures& failures);
 
 // What the current run limits its views to.
 ViewScope currentScope(const RecountContext& context);

@@ -179,8 +179,10 @@ TEST_F(OnHandPassTest, TooLongWarehouseIdFailsAtCreateWithoutWriting) {
     EXPECT_TRUE(window.log.empty());
 }
 
+// Another program's view of the name (or an older one of ours) must go first.
 TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNothing) {
-    pass("W1");
+    fixture->exec("CREATE VIEW VIEW_W1 (PROD_ID, STOCK_ID, QTY, FLAG) AS "
+                  "SELECT PROD_ID, STOCK_ID, NOW_QTY, '' FROM STORE_QTY");
     fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 999");
     // Waiting on locks would wait for the other connection to finish.
     std::string ini = test::readFile(fixture->definitionFile());
@@ -207,6 +209,52 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
         EXPECT_NE(message.find("VIEW_W1"), std::string::npos) << message;
     }
     EXPECT_EQ(nowQty("P1", "W1"), "999");
+}
+
+// A view this program made from the same text is kept, so a reader holding it open does
+// not stop the pass; one changed since, or to be made from another text, is made again.
+TEST_F(OnHandPassTest, ItsOwnUnchangedViewIsKeptAndAnyOtherMadeAgain) {
+    auto viewId = [&] {
+        return fixture->value("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VIEW_W1'");
+    };
+    auto source = [&] {
+        return fixture->value("SELECT RDB$VIEW_SOURCE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VIEW_W1'");
+    };
+    pass("W1");
+    const std::string made = viewId();
+    const std::string text = source();
+
+    fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 999");
+    {
+        db::Attachment other;
+        other.attach(fixture->databaseName(), support::loginParameters("SYSDBA", test::testPassword()));
+        db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                   isc_tpb_rec_version, isc_tpb_nowait});
+        db::StatementHandle stmt(other);
+        db::Status st;
+        isc_dsql_prepare(st.get(), tr.handle(), stmt.handle(), 0, "SELECT * FROM VIEW_W1", 3, nullptr);
+        st.check();
+        isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), 3, nullptr);
+        st.check();
+        pass("W1");
+    }
+    EXPECT_EQ(viewId(), made);
+    EXPECT_EQ(nowQty("P1", "W1"), "10");
+
+    // Altered by someone else (the comment stays with the view): made again.
+    fixture->exec("ALTER VIEW VIEW_W1 (PROD_ID, STOCK_ID, QTY, FLAG) AS "
+                  "SELECT PROD_ID, STOCK_ID, NOW_QTY * 2, '' FROM STORE_QTY");
+    fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 999");
+    pass("W1");
+    EXPECT_EQ(source(), text);
+    EXPECT_EQ(nowQty("P1", "W1"), "10");
+
+    // Another definition (returns counted in the split warehouses): made again.
+    const std::string before = viewId();
+    state.splitReturnFlag = 1;
+    pass("W1");
+    EXPECT_NE(viewId(), before);
+    EXPECT_NE(source(), text);
 }
 
 TEST_F(OnHandPassTest, FailedWriteStopsTheWriteStage) {

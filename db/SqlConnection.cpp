@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace vornel::db {
@@ -209,11 +210,20 @@ void SqlConnection::inTransaction(bool readOnly, const std::function<void(const 
     // A read-only transaction is one snapshot for every query, so the figures agree
     // with each other.
     Transaction tr(*attachment_, transactionParameters(readOnly));
+    // A statement sent again in the same transaction (a group of keyed writes) is prepared
+    // once. Freed with the transaction, so nothing stays in use after it.
+    std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> prepared;
     QueryFn query = [&](std::string_view sql, const Params& params) {
         throwIfCancelled();
         auto started = std::chrono::steady_clock::now();
         ++counters_.statements;
-        ResultSet result = runStatement(*attachment_, tr, sql, params, options_);
+        auto it = prepared.find(std::string(sql));
+        if (it == prepared.end())
+            it = prepared
+                     .emplace(std::string(sql), std::make_unique<PreparedStatement>(
+                                                    *attachment_, tr, std::string(sql), options_))
+                     .first;
+        ResultSet result = it->second->run(tr, params, options_);
         if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
         return result;
     };

@@ -171,84 +171,103 @@ std::vector<std::string> columnNames(const XSQLDA* o) {
     return names;
 }
 
-ResultSet runPrepared(Attachment& db, Transaction& tr, std::string_view sql,
-                      const Params& params, const RunOptions& options) {
-    Status st;
-    StatementHandle stmt(db);
-    std::string text(sql);
+} // namespace
 
-    Sqlda out(16);
-    isc_dsql_prepare(st.get(), tr.handle(), stmt.handle(), 0, text.c_str(), options.dialect,
-                     out.get());
-    st.check();
-    if (out.get()->sqld > out.get()->sqln) {
-        short n = out.get()->sqld;
-        out.resize(n);
-        isc_dsql_describe(st.get(), stmt.handle(), options.dialect, out.get());
-        st.check();
-    }
-
-    Sqlda in(static_cast<short>(params.empty() ? 1 : params.size()));
-    isc_dsql_describe_bind(st.get(), stmt.handle(), options.dialect, in.get());
-    st.check();
-    if (in.get()->sqld != static_cast<short>(params.size()))
-        throw DbError("statement has " + std::to_string(in.get()->sqld) +
-                      " parameters, " + std::to_string(params.size()) + " values given");
-    VarBuffers inputs;
-    inputs.bindInputs(in.get(), params);
-    XSQLDA* inDa = params.empty() ? nullptr : in.get();
-
-    int type = statementType(st, stmt);
-    bool isQuery = type == isc_info_sql_stmt_select ||
-                   type == isc_info_sql_stmt_select_for_upd;
-
-    // A write with RETURNING gives its one row straight from the execute.
-    if (type == isc_info_sql_stmt_exec_procedure && out.get()->sqld > 0) {
-        XSQLDA* o = out.get();
-        ResultSet row(columnNames(o));
-        VarBuffers outputs;
-        outputs.bindOutputs(o);
-        isc_dsql_execute2(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa, o);
-        st.check();
-        for (int i = 0; i < o->sqld; ++i)
-            row.appendCell(readColumn(db, tr, o->sqlvar[i], options.trimChar));
-        return row;
-    }
-
-    if (!isQuery) {
-        isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa);
-        st.check();
-        return {};
-    }
-
-    XSQLDA* o = out.get();
-    ResultSet rows(columnNames(o));
+struct PreparedStatement::State {
+    explicit State(Attachment& a) : db(a), stmt(a) {}
+    Attachment& db;
+    StatementHandle stmt;
+    Sqlda out{16};
+    Sqlda in{1};
     VarBuffers outputs;
-    outputs.bindOutputs(o);
+    int type = 0;
+    std::string text;
+};
 
-    isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), options.dialect, inDa);
-    st.check();
-    for (size_t fetched = 0; fetched < options.maxRows; ++fetched) {
-        ISC_STATUS rc = isc_dsql_fetch(st.get(), stmt.handle(), options.dialect, o);
-        if (rc == 100) break;
+PreparedStatement::PreparedStatement(Attachment& db, Transaction& tr, std::string sql,
+                                     const RunOptions& options)
+    : state_(std::make_unique<State>(db)) {
+    State& s = *state_;
+    s.text = std::move(sql);
+    try {
+        Status st;
+        isc_dsql_prepare(st.get(), tr.handle(), s.stmt.handle(), 0, s.text.c_str(), options.dialect,
+                         s.out.get());
         st.check();
-        for (int i = 0; i < o->sqld; ++i)
-            rows.appendCell(readColumn(db, tr, o->sqlvar[i], options.trimChar));
+        if (s.out.get()->sqld > s.out.get()->sqln) {
+            short n = s.out.get()->sqld;
+            s.out.resize(n);
+            isc_dsql_describe(st.get(), s.stmt.handle(), options.dialect, s.out.get());
+            st.check();
+        }
+        isc_dsql_describe_bind(st.get(), s.stmt.handle(), options.dialect, s.in.get());
+        st.check();
+        if (s.in.get()->sqld > s.in.get()->sqln) {
+            short n = s.in.get()->sqld;
+            s.in.resize(n);
+            isc_dsql_describe_bind(st.get(), s.stmt.handle(), options.dialect, s.in.get());
+            st.check();
+        }
+        s.type = statementType(st, s.stmt);
+        if (s.out.get()->sqld > 0) s.outputs.bindOutputs(s.out.get());
+    } catch (const DbError& e) {
+        throw e.withStatement(s.text);
     }
-    isc_dsql_free_statement(st.get(), stmt.handle(), DSQL_close);
-    st.check();
-    return rows;
 }
 
-} // namespace
+PreparedStatement::~PreparedStatement() = default;
+
+ResultSet PreparedStatement::run(Transaction& tr, const Params& params, const RunOptions& options) {
+    State& s = *state_;
+    try {
+        Status st;
+        if (s.in.get()->sqld != static_cast<short>(params.size()))
+            throw DbError("statement has " + std::to_string(s.in.get()->sqld) + " parameters, " +
+                          std::to_string(params.size()) + " values given");
+        VarBuffers inputs;
+        inputs.bindInputs(s.in.get(), params);
+        XSQLDA* inDa = params.empty() ? nullptr : s.in.get();
+        XSQLDA* o = s.out.get();
+
+        // A write with RETURNING gives its one row straight from the execute.
+        if (s.type == isc_info_sql_stmt_exec_procedure && o->sqld > 0) {
+            ResultSet row(columnNames(o));
+            isc_dsql_execute2(st.get(), tr.handle(), s.stmt.handle(), options.dialect, inDa, o);
+            st.check();
+            for (int i = 0; i < o->sqld; ++i)
+                row.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar));
+            return row;
+        }
+
+        bool isQuery = s.type == isc_info_sql_stmt_select || s.type == isc_info_sql_stmt_select_for_upd;
+        if (!isQuery) {
+            isc_dsql_execute(st.get(), tr.handle(), s.stmt.handle(), options.dialect, inDa);
+            st.check();
+            return {};
+        }
+
+        ResultSet rows(columnNames(o));
+        isc_dsql_execute(st.get(), tr.handle(), s.stmt.handle(), options.dialect, inDa);
+        st.check();
+        for (size_t fetched = 0; fetched < options.maxRows; ++fetched) {
+            ISC_STATUS rc = isc_dsql_fetch(st.get(), s.stmt.handle(), options.dialect, o);
+            if (rc == 100) break;
+            st.check();
+            for (int i = 0; i < o->sqld; ++i)
+                rows.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar));
+        }
+        // Closed, so that the statement can run again.
+        isc_dsql_free_statement(st.get(), s.stmt.handle(), DSQL_close);
+        st.check();
+        return rows;
+    } catch (const DbError& e) {
+        throw e.withStatement(s.text);
+    }
+}
 
 ResultSet runStatement(Attachment& db, Transaction& tr, std::string_view sql,
                        const Params& params, const RunOptions& options) {
-    try {
-        return runPrepared(db, tr, sql, params, options);
-    } catch (const DbError& e) {
-        throw e.withStatement(std::string(sql));
-    }
+    return PreparedStatement(db, tr, std::string(sql), options).run(tr, params, options);
 }
 
 } // namespace vornel::db

@@ -78,8 +78,8 @@ Without --check: runs the full stock correction, as the window's on-hand button 
 deletes scrap lines without a product, corrects the lent quantities, recounts the on-hand
 quantity of every warehouse (ids containing "/" are not recounted) and rebuilds the
 product totals. With PRODUCT, corrects that one product as "vornel PRODUCT -a" does.
-Every statement commits on its own; a failed run leaves what it already wrote, and
-running it again rebuilds the values.
+Every statement, or short group of writes, commits on its own; a failed run leaves what
+it already wrote, and running it again rebuilds the values.
   The log lines go to standard output, one per line, in UTF-8. Progress goes to standard
 error: a live line when it is a terminal, plain stage lines otherwise.
 

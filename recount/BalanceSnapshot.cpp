@@ -38,21 +38,47 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
     sql += " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
            c + ")";
     db::ResultSet stored = query(sql, params);
-    // The roll-ups zero every balance of a product that keeps no stock, whatever the pass
-    // wrote, so the pass need not write them.
+    readNoStock(query);
+    rows_.reserve(stored.rowCount());
+    for (size_t i = 0; i < stored.rowCount(); ++i)
+        addProduct(stored.at(i, 0), stored.at(i, 1), stored.at(i, 2), stored.at(i, 3), stored.at(i, 4));
+}
+
+BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
+                                 const db::SqlConnection::QueryFn& query,
+                                 db::ClientDataSet& totals)
+    : everyRow_(context.strategy == WriteStrategy::EveryRow) {
+    if (everyRow_) return;
+    form_ = readColumnForm(query, "STORE_QTY", column);
+    zero_ = storedForm("0", form_).value_or("0");
+    readNoStock(query);
+    rows_.reserve(totals.recordCount());
+    for (totals.first(); !totals.eof(); totals.next()) {
+        // A product without balance rows here: a write matches nothing.
+        if (totals.fieldValue("BALANCE_ROWS").value_or("0") == "0") continue;
+        addProduct(totals.fieldValue("PROD_ID"), totals.fieldValue("LEAST"),
+                   totals.fieldValue("MOST"), totals.fieldValue("BALANCE_ROWS"),
+                   totals.fieldValue("STORED_VALUES"));
+    }
+    totals.first();
+}
+
+// The roll-ups zero every balance of a product that keeps no stock, whatever the pass
+// wrote, so the pass need not write them.
+void BalanceSnapshot::readNoStock(const db::SqlConnection::QueryFn& query) {
     db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N'", {});
     for (size_t i = 0; i < noStock.rowCount(); ++i)
         if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
-    rows_.reserve(stored.rowCount());
-    for (size_t i = 0; i < stored.rowCount(); ++i) {
-        const db::Value& product = stored.at(i, 0);
-        // A write keyed on a null id matches nothing; such rows never change.
-        if (!product) continue;
-        const db::Value& least = stored.at(i, 1);
-        bool uniform = least && least == stored.at(i, 2) && stored.at(i, 3) == stored.at(i, 4);
-        bool single = stored.at(i, 3) == db::Value("1");
-        rows_.emplace(idKey(*product), Stored{least.value_or(""), uniform, single});
-    }
+}
+
+void BalanceSnapshot::addProduct(const db::Value& product, const db::Value& least,
+                                 const db::Value& most, const db::Value& rows,
+                                 const db::Value& nonNull) {
+    // A write keyed on a null id matches nothing; such rows never change.
+    if (!product) return;
+    bool uniform = least && least == most && rows == nonNull;
+    bool single = rows == db::Value("1");
+    rows_.emplace(idKey(*product), Stored{least.value_or(""), uniform, single});
 }
 
 BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::string& newText) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ClientDataSet.h"
 #include "db/SqlConnection.h"
 #include "recount/RecountContext.h"
 #include "recount/StoredForm.h"
@@ -34,12 +35,20 @@ public:
     // Reads the column's stored values through `query`, a query of the snapshot.
     BalanceSnapshot(RecountContext& context, const char* column,
                     const db::SqlConnection::QueryFn& query);
+    // Takes the stored values from `totals`, read by totalsWithBalances in the snapshot
+    // of `query`; leaves `totals` on its first row.
+    BalanceSnapshot(RecountContext& context, const char* column,
+                    const db::SqlConnection::QueryFn& query, db::ClientDataSet& totals);
 
     // What to write for `product` so that its rows here hold `newText` as the column
     // stores it.
     BalanceWrite writeFor(const std::string& product, const std::string& newText) const;
 
 private:
+    void readNoStock(const db::SqlConnection::QueryFn& query);
+    void addProduct(const db::Value& product, const db::Value& least, const db::Value& most,
+                    const db::Value& rows, const db::Value& nonNull);
+
     struct Stored {
         std::string value;   // every row's value when `uniform`
         bool uniform = true; // every row non-null and equal to `value`

@@ -55,9 +55,10 @@ ViewScope currentScope(const RecountContext& context) {
 BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
                                const std::vector<MovementSource>* viewSources) {
     // The baseline reads the view itself.
+    const bool withBalances = viewSources && context.strategy != WriteStrategy::EveryRow;
     BoundQuery sums =
-        viewSources && context.strategy != WriteStrategy::EveryRow
-            ? movementTotals(*viewSources, currentScope(context))
+        withBalances
+            ? totalsWithBalances(*viewSources, currentScope(context), column)
             : totalsPerProduct({sqlIdentifier(catalogueViewName(context))}, currentScope(context));
 
     context.window.pause(std::chrono::milliseconds(500));
@@ -67,7 +68,9 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
     BalanceSnapshot stored;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
         list.open(sums.params, snapshot);
-        if (list.recordCount() > 0) stored = BalanceSnapshot(context, column, snapshot);
+        if (list.recordCount() == 0) return;
+        stored = withBalances ? BalanceSnapshot(context, column, snapshot, list)
+                              : BalanceSnapshot(context, column, snapshot);
     });
     return stored;
 }

@@ -36,7 +36,8 @@ ViewScope currentScope(const RecountContext& context);
 // the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
 // and, when it has rows, reads the stored balances of `column` in the same snapshot.
 // Given the sources of the view this pass created, the same totals are read from them
-// directly (movementTotals), which the server does without the date indexes.
+// directly, without the date indexes, each with the balances it is compared with
+// (totalsWithBalances).
 BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
                                const std::vector<MovementSource>* viewSources = nullptr);
 

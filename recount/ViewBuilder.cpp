@@ -19,7 +19,7 @@ db::Lines viewDefinition(const std::string& viewName, const char* columns,
 } // namespace
 
 std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
-                         DateTest dateTest) {
+                         DateTest dateTest, const std::string& moreColumns) {
     std::string quantity;
     for (const char* column : source.summedColumns)
         quantity += (quantity.empty() ? "" : " + ") + std::string(column);
@@ -32,6 +32,7 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
                       ", " + quantity;
     if (withFlag)
         sql += ", CAST(" + sqlLiteral(texts::big5(source.flag)) + " AS VARCHAR(10))";
+    sql += moreColumns;
     sql += " FROM " + std::string(source.table) + " WHERE " + source.stockColumn + " = " +
            sqlLiteral(scope.stockId);
     if (source.dateColumn)
@@ -71,6 +72,38 @@ BoundQuery movementTotals(const std::vector<MovementSource>& sources, const View
     table.insert(table.begin(), "(");
     table.push_back(") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY)");
     return totalsPerProduct(std::move(table), scope);
+}
+
+BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                              const char* column) {
+    // Each row carries the stored value of `column` (balance rows only), whether it is a
+    // balance row, and whether it counts as a movement: a product is listed when it has a
+    // movement, as in the view; a balance row alone (lent) only brings its value.
+    const std::string stored(column);
+    db::Lines lines{"SELECT PROD_ID, SUM(QTY) AS QTY, MIN(STORED) AS LEAST, MAX(STORED) AS MOST, "
+                    "SUM(BALANCE_ROW) AS BALANCE_ROWS, COUNT(STORED) AS STORED_VALUES FROM ("};
+    bool balancesRead = false;
+    for (const MovementSource& source : sources) {
+        std::string more = source.openingBalance ? ", " + stored + ", 1, 1" : ", NULL, 0, 1";
+        balancesRead = balancesRead || source.openingBalance;
+        lines.push_back((lines.size() > 1 ? "UNION ALL " : "") +
+                        sourceSelect(source, scope, false, DateTest::Scanned, more));
+    }
+    if (!balancesRead) {
+        std::string balances = "UNION ALL SELECT PROD_ID, STOCK_ID, NULL, " + stored +
+                               ", 1, 0 FROM STORE_QTY WHERE STOCK_ID = " + sqlLiteral(scope.stockId);
+        if (scope.product) balances += " AND PROD_ID = " + sqlLiteral(*scope.product);
+        lines.push_back(balances);
+    }
+    lines.push_back(") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY, STORED, BALANCE_ROW, MOVEMENT) "
+                    "WHERE STOCK_ID = ?");
+    BoundQuery query{std::move(lines), {scope.stockId}};
+    if (scope.product) {
+        query.lines.push_back(" AND PROD_ID = ?");
+        query.params.push_back(scope.product);
+    }
+    query.lines.push_back(" GROUP BY PROD_ID HAVING SUM(MOVEMENT) > 0");
+    return query;
 }
 
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,

@@ -24,8 +24,10 @@ enum class DateTest { Indexed, Scanned };
 
 // The branch of one source: product, warehouse and signed, grouped quantity of the rows
 // in scope; with `flag`, a fourth column naming the movement. Values are literals.
+// `moreColumns` (", a, b") follows the quantity (and flag).
 std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
-                         DateTest dateTest = DateTest::Indexed);
+                         DateTest dateTest = DateTest::Indexed,
+                         const std::string& moreColumns = std::string());
 
 // The branches of `sources` for the scope, one a line, each after the first led by
 // UNION ALL: the body of a recount view and the derived table the drift check sums.
@@ -46,6 +48,14 @@ BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope);
 // The same totals straight from the sources, as a view of them would give them, read
 // without the date index (a pass's sums and the drift check).
 BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope);
+
+// The totals of movementTotals, each with what the scope's warehouse stores in `column`
+// for the product, read by the same statement: LEAST, MOST (over its balance rows),
+// BALANCE_ROWS and STORED_VALUES (rows, and non-null values). One read gives a pass its
+// totals and the balances to compare them with, in one snapshot, and the balances come
+// from the rows the opening-balance branch reads anyway.
+BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                              const char* column);
 
 // CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,

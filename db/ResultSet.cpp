@@ -1,7 +1,5 @@
 #include "db/ResultSet.h"
 
-#include <cctype>
-
 namespace vornel::db {
 
 std::string joinLines(const Lines& lines) {
@@ -14,13 +12,16 @@ std::string joinLines(const Lines& lines) {
 }
 
 int ResultSet::columnIndex(std::string_view name) const {
+    // Called for every field of every row a pass reads: the name as the server gives it
+    // first, then ignoring ASCII case.
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == name) return static_cast<int>(i);
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (size_t i = 0; i < columns_.size(); ++i) {
         const std::string& c = columns_[i];
         if (c.size() != name.size()) continue;
         bool same = true;
-        for (size_t k = 0; k < c.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(c[k])) ==
-                   std::toupper(static_cast<unsigned char>(name[k]));
+        for (size_t k = 0; k < c.size() && same; ++k) same = upper(c[k]) == upper(name[k]);
         if (same) return static_cast<int>(i);
     }
     return -1;

@@ -77,9 +77,10 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
 
 namespace {
 
-// Balance writes per transaction: 200 keyed updates (about 0.1 ms each on the server) and
-// one commit hold a row for some 25 ms, well below the 100 ms a till may wait.
-constexpr size_t kBalanceWritesPerTransaction = 200;
+// Balance writes per transaction: 50 keyed updates and one commit hold a row for a few
+// milliseconds, far below what a till may wait, also on a busy machine (groups of 200 made
+// tills wait up to 150 ms there).
+constexpr size_t kBalanceWritesPerTransaction = 50;
 
 } // namespace
 

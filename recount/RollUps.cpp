@@ -43,7 +43,7 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
 
 // Product totals written in one short transaction: a till waits on a total at most for
 // this many keyed updates and one commit.
-constexpr size_t kTotalsPerTransaction = 200;
+constexpr size_t kTotalsPerTransaction = 50;
 
 // Reads, in one snapshot, every total that differs from its balances: `differences`
 // returns the differences, then the product id, as `addition` takes them. The

@@ -7,11 +7,35 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 
 using namespace vornel;
 using test::EngineTest;
 
 namespace {
+
+// Another connection with a cursor open on a view, for as long as it lives.
+class ViewReader {
+public:
+    ViewReader(const std::string& database, const std::string& view) {
+        attachment_.attach(database, support::loginParameters("SYSDBA", test::testPassword()));
+        tr_ = std::make_unique<db::Transaction>(
+            attachment_, std::vector<char>{isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                           isc_tpb_rec_version, isc_tpb_nowait});
+        stmt_ = std::make_unique<db::StatementHandle>(attachment_);
+        const std::string sql = "SELECT * FROM " + view;
+        db::Status st;
+        isc_dsql_prepare(st.get(), tr_->handle(), stmt_->handle(), 0, sql.c_str(), 3, nullptr);
+        st.check();
+        isc_dsql_execute(st.get(), tr_->handle(), stmt_->handle(), 3, nullptr);
+        st.check();
+    }
+
+private:
+    db::Attachment attachment_;
+    std::unique_ptr<db::Transaction> tr_;
+    std::unique_ptr<db::StatementHandle> stmt_;
+};
 
 class OnHandPassTest : public EngineTest {
 protected:
@@ -190,16 +214,7 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
     std::ofstream(fixture->definitionFile()) << ini;
     database.SQLConnection1.close();
     // Another connection keeps a cursor open on the old view.
-    db::Attachment other;
-    other.attach(fixture->databaseName(), support::loginParameters("SYSDBA", test::testPassword()));
-    db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                               isc_tpb_rec_version, isc_tpb_nowait});
-    db::StatementHandle stmt(other);
-    db::Status st;
-    isc_dsql_prepare(st.get(), tr.handle(), stmt.handle(), 0, "SELECT * FROM VIEW_W1", 3, nullptr);
-    st.check();
-    isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), 3, nullptr);
-    st.check();
+    ViewReader reader(fixture->databaseName(), "VIEW_W1");
 
     try {
         pass("W1");
@@ -226,16 +241,7 @@ TEST_F(OnHandPassTest, ItsOwnUnchangedViewIsKeptAndAnyOtherMadeAgain) {
 
     fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 999");
     {
-        db::Attachment other;
-        other.attach(fixture->databaseName(), support::loginParameters("SYSDBA", test::testPassword()));
-        db::Transaction tr(other, {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                   isc_tpb_rec_version, isc_tpb_nowait});
-        db::StatementHandle stmt(other);
-        db::Status st;
-        isc_dsql_prepare(st.get(), tr.handle(), stmt.handle(), 0, "SELECT * FROM VIEW_W1", 3, nullptr);
-        st.check();
-        isc_dsql_execute(st.get(), tr.handle(), stmt.handle(), 3, nullptr);
-        st.check();
+        ViewReader reader(fixture->databaseName(), "VIEW_W1");
         pass("W1");
     }
     EXPECT_EQ(viewId(), made);

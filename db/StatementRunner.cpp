@@ -171,6 +171,15 @@ std::vector<std::string> columnNames(const XSQLDA* o) {
     return names;
 }
 
+// A description that did not fit `d` is made again once `d` has room for every variable.
+template <typename Describe>
+void describeAll(Sqlda& d, Describe describe, Status& st) {
+    if (d.get()->sqld <= d.get()->sqln) return;
+    d.resize(d.get()->sqld);
+    describe(d.get());
+    st.check();
+}
+
 } // namespace
 
 struct PreparedStatement::State {
@@ -194,20 +203,14 @@ PreparedStatement::PreparedStatement(Attachment& db, Transaction& tr, std::strin
         isc_dsql_prepare(st.get(), tr.handle(), s.stmt.handle(), 0, s.text.c_str(), options.dialect,
                          s.out.get());
         st.check();
-        if (s.out.get()->sqld > s.out.get()->sqln) {
-            short n = s.out.get()->sqld;
-            s.out.resize(n);
-            isc_dsql_describe(st.get(), s.stmt.handle(), options.dialect, s.out.get());
-            st.check();
-        }
+        describeAll(s.out, [&](XSQLDA* d) {
+            isc_dsql_describe(st.get(), s.stmt.handle(), options.dialect, d);
+        }, st);
         isc_dsql_describe_bind(st.get(), s.stmt.handle(), options.dialect, s.in.get());
         st.check();
-        if (s.in.get()->sqld > s.in.get()->sqln) {
-            short n = s.in.get()->sqld;
-            s.in.resize(n);
-            isc_dsql_describe_bind(st.get(), s.stmt.handle(), options.dialect, s.in.get());
-            st.check();
-        }
+        describeAll(s.in, [&](XSQLDA* d) {
+            isc_dsql_describe_bind(st.get(), s.stmt.handle(), options.dialect, d);
+        }, st);
         s.type = statementType(st, s.stmt);
         if (s.out.get()->sqld > 0) s.outputs.bindOutputs(s.out.get());
     } catch (const DbError& e) {

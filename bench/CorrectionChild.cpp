@@ -33,7 +33,7 @@ ChildCorrection correctInChild(const ServerDatabase& database, recount::WriteStr
     options.passErrorsThrough = true;
     options.timeLimit = timeLimit;
     support::ProcessResult result = support::runProcess(kSelf, args, options);
-    return {result.exitStatus, readFigures(result.output)};
+    return {result.exitStatus, readFigures(result.output), {}};
 }
 
 } // namespace vornel::bench

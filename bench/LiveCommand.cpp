@@ -1,9 +1,12 @@
 #include "bench/Backup.h"
 #include "bench/Commands.h"
+#include "bench/HotProducts.h"
 #include "bench/LiveReport.h"
 #include "bench/MeasuredRun.h"
+#include "bench/PlantedDrift.h"
 #include "bench/PostingClients.h"
 #include "bench/PostingMix.h"
+#include "bench/ProgramRun.h"
 
 #include "recount/DriftCheck.h"
 
@@ -56,14 +59,16 @@ recount::DriftReport prepareCopy(const std::filesystem::path& backup, const Serv
     return before;
 }
 
-std::string runName(const std::optional<std::string>& product) {
-    return product ? "product " + *product + " (-a)" : "all products";
+std::string runName(const std::optional<std::string>& product,
+                    const std::optional<std::filesystem::path>& program) {
+    std::string what = product ? "product " + *product + " (-a)" : "all products";
+    return program ? what + " by " + program->string() : what;
 }
 
 } // namespace
 
 int liveCommand(const std::vector<std::string>& args) {
-    Options options(args, {"no-forced-writes", "keep", "keep-drift"});
+    Options options(args, {"no-forced-writes", "keep", "keep-drift", "plant-drift"});
     const bool settle = !options.has("keep-drift");
     const int clients = static_cast<int>(options.integer("clients", 4));
     const auto baselineTime = std::chrono::duration<double>(options.number("baseline-seconds", 20));
@@ -72,6 +77,12 @@ int liveCommand(const std::vector<std::string>& args) {
     if (runCount < 1) throw std::runtime_error("--runs must be at least 1");
     std::optional<std::string> product;
     if (options.has("product")) product = options.text("product", "");
+    const int hot = static_cast<int>(options.integer("hot", 0));
+    if (hot && product) throw std::runtime_error("--hot and --product do not go together");
+    const bool plant = options.has("plant-drift");
+    if (plant && !hot && !product) throw std::runtime_error("--plant-drift needs --hot N or --product ID");
+    std::optional<std::filesystem::path> program;
+    if (options.has("program")) program = std::filesystem::absolute(options.text("program", ""));
     // A settled store is checked whole; one that keeps its drift, where the run corrects.
     const std::optional<std::string> scope = settle ? std::nullopt : product;
     if (clients < 1) throw std::runtime_error("--clients must be at least 1");
@@ -84,13 +95,24 @@ int liveCommand(const std::vector<std::string>& args) {
     std::cout << "\n" << shape.warehouses << " warehouses (one with \"/\") x " << shape.products
               << " products x " << shape.lines << " document lines, seed " << shape.seed
               << ", forced writes " << (shape.forcedWrites ? "on" : "off") << "; " << clients
-              << " posting clients; " << strategyName(kStrategy) << " correction of "
-              << runName(product) << "\n\n";
+              << " posting clients; " << (program ? "" : strategyName(kStrategy))
+              << (program ? "" : " ") << "correction of " << runName(product, program) << "\n\n";
+
+    // The correction: this program's measured child, or the given program as a store
+    // runs it, each run with a journal folder of its own.
+    auto correct = [&](const ServerDatabase& database, const std::string& name,
+                       const std::optional<std::filesystem::path>& timeline) {
+        if (program)
+            return runCorrectionProgram(*program, database, product, timeLimit,
+                                        folder.path() / (name + "-journal"));
+        return correctInChild(database, kStrategy, product, timeLimit, timeline);
+    };
 
     LiveResults results;
     results.clients = clients;
     results.settled = settle;
-    results.runName = runName(product);
+    results.runName = runName(product, program);
+    results.planted = plant;
 
     const ServerDatabase live = databases.add(describeDatabase(folder.path(), "live"));
     results.driftBefore =
@@ -98,14 +120,31 @@ int liveCommand(const std::vector<std::string>& args) {
     if (settle && results.driftBefore != 0)
         throw std::runtime_error("the settled copy still drifts: nothing to measure");
 
+    std::vector<std::string> targets;
     std::optional<PostingMix> mix;
     {
         db::SqlConnection connection(live.definitionFile);
-        mix.emplace(connection, product, options.number("lendings", 0.1));
+        if (product) targets = {*product};
+        else if (hot) targets = hotProducts(connection, hot);
+        mix.emplace(connection, targets, options.number("lendings", 0.1));
     }
-    std::cout << "postings: sales of " << mix->saleProducts() << " products, lendings of "
-              << mix->lendingProducts() << ", as often as their document lines name them, in "
-              << mix->warehouses().size() << " warehouses\n";
+    results.hotProducts = targets.size();
+    if (hot) {
+        std::cout << "hot spot: every posting goes to one of";
+        for (const auto& p : targets) std::cout << " " << p;
+        std::cout << ", in " << mix->warehouses().size() << " warehouses, no pause\n";
+    } else {
+        std::cout << "postings: sales of " << mix->saleProducts() << " products, lendings of "
+                  << mix->lendingProducts() << ", as often as their document lines name them, in "
+                  << mix->warehouses().size() << " warehouses\n";
+    }
+    // The same drift before every run, so that each writes what the tills hammer.
+    auto plantOn = [&](const ServerDatabase& database) {
+        recount::DriftReport planted =
+            plantDrift(database.definitionFile, targets, mix->warehouses(), shape.seed);
+        std::cout << "planted drift: the drift check finds " << planted.drifts.size() << " values\n";
+        return planted;
+    };
 
     // 1. The tills alone.
     std::cout << "baseline: " << clients << " clients for " << baselineTime.count() << " s..." << std::flush;
@@ -127,23 +166,30 @@ int liveCommand(const std::vector<std::string>& args) {
     std::vector<PostingSample> duringRuns;
     std::chrono::duration<double> runTime{0};
     for (int r = 0; r < runCount; ++r) {
+        LiveRun run;
+        std::optional<recount::DriftReport> planted;
+        if (plant) {
+            planted = plantOn(live);
+            run.planted = planted->drifts.size();
+        }
         std::cout << "with the run " << r + 1 << "/" << runCount << ": correcting while the clients post..."
                   << std::flush;
-        LiveRun run;
         const auto timelineFile = folder.path() / ("run-" + std::to_string(r + 1) + ".timeline");
         ClientsOutcome busy = runPostingClients(
             live.definitionFile, *mix, clients, shape.seed + 1 + static_cast<std::uint64_t>(r),
-            [&] { run.child = correctInChild(live, kStrategy, product, timeLimit, timelineFile); });
-        // The run's own stretch, as its clock saw it; a failed run has only the child's.
+            [&] { run.child = correct(live, "run-" + std::to_string(r + 1), timelineFile); });
+        // The run's own stretch, as its clock saw it; a failed child has only ours.
         SteadyClock::time_point from = busy.from, to = busy.to;
-        if (run.child.exitStatus == 0) {
-            from = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_started_ns"]));
-            to = SteadyClock::time_point(std::chrono::nanoseconds(run.child.figures["run_ended_ns"]));
+        const Figures& f = run.child.figures;
+        if (f.count("run_started_ns") && f.count("run_ended_ns")) {
+            from = SteadyClock::time_point(std::chrono::nanoseconds(f.at("run_started_ns")));
+            to = SteadyClock::time_point(std::chrono::nanoseconds(f.at("run_ended_ns")));
         }
         run.time = to - from;
         runTime += run.time;
         std::vector<PostingSample> during = startedWithin(busy.postings, from, to);
         run.postingsDuring = during.size();
+        run.during = summarize(during, run.time);
         duringRuns.insert(duringRuns.end(), during.begin(), during.end());
         if (std::filesystem::exists(timelineFile))
             countSlowPostings(readTimeline(timelineFile), during, results.slowByStatement);
@@ -152,9 +198,12 @@ int liveCommand(const std::vector<std::string>& args) {
                                       busy.failures.end());
         // The run leaves none: whatever drifts now is a posting it lost, or its own failure.
         recount::DriftReport after = drift(live, scope);
-        run.lost = after.drifts.size();
+        run.driftAfter = after.drifts.size();
+        run.lost = planted ? notAsPlanted(after, *planted) : after.drifts.size();
         std::cout << " exit status " << run.child.exitStatus << ", " << run.postings
-                  << " postings, drift after: " << run.lost << " values\n";
+                  << " postings, drift after: " << run.driftAfter << " values, " << run.lost
+                  << " of them postings lost\n";
+        if (!run.child.message.empty()) std::cout << "  " << run.child.message << "\n";
         printDrifts(std::cout, after);
         results.runs.push_back(std::move(run));
     }
@@ -165,8 +214,9 @@ int liveCommand(const std::vector<std::string>& args) {
     if (prepareCopy(backup.file, fresh, shape.forcedWrites, settle, scope, std::cout).drifts.size() !=
         results.driftBefore)
         throw std::runtime_error("the fresh copy does not drift as the first did: nothing to compare with");
+    if (plant) plantOn(fresh);
     std::cout << "without clients: correcting..." << std::flush;
-    results.quietRun = correctInChild(fresh, kStrategy, product, timeLimit);
+    results.quietRun = correct(fresh, "quiet", std::nullopt);
     std::cout << " exit status " << results.quietRun.exitStatus << "\n\n";
 
     printLiveReport(std::cout, results);

@@ -66,19 +66,27 @@ void printSlowPostings(std::ostream& out, const std::map<std::string, std::size_
     out << "\n";
 }
 
-void printRuns(std::ostream& out, const std::vector<LiveRun>& runs) {
-    out << "run with clients   exit status   wall time (s)   retries   postings (during it)   "
-           "drifted after\n";
+void printRuns(std::ostream& out, const std::vector<LiveRun>& runs, const LatencySummary& quiet) {
+    out << "run  exit  wall (s)  retries  postings during  lost  drifted  latency during, median"
+           " / p99 / max (ms)  p99 / no run\n";
     for (size_t r = 0; r < runs.size(); ++r) {
         const auto& run = runs[r];
-        char line[160];
-        std::snprintf(line, sizeof line, "%16zu %13d %15.2f %9lld %11llu (%6llu) %15zu\n", r + 1,
-                      run.child.exitStatus, seconds(run.child.figures),
-                      static_cast<long long>(figure(run.child.figures, "retries")),
-                      static_cast<unsigned long long>(run.postings),
-                      static_cast<unsigned long long>(run.postingsDuring), run.lost);
+        auto retries = run.child.figures.find("retries");
+        std::string retried = retries == run.child.figures.end() ? "n/a" : std::to_string(retries->second);
+        const double p99 = milliseconds(run.during.p99), quietP99 = milliseconds(quiet.p99);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%3zu %5d %9.2f %8s %16llu %5zu %8zu %13.2f / %7.2f / %7.2f %12.2fx\n", r + 1,
+                      run.child.exitStatus, std::chrono::duration<double>(run.time).count(),
+                      retried.c_str(), static_cast<unsigned long long>(run.postingsDuring), run.lost,
+                      run.driftAfter, milliseconds(run.during.median), p99, milliseconds(run.during.max),
+                      quietP99 > 0 ? p99 / quietP99 : 0.0);
         out << line;
     }
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (!runs[r].child.message.empty())
+            out << "run " << r + 1 << ", exit status " << runs[r].child.exitStatus << ": "
+                << runs[r].child.message << "\n";
 }
 
 } // namespace
@@ -95,8 +103,16 @@ int LiveResults::failures() const {
     return n;
 }
 
+int LiveResults::endedZero() const {
+    int n = 0;
+    for (const auto& r : runs) n += r.child.exitStatus == 0;
+    return n;
+}
+
 bool LiveResults::failed() const {
-    return lost() != 0 || failures() != 0 || !clientFailures.empty() ||
+    bool driftLeft = false;
+    for (const auto& r : runs) driftLeft = driftLeft || r.driftAfter != 0;
+    return lost() != 0 || failures() != 0 || driftLeft || !clientFailures.empty() ||
            driftAfterBaseline != driftBefore;
 }
 
@@ -127,30 +143,50 @@ void printLiveReport(std::ostream& out, const LiveResults& results) {
     out << "\n";
     printSlowPostings(out, results.slowByStatement);
 
-    out << "correction, " << results.runName << (several ? ", the first run with clients" : "") << "\n";
-    printComparison(out, results.runs.front().child.figures, results.quietRun.figures,
-                    "with clients", "without");
+    // A program run from outside shows its wall time only.
+    if (results.runs.front().child.figures.count("statements")) {
+        out << "correction, " << results.runName << (several ? ", the first run with clients" : "") << "\n";
+        printComparison(out, results.runs.front().child.figures, results.quietRun.figures,
+                        "with clients", "without");
+        out << "\n";
+    }
+    printRuns(out, results.runs, results.baseline);
     out << "\n";
-    if (several) printRuns(out, results.runs);
 
     std::uint64_t postings = 0;
     std::int64_t retries = 0;
+    bool retriesKnown = false;
     double wall = 0;
+    std::size_t driftAfter = 0;
     for (const auto& r : results.runs) {
         postings += r.postings;
+        retriesKnown = retriesKnown || r.child.figures.count("retries");
         retries += figure(r.child.figures, "retries");
         wall += seconds(r.child.figures);
+        driftAfter += r.driftAfter;
     }
     const char* s = several ? "s" : "";
     out << "drift before the run: " << results.driftBefore << " values"
         << (results.settled ? " (settled copy)" : " (the backup's, kept)") << "; after the baseline: "
-        << results.driftAfterBaseline << "\n"
-        << "postings committed: " << postings << " while the clients ran with the run" << s << ", "
+        << results.driftAfterBaseline << "\n";
+    if (results.planted)
+        out << "drift planted before each run on " << results.hotProducts
+            << " products: " << results.runs.front().planted << " values the correction must write\n";
+    out << "postings committed: " << postings << " while the clients ran with the run" << s << ", "
         << results.duringRuns.postings << " of them during " << (several ? "a run" : "it") << "\n"
-        << "postings lost (values drifted after the run, clients stopped): " << results.lost() << "\n"
+        << "postings lost (values drifted after the run, clients stopped"
+        << (results.planted ? ", other than planted drift the run did not reach" : "")
+        << "): " << results.lost() << "\n"
+        << "drift found after the run" << s << " (clients stopped): " << driftAfter << " values\n"
         << "run failures: " << results.failures() << " of " << results.runs.size() + 1 << " runs ("
         << results.runs.size() << " with clients, 1 without)\n"
-        << "retries of the run" << s << " with clients: " << retries << "\n";
+        << "retries of the run" << s << " with clients: "
+        << (retriesKnown ? std::to_string(retries) : std::string("n/a (the program does not report them)"))
+        << "\n"
+        << "runs ended 0: " << results.endedZero() << " of " << results.runs.size() << "\n";
+    if (!results.quietRun.message.empty())
+        out << "the run without clients, exit status " << results.quietRun.exitStatus << ": "
+            << results.quietRun.message << "\n";
     for (const auto& f : results.clientFailures) out << "client failed: " << f << "\n";
     if (seconds(results.quietRun.figures) > 0)
         out << "wall time with clients / without: "

@@ -20,13 +20,18 @@ struct LiveRun {
     std::chrono::duration<double> time{0}; // the run's own stretch
     std::uint64_t postings = 0;       // committed while the tills ran
     std::uint64_t postingsDuring = 0; // of them started during the run
-    std::size_t lost = 0;             // values drifted afterwards
+    LatencySummary during;            // postings started during the run
+    std::size_t planted = 0;          // drifted values before the run, when drift was planted
+    std::size_t driftAfter = 0;       // values the drift check found afterwards, tills stopped
+    std::size_t lost = 0;             // of them, not left as planted: postings lost
 };
 
 // Everything `live` measured.
 struct LiveResults {
     int clients = 0;
     bool settled = true;
+    bool planted = false;        // drift planted on the hot products before each run
+    std::size_t hotProducts = 0; // products the postings went to, when chosen
     std::string runName;
     std::size_t driftBefore = 0;
     std::size_t driftAfterBaseline = 0;
@@ -39,7 +44,9 @@ struct LiveResults {
 
     std::size_t lost() const;
     int failures() const;
-    // A posting lost, a run failed, a client failed, or the tills alone moved the drift.
+    int endedZero() const; // runs with clients that ended with status 0
+    // A posting lost, a run failed or left drift, a client failed, or the tills alone
+    // moved the drift.
     bool failed() const;
 };
 

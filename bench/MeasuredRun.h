@@ -30,6 +30,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
 struct ChildCorrection {
     int exitStatus = -1; // -1: killed at its time limit, or by a signal
     Figures figures;     // what it printed; complete only when it ended with status 0
+    std::string message; // a failed program's own words, when they were captured
 };
 
 // Runs measureCorrection in a child process of its own, so that its CPU time and peak

@@ -5,7 +5,7 @@
 
 namespace vornel::bench {
 
-PostingMix::PostingMix(db::SqlConnection& connection, const std::optional<std::string>& product,
+PostingMix::PostingMix(db::SqlConnection& connection, const std::vector<std::string>& only,
                        double lendingShare)
     : lendingShare_(lendingShare) {
     if (lendingShare < 0 || lendingShare > 1) throw std::runtime_error("--lendings must lie in 0..1");
@@ -16,12 +16,17 @@ PostingMix::PostingMix(db::SqlConnection& connection, const std::optional<std::s
             warehouses_.push_back(*stocks.at(r, 0));
     if (warehouses_.empty()) throw std::runtime_error("no warehouse is recounted");
 
-    if (product) {
-        db::ResultSet row =
-            connection.execute("SELECT STOCK_QTY FROM PRODUCT WHERE PROD_ID = ?", {*product});
-        if (row.rowCount() == 0) throw std::runtime_error("no product " + *product);
-        if (row.at(0, 0) == "N") throw std::runtime_error("product " + *product + " keeps no stock");
-        sales_ = lendings_ = {{*product}, {1.0}};
+    if (!only.empty()) {
+        Weighted given;
+        for (const std::string& product : only) {
+            db::ResultSet row =
+                connection.execute("SELECT STOCK_QTY FROM PRODUCT WHERE PROD_ID = ?", {product});
+            if (row.rowCount() == 0) throw std::runtime_error("no product " + product);
+            if (row.at(0, 0) == "N") throw std::runtime_error("product " + product + " keeps no stock");
+            given.products.push_back(product);
+            given.upTo.push_back(static_cast<double>(given.products.size()));
+        }
+        sales_ = lendings_ = given;
         return;
     }
     sales_ = read(connection, "SAL_SUB");

@@ -3,7 +3,6 @@
 #include "db/SqlConnection.h"
 
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,8 +23,9 @@ struct Posting {
 // balances.
 class PostingMix {
 public:
-    // Reads the choices from the database; given a product id, every posting names it.
-    PostingMix(db::SqlConnection& connection, const std::optional<std::string>& product,
+    // Reads the choices from the database. Given product ids, every posting names one of
+    // them, each as often (a one-product run, or a hot spot); else every product may come.
+    PostingMix(db::SqlConnection& connection, const std::vector<std::string>& only,
                double lendingShare);
 
     Posting draw(std::mt19937_64& random) const;

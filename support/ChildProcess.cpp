@@ -47,7 +47,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     int open = errPipe[0] >= 0 ? 2 : 1;
     bool timedOut = false;
     auto deadline = std::chrono::steady_clock::now() +
-                    options.timeLimit.value_or(std::chrono::seconds::zero());
+                    options.timeLimit.value_or(std::chrono::milliseconds::zero());
     char buffer[4096];
     while (open > 0) {
         int wait = -1;

@@ -17,8 +17,9 @@ struct ProcessResult {
 struct ProcessOptions {
     // Each entry is set in the child's environment, or removed when it holds no value.
     std::map<std::string, std::optional<std::string>> environment;
-    // The child is killed when it runs longer; none: it may take as long as it takes.
-    std::optional<std::chrono::seconds> timeLimit;
+    // The child is killed (SIGKILL) when it runs longer; none: it may take as long as it
+    // takes. Milliseconds, so that a fault can be placed within a run.
+    std::optional<std::chrono::milliseconds> timeLimit;
     // Standard error goes to ours, as the child writes it, instead of into `errors`.
     bool passErrorsThrough = false;
 };

@@ -20,5 +20,9 @@ int runCommand(const std::vector<std::string>& args);
 // Posting clients at full speed without a run and during one; reports lost postings,
 // failed runs, retries, the run's wall time and the clients' posting latency.
 int liveCommand(const std::vector<std::string>& args);
+// Runs the correction program with a fault (the program killed, its server killed, its
+// journal's disk full) at random points and checks that every value it changed is in its
+// journal and that undoing the journal brings the state before the run back.
+int faultsCommand(const std::vector<std::string>& args);
 
 } // namespace vornel::bench

@@ -22,6 +22,8 @@ std::optional<std::int64_t> reportedRetries(const std::string& text) {
     return std::nullopt;
 }
 
+} // namespace
+
 // The program's error lines, else its last line of standard error.
 std::string failureMessage(const std::string& errors) {
     std::string message, last;
@@ -37,8 +39,6 @@ std::string failureMessage(const std::string& errors) {
     }
     return message.empty() ? last : message;
 }
-
-} // namespace
 
 ChildCorrection runCorrectionProgram(const std::filesystem::path& program,
                                      const ServerDatabase& database,

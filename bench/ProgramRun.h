@@ -21,4 +21,8 @@ ChildCorrection runCorrectionProgram(const std::filesystem::path& program,
                                      std::optional<std::chrono::seconds> timeLimit,
                                      const std::filesystem::path& journalFolder);
 
+// What a failed program said: its error lines ("vornel-batch: ..."), else the last line
+// of its standard error.
+std::string failureMessage(const std::string& errors);
+
 } // namespace vornel::bench

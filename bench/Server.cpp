@@ -56,10 +56,15 @@ std::filesystem::path defaultWorkFolder() {
 }
 
 ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem) {
+    return describeDatabase(folder, stem, env("VORNEL_TEST_SERVER", "127.0.0.1"));
+}
+
+ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem,
+                                const std::string& host) {
     openUp(folder);
     ServerDatabase d;
     d.file = std::filesystem::absolute(folder / (stem + ".fdb"));
-    d.name = env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + d.file.string();
+    d.name = host + ":" + d.file.string();
     d.definitionFile = folder / (stem + ".ini");
     support::writeConnectionDefinition(d.definitionFile, d.name, "SYSDBA", sysdbaPassword());
     return d;

@@ -35,8 +35,11 @@ private:
 // The default work folder: VORNEL_BENCH_DIR, else one per process under /tmp.
 std::filesystem::path defaultWorkFolder();
 
-// Names the database `stem`.fdb in `folder` and writes its definition file beside it.
+// Names the database `stem`.fdb in `folder` and writes its definition file beside it;
+// on the test server (VORNEL_TEST_SERVER, else 127.0.0.1), or on `host` ("host/port").
 ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem);
+ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem,
+                                const std::string& host);
 
 void createDatabase(const ServerDatabase& database);
 // Drops the database; an absent one is no error.

@@ -17,6 +17,10 @@ void usage() {
         "            [--clients K] [--baseline-seconds S] [--product ID] [--lendings F]\n"
         "            [--runs N] [--time-limit S] [--keep-drift] [--hot N] [--plant-drift]\n"
         "            [--program PATH]\n"
+        "  faults    --kind client,server,disk --trials N: the correction program killed,\n"
+        "            its server killed, its journal's disk full at random points; every\n"
+        "            changed value journaled, every undo back to the state before; the size\n"
+        "            options and --backup, [--program PATH] [--time-limit S]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
         "            [--timeline FILE]\n"
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "run") return vornel::bench::runCommand(args);
         if (command == "live") return vornel::bench::liveCommand(args);
+        if (command == "faults") return vornel::bench::faultsCommand(args);
         if (command == "generate") return vornel::bench::generateCommand(args);
         if (command == "correct") return vornel::bench::correctCommand(args);
         if (command == "compare") return vornel::bench::compareCommand(args);

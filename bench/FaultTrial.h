@@ -1,0 +1,67 @@
+#pragma once
+
+#include "bench/JournalCoverage.h"
+#include "bench/StoreState.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vornel::bench {
+
+class PrivateServer;
+
+enum class FaultKind { Client, Server, Disk };
+
+FaultKind parseFaultKind(const std::string& name);
+const char* faultKindName(FaultKind kind);
+
+// What goes wrong in one run of the correction program: nothing (a run to measure), or
+// the program killed, or its database server killed, `after` its start, or its journal
+// folder on a file system that fills up at `diskBytes`.
+struct Fault {
+    FaultKind kind = FaultKind::Client;
+    std::optional<std::chrono::milliseconds> after;
+    std::optional<std::size_t> diskBytes;
+};
+
+// Where trials run: copies restored from `backup` into `folder` on the test server, or
+// on `server` when given, corrected by `program`.
+struct TrialSetup {
+    std::filesystem::path backup;
+    std::filesystem::path folder;
+    std::filesystem::path program;
+    bool forcedWrites = true;
+    PrivateServer* server = nullptr;
+    std::chrono::seconds timeLimit{600};
+};
+
+struct TrialOutcome {
+    int number = 0; // 0: the run without a fault
+    Fault fault;
+    int runExit = -1; // -1: killed
+    double runSeconds = 0;
+    std::string runMessage;
+    std::uintmax_t journalBytes = 0;
+    bool journalFound = false;
+    std::string journalProblem; // a journal that could not be read, and why
+    std::size_t journalRows = 0;
+    std::size_t tornRows = 0;
+    JournalCoverage coverage;
+    std::optional<int> undoExit; // none: no journal to undo
+    StateDifference afterUndo;   // against the state before the run
+
+    std::size_t missing() const {
+        return coverage.missing.size() + coverage.scrapGone - coverage.scrapJournaled;
+    }
+    bool failed() const { return missing() != 0 || !afterUndo.empty() || !journalProblem.empty(); }
+};
+
+// One trial: restores a copy, reads its state, runs the correction program with the
+// fault, reads the state again and matches every changed value with the run's journal,
+// undoes the journal with the program and compares the state with the one before.
+TrialOutcome runFaultTrial(const TrialSetup& setup, const Fault& fault, int number);
+
+} // namespace vornel::bench

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/Value.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vornel::bench {
+
+// One row of a change journal. Ids are Big5 bytes, as the database holds them.
+struct JournalRow {
+    std::string table;
+    std::string product;
+    std::string warehouse;
+    std::string column;
+    db::Value before;
+    db::Value written;
+};
+
+struct JournalRows {
+    std::vector<JournalRow> rows;
+    std::size_t torn = 0; // rows cut short (a run that died while writing one)
+};
+
+// Reads a journal as a reader outside the programs would: "#" lines are skipped wherever
+// they stand, the first other line names the columns, and each row's fields are taken by
+// those names (table, product, warehouse, column, before, written; product_bytes and
+// warehouse_bytes, when present and filled, give an id's bytes in hex). Columns it does
+// not know are left alone.
+JournalRows readJournalRows(const std::filesystem::path& file);
+
+} // namespace vornel::bench

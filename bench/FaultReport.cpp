@@ -29,7 +29,8 @@ std::string statuses(const std::map<std::string, int>& counts) {
 } // namespace
 
 void printTrial(std::ostream& out, const TrialOutcome& t) {
-    out << faultKindName(t.fault.kind) << " " << t.number << ": " << faultText(t.fault) << "; run exit "
+    out << faultKindName(t.fault.kind) << " " << t.number << ": " << faultText(t.fault)
+        << (t.fault.after && !t.struck ? " (the run had ended)" : "") << "; run exit "
         << t.runExit << " after " << std::fixed << std::setprecision(2) << t.runSeconds << " s";
     if (!t.runMessage.empty()) out << " (" << t.runMessage << ")";
     out << "\n    changed " << t.coverage.changed << " values";
@@ -41,11 +42,16 @@ void printTrial(std::ostream& out, const TrialOutcome& t) {
     if (!t.journalProblem.empty()) out << ", unreadable: " << t.journalProblem;
     out << "; undo exit " << (t.undoExit ? std::to_string(*t.undoExit) : std::string("-"))
         << "; after undo " << t.afterUndo.size() << " differences" << (t.failed() ? "  FAILED" : "") << "\n";
+    // The values the undo left wrong tell more than the scrap lines every run deletes.
+    const std::size_t shown = 5;
+    for (std::size_t i = 0; i < t.afterUndo.values.size() && i < shown; ++i)
+        out << "    after undo: " << describe(t.afterUndo.values[i]) << " (before -> after undo)\n";
+    if (t.afterUndo.values.size() > shown) out << "    ...\n";
 }
 
 void printFaultSummary(std::ostream& out, FaultKind kind, const std::vector<TrialOutcome>& trials) {
     std::size_t changed = 0, journaled = 0, missing = 0, otherBefore = 0, scrapGone = 0,
-                scrapJournaled = 0, missingTrials = 0, undoFailed = 0, failed = 0;
+                scrapJournaled = 0, missingTrials = 0, undoFailed = 0, failed = 0, struck = 0;
     std::map<std::string, int> runExits, undoExits;
     const TrialOutcome* firstFailed = nullptr;
     for (const TrialOutcome& t : trials) {
@@ -58,11 +64,19 @@ void printFaultSummary(std::ostream& out, FaultKind kind, const std::vector<Tria
         missingTrials += t.missing() != 0;
         undoFailed += !t.afterUndo.empty();
         failed += t.failed();
+        struck += t.struck;
         ++runExits[std::to_string(t.runExit)];
         ++undoExits[t.undoExit ? std::to_string(*t.undoExit) : "none (no journal)"];
         if (t.failed() && !firstFailed) firstFailed = &t;
     }
+    // A trial that lost values tells more than one where only scrap lines are missing.
+    for (const TrialOutcome& t : trials)
+        if (!t.coverage.missing.empty() || !t.afterUndo.values.empty()) {
+            firstFailed = &t;
+            break;
+        }
     out << "\n" << faultKindName(kind) << ": " << trials.size() << " trials (the first without a fault)\n"
+        << "  faults that struck a running run:  " << struck << " of " << trials.size() - 1 << "\n"
         << "  run exit statuses:                 " << statuses(runExits) << "\n"
         << "  values changed in the database:    " << changed << ", and scrap lines deleted: " << scrapGone << "\n"
         << "  values journaled:                  " << journaled << ", scrap lines: " << scrapJournaled << "\n"
@@ -74,7 +88,7 @@ void printFaultSummary(std::ostream& out, FaultKind kind, const std::vector<Tria
         << "  trials failed:                     " << failed << " of " << trials.size() << "\n";
     if (!firstFailed) return;
     const TrialOutcome& t = *firstFailed;
-    out << "  first failed trial: " << faultKindName(kind) << " " << t.number << " (" << faultText(t.fault)
+    out << "  first failed trial (one with values lost, where there is one): " << faultKindName(kind) << " " << t.number << " (" << faultText(t.fault)
         << ", run exit " << t.runExit << ")\n";
     const std::size_t shown = 15;
     std::size_t n = 0;

@@ -20,6 +20,7 @@ struct ProgramEnd {
     int exit = -1;
     double seconds = 0;
     std::string errors;
+    bool struck = false; // the fault came while the program ran
 };
 
 ProgramEnd runProgram(const TrialSetup& setup, const std::vector<std::string>& args,
@@ -33,7 +34,7 @@ ProgramEnd runProgram(const TrialSetup& setup, const std::vector<std::string>& a
     support::ProcessResult r = support::runProcess(setup.program.string(), args, options);
     return {r.exitStatus,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            std::move(r.errors)};
+            std::move(r.errors), killAfter && r.exitStatus == -1};
 }
 
 // The run, with its fault.
@@ -46,12 +47,17 @@ ProgramEnd correct(const TrialSetup& setup, const Fault& fault, const ServerData
     if (fault.kind == FaultKind::Server && fault.after) {
         auto run = std::async(std::launch::async,
                               [&] { return runProgram(setup, args, journalFolder, std::nullopt); });
-        if (run.wait_for(*fault.after) == std::future_status::timeout) setup.server->kill();
+        const bool struck = run.wait_for(*fault.after) == std::future_status::timeout;
+        if (struck) setup.server->kill();
         ProgramEnd end = run.get();
         setup.server->start();
+        end.struck = struck;
         return end;
     }
-    return runProgram(setup, args, journalFolder, std::nullopt);
+    ProgramEnd end = runProgram(setup, args, journalFolder, std::nullopt);
+    // A full disk shows in the journal: it is shorter than the file system allows.
+    end.struck = fault.diskBytes.has_value() && end.exit != 0;
+    return end;
 }
 
 } // namespace
@@ -95,6 +101,7 @@ TrialOutcome runFaultTrial(const TrialSetup& setup, const Fault& fault, int numb
     ProgramEnd run = correct(setup, fault, copy, journalFolder);
     outcome.runExit = run.exit;
     outcome.runSeconds = run.seconds;
+    outcome.struck = run.struck;
     if (run.exit > 0) outcome.runMessage = failureMessage(run.errors);
 
     const StateDifference changed = compareStates(before, readStoreState(copy.definitionFile));

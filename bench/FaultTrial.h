@@ -42,6 +42,7 @@ struct TrialOutcome {
     int number = 0; // 0: the run without a fault
     Fault fault;
     int runExit = -1; // -1: killed
+    bool struck = false; // the fault came before the run ended by itself
     double runSeconds = 0;
     std::string runMessage;
     std::uintmax_t journalBytes = 0;

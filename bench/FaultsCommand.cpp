@@ -43,6 +43,9 @@ std::vector<TrialOutcome> runTrials(FaultKind kind, int count, TrialSetup setup,
     printTrial(std::cout, trials.back());
     const auto runTime = std::chrono::milliseconds(static_cast<long long>(trials.front().runSeconds * 1000));
     const std::size_t journalBytes = std::max<std::uintmax_t>(trials.front().journalBytes, 4096);
+    if (kind == FaultKind::Disk && trials.front().journalBytes <= 4096)
+        std::cout << "the whole journal fits in one page of the file system, which never fills: "
+                     "use a larger store\n";
     for (int n = 1; n <= count; ++n) {
         Fault fault{kind, std::nullopt, std::nullopt};
         if (kind == FaultKind::Disk)
@@ -82,7 +85,7 @@ int faultsCommand(const std::vector<std::string>& args) {
               << shape.lines << " document lines with the backup's drift kept, forced writes "
               << (shape.forcedWrites ? "on" : "off") << "; " << setup.program.string() << "\n\n";
 
-    std::mt19937_64 random(shape.seed);
+    std::mt19937_64 random(static_cast<std::uint64_t>(options.integer("trial-seed", 1)));
     std::vector<std::pair<FaultKind, std::vector<TrialOutcome>>> results;
     for (FaultKind kind : kinds) results.emplace_back(kind, runTrials(kind, count, setup, random));
 

@@ -20,7 +20,7 @@ void usage() {
         "  faults    --kind client,server,disk --trials N: the correction program killed,\n"
         "            its server killed, its journal's disk full at random points; every\n"
         "            changed value journaled, every undo back to the state before; the size\n"
-        "            options and --backup, [--program PATH] [--time-limit S]\n"
+        "            options and --backup, [--program PATH] [--time-limit S] [--trial-seed N]\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
         "            [--timeline FILE]\n"

@@ -33,6 +33,8 @@ void printTrial(std::ostream& out, const TrialOutcome& t) {
         << (t.fault.after && !t.struck ? " (the run had ended)" : "") << "; run exit "
         << t.runExit << " after " << std::fixed << std::setprecision(2) << t.runSeconds << " s";
     if (!t.runMessage.empty()) out << " (" << t.runMessage << ")";
+    if (t.attachmentLingered >= 0.05)
+        out << "; its attachment ended " << t.attachmentLingered << " s later";
     out << "\n    changed " << t.coverage.changed << " values";
     if (t.coverage.scrapGone) out << " and deleted " << t.coverage.scrapGone << " scrap lines";
     out << "; journal: " << (t.journalFound ? std::to_string(t.journalRows) + " rows" : std::string("none"));

@@ -8,7 +8,10 @@
 #include "recount/Journal.h"
 #include "support/ChildProcess.h"
 
+#include "db/SqlConnection.h"
+
 #include <future>
+#include <thread>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -60,6 +63,26 @@ ProgramEnd correct(const TrialSetup& setup, const Fault& fault, const ServerData
     return end;
 }
 
+// A killed program's last request goes on in the server: a commit it had sent still lands
+// after the program is gone. The state is read once the server has let go of every
+// attachment but ours (the copy is the trial's own); returns how long that took.
+double waitUntilAlone(const ServerDatabase& copy) {
+    db::SqlConnection connection(copy.definitionFile);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(60);
+    for (;;) {
+        // Each statement is a transaction of its own, so each sees the monitoring tables anew.
+        db::ResultSet others = connection.execute(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS"
+            " WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+        if (others.at(0, 0) == "0") break;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the killed program's attachment did not end within 60 s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 } // namespace
 
 FaultKind parseFaultKind(const std::string& name) {
@@ -103,6 +126,7 @@ TrialOutcome runFaultTrial(const TrialSetup& setup, const Fault& fault, int numb
     outcome.runSeconds = run.seconds;
     outcome.struck = run.struck;
     if (run.exit > 0) outcome.runMessage = failureMessage(run.errors);
+    outcome.attachmentLingered = waitUntilAlone(copy);
 
     const StateDifference changed = compareStates(before, readStoreState(copy.definitionFile));
     std::vector<fs::path> journals = recount::journalFiles(journalFolder);

@@ -45,6 +45,7 @@ struct TrialOutcome {
     bool struck = false; // the fault came before the run ended by itself
     double runSeconds = 0;
     std::string runMessage;
+    double attachmentLingered = 0; // seconds the server still held the program's attachment
     std::uintmax_t journalBytes = 0;
     bool journalFound = false;
     std::string journalProblem; // a journal that could not be read, and why

@@ -68,6 +68,7 @@ ProgramEnd correct(const TrialSetup& setup, const Fault& fault, const ServerData
 // attachment but ours (the copy is the trial's own); returns how long that took.
 double waitUntilAlone(const ServerDatabase& copy) {
     db::SqlConnection connection(copy.definitionFile);
+    connection.open();
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::seconds(60);
     for (;;) {

@@ -34,6 +34,7 @@ std::set<std::string> changed(const Quantities& before, const Quantities& after)
 std::set<std::string> changed(const recount::Journal& journal) {
     std::map<std::string, std::pair<std::string, std::string>> cells;
     for (const auto& e : journal.entries) {
+        if (e.column == "*") continue;
         std::string cell = db::utf8FromBig5(e.product) + "," + e.table + "," +
                            db::utf8FromBig5(e.warehouse) + "," + e.column;
         auto [it, first] = cells.emplace(cell, std::make_pair(e.before.value_or(""), ""));
@@ -47,7 +48,8 @@ std::set<std::string> changed(const recount::Journal& journal) {
 // Every row of the tables a run writes, sorted.
 std::vector<std::vector<std::string>> balances(TestDatabase& database) {
     auto rows = database.rows("SELECT 'S', PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY, NULL FROM STORE_QTY "
-                              "UNION ALL SELECT 'P', PROD_ID, NULL, BEFORE_QTY, NOW_QTY, LEND_QTY, STD_COST FROM PRODUCT");
+                              "UNION ALL SELECT 'P', PROD_ID, NULL, BEFORE_QTY, NOW_QTY, LEND_QTY, STD_COST FROM PRODUCT "
+                              "UNION ALL SELECT 'V', PROD_ID, STOCK_ID, QTY, BILL_DATE, NULL, NULL FROM VOID_SUB");
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -79,6 +81,8 @@ protected:
 };
 
 TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
+    // Scrap lines without a product and without a key: both copies are deleted and come back.
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02')");
     for (const std::string product : {"", "品A"}) {
         SCOPED_TRACE(product.empty() ? "every product" : "one product");
         const Quantities drifted = quantities(database);
@@ -108,10 +112,13 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         ASSERT_EQ(::stat(file.c_str(), &fileStat), 0);
         EXPECT_EQ(fileStat.st_mode & 0077, 0u);
         const std::string text = readFile(file);
-        // The test password may be part of the test database's path.
+        // The test password may be part of the test database's path, which the header names
+        // as the definition does and as the server does.
         std::string withoutPath = text;
-        withoutPath.erase(withoutPath.find(database.databaseName()), database.databaseName().size());
+        const std::string path = database.databaseName().substr(database.databaseName().find(':') + 1);
+        for (size_t at; (at = withoutPath.find(path)) != std::string::npos;) withoutPath.erase(at, path.size());
         EXPECT_EQ(withoutPath.find(testPassword()), std::string::npos);
+        EXPECT_THAT(text, HasSubstr("\n# database identity: created "));
         EXPECT_THAT(text, HasSubstr("\nSTORE_QTY,品A,W"));
 
         BatchResult list = batch({"--journals"});

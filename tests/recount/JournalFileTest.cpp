@@ -32,7 +32,7 @@ TEST_P(JournalIdTest, IdsReadAsTextAndComeBackAsTheirBytes) {
     fs::path file;
     {
         recount::JournalWriter writer({folder, "test", 90}, {});
-        writer.record({"STORE_QTY", c.big5, c.big5, "NOW_QTY", std::nullopt, "1.500", "t"});
+        writer.committed(writer.writeAhead({{"STORE_QTY", c.big5, c.big5, "NOW_QTY", std::nullopt, "1.500", "t"}}));
         file = writer.file();
     }
     std::ifstream in(file);
@@ -53,7 +53,7 @@ TEST_P(JournalIdTest, IdsReadAsTextAndComeBackAsTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, JournalIdTest,
-    ::testing::Values(IdCase{"Ascii", "P1", "STORE_QTY,P1,P1,NOW_QTY,,1.500,t,,"},
+    ::testing::Values(IdCase{"Ascii", "P1", "STORE_QTY,P1,P1,NOW_QTY,,1.500,t,,,1\n# committed: 1 "},
                       IdCase{"Chinese", db::big5FromUtf8("品A茶"), "STORE_QTY,品A茶,品A茶,NOW_QTY"},
                       IdCase{"NoUnicodeForm", std::string("P\x81\x40X"), ""},
                       IdCase{"Separators", "A,\"B\"", "\"A,\"\"B\"\"\""}),
@@ -67,7 +67,7 @@ TEST(JournalHeaderTest, CompletedRunSaysSoWithItsEndTime) {
         header.mode = "all products";
         header.database = "127.0.0.1:/db/stock.fdb";
         recount::JournalWriter writer({folder, "window", 90}, header);
-        writer.record({"PRODUCT", "P1", "", "NOW_QTY", "99.000", "17.000", "t"});
+        writer.committed(writer.writeAhead({{"PRODUCT", "P1", "", "NOW_QTY", "99.000", "17.000", "t"}}));
         writer.complete();
         file = writer.file();
     }

@@ -4,6 +4,7 @@
 #include "db/TextCodec.h"
 #include "recount/Journal.h"
 #include "support/Till.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -214,6 +215,58 @@ TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
     EXPECT_TRUE(journal.header.ended.empty());
     EXPECT_FALSE(journal.entries.empty());
     EXPECT_EQ(changed(journal), changed(drifted, quantities(database)));
+}
+
+// The journal's file may grow by a few rows only (a full disk): the run stops before the
+// group it cannot journal commits, and an undo of what it left brings every value back.
+TEST_F(JournalTest, JournalThatCannotBeWrittenStopsTheRunBeforeItsGroupCommits) {
+    for (int kilobytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+        const auto driftedRows = balances(database);
+        support::ProcessOptions limited;
+        limited.environment["VORNEL_CONNECTIONS"] = std::nullopt;
+        support::ProcessResult run = support::runProcess(
+            "bash",
+            {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", VORNEL_BATCH,
+             "--connections", database.definitionFile().string(), "--journal-dir", folder.string()},
+            limited);
+        ASSERT_EQ(run.exitStatus, 1) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr("cannot write the journal"));
+        const fs::path file = journalNamed(run.errors);
+        ASSERT_TRUE(fs::exists(file)) << run.errors;
+        EXPECT_NE(balances(database), driftedRows) << "the run changed nothing before the journal filled";
+
+        BatchResult undo = batch({"--undo", file.string()});
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_EQ(balances(database), driftedRows);
+    }
+}
+
+TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = journalNamed(run.err);
+
+    // Another store, reached through a definition of the same text but another file.
+    TestDatabase other{"journal-other"};
+    fillDriftedStock(other);
+    const auto otherRows = balances(other);
+    auto onOther = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--connections", other.definitionFile().string(),
+                                           "--journal-dir", folder.string()});
+        return runBatch(arguments);
+    };
+    for (bool check : {true, false}) {
+        BatchResult refused = onOther(check ? std::vector<std::string>{"--undo", file.string(), "--check"}
+                                            : std::vector<std::string>{"--undo", file.string()});
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        EXPECT_THAT(refused.err, HasSubstr("the journal was made on another database (" + database.databaseName()));
+        EXPECT_THAT(refused.err, HasSubstr(other.databaseName()));
+        EXPECT_EQ(balances(other), otherRows);
+    }
+    BatchResult forced = onOther({"--undo", file.string(), "--force-database"});
+    EXPECT_NE(forced.status, 1) << forced.out << forced.err;
+    EXPECT_THAT(forced.err, HasSubstr("warning: the journal was made on another database"));
 }
 
 TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {

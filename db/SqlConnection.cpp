@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <unordered_map>
@@ -173,15 +174,19 @@ void SqlConnection::retryingConflicts(bool patient, const std::function<void()>&
             const auto waited = std::chrono::steady_clock::now() - started;
             if (!patient && attempts >= retry_.attempts) throw;
             if (patient && waited + pause > retry_.patience) {
-                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-                throw DbError(std::string(e.what()) + " (another transaction held the row for " +
-                                  std::to_string(seconds) + " s, " + std::to_string(attempts) +
-                                  " attempts)",
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.1f",
+                              std::chrono::duration<double>(waited).count());
+                throw DbError(std::string(e.what()) + " (other transactions held the row for " +
+                                  seconds + " s, " + std::to_string(attempts) + " attempts)",
                               e.engineCodes(), e.sqlCode(), e.statement());
             }
         }
         ++counters_.retries;
-        // Between half and all of the pause: writers that met each other part again.
+        // A conflict after a wait comes as the holder commits: the row is free right now,
+        // before a till's next posting takes it. Later, between half and all of a growing
+        // pause, so that writers that met each other part again.
+        if (attempts == 1) continue;
         std::uniform_int_distribution<long> share(pause.count() / 2, pause.count());
         std::this_thread::sleep_for(std::chrono::milliseconds(share(jitter_)));
         pause = std::min(pause * 2, retry_.longestPause);

@@ -35,6 +35,15 @@ int runUndo(const Options& options) {
         database, journal, journalSettings(options), {options.check, options.forceDatabase},
         [&](const recount::UndoOutcome& o) {
             const recount::JournalEntry& e = o.row.entry;
+            if (e.column == recount::journal_format::kWholeRow) {
+                const bool putBack = e.before.has_value();
+                std::cout << (o.restored ? restoredVerb : skippedVerb) << ": " << e.table
+                          << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
+                          << (putBack ? *e.before : *e.written)
+                          << (o.restored ? "" : putBack ? " (a row with the same key is there)" : " (no such row)")
+                          << '\n';
+                return;
+            }
             if (o.restored)
                 std::cout << restoredVerb << ": " << place(e) << ": " << shown(e.written) << " -> "
                           << shown(e.before) << '\n';

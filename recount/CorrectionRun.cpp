@@ -64,9 +64,7 @@ std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     header.mode = context_.singleProductMode() ? "one product" : "all products";
     if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.state.targetProduct);
     header.database = connection.params().get("Database").value_or("");
-    db::DatabaseIdentity identity = db::identifyDatabase(connection);
-    header.databaseIdentity = identity.identity;
-    header.databaseFile = identity.file;
+    header.databaseIdentity = db::identifyDatabase(connection);
     header.version = VORNEL_VERSION;
     auto journal = std::make_unique<JournalWriter>(*journalSettings_, std::move(header));
     journalFile_ = journal->file();

@@ -104,7 +104,6 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     text += "# product: " + oneLine(header.product) + "\n";
     text += "# database: " + oneLine(header.database) + "\n";
     text += "# database identity: " + oneLine(header.databaseIdentity) + "\n";
-    text += "# database file: " + oneLine(header.databaseFile) + "\n";
     text += "# version: " + oneLine(header.version) + "\n";
     text += std::string(journal_format::kColumns) + "\n";
     append(text);

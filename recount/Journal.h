@@ -37,10 +37,9 @@ struct JournalHeader {
     std::string mode;    // "all products", "one product", "undo of FILE"
     std::string product; // empty for every product
     std::string database; // the definition file's Database key, never the password
-    // What the server says of the database itself (creation time, page size): a journal is
+    // What the server says of the database itself (db::identifyDatabase): a journal is
     // undone only where this is the same. Empty in journals written before it was kept.
     std::string databaseIdentity;
-    std::string databaseFile; // the server's own name of the file, for people
     std::string version;
 };
 

@@ -95,7 +95,6 @@ void readHeaderLine(JournalHeader& h, const std::string& line) {
     else if (key == "product") h.product = value;
     else if (key == "database") h.database = value;
     else if (key == "database identity") h.databaseIdentity = value;
-    else if (key == "database file") h.databaseFile = value;
     else if (key == "version") h.version = value;
 }
 

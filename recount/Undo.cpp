@@ -72,12 +72,12 @@ void refuseAnotherDatabase(db::SqlConnection& connection, const JournalReader& j
                            const UndoOptions& options, UndoSummary& summary) {
     const JournalHeader& h = journal.header();
     const std::string database = connection.params().get("Database").value_or("");
-    const db::DatabaseIdentity here = db::identifyDatabase(connection);
+    const std::string here = db::identifyDatabase(connection);
     // Journals from before identities were kept can only be told by the name.
-    const bool same = h.databaseIdentity.empty() ? h.database == database : h.databaseIdentity == here.identity;
+    const bool same = h.databaseIdentity.empty() ? h.database == database : h.databaseIdentity == here;
     if (same) return;
     std::string made = h.database + (h.databaseIdentity.empty() ? "" : ", " + h.databaseIdentity);
-    std::string given = database + ", " + here.identity;
+    std::string given = database + ", " + here;
     std::string text = "the journal was made on another database (" + made + ") than the definition opens (" +
                        given + ")";
     if (!options.forceDatabase)
@@ -153,9 +153,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
     header.mode = "undo of " + file.filename().string();
     header.product = journal.header().product;
     header.database = connection.params().get("Database").value_or("");
-    const db::DatabaseIdentity identity = db::identifyDatabase(connection);
-    header.databaseIdentity = identity.identity;
-    header.databaseFile = identity.file;
+    header.databaseIdentity = db::identifyDatabase(connection);
     header.version = VORNEL_VERSION;
     JournalWriter undoJournal(settings, std::move(header));
     summary.journal = undoJournal.file();

@@ -53,6 +53,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string file = optionValue(arguments, i, "--undo");
             if (file.empty()) throw UsageError("--undo needs a journal file");
             options.undo = file;
+        } else if (argument == "--force-database") {
+            options.forceDatabase = true;
         } else if (argument == "--journals") {
             options.journals = true;
         } else {
@@ -61,6 +63,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
     if (formatGiven && (!options.check || options.undo)) throw UsageError("--format goes with --check");
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
+    if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
@@ -70,7 +73,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [PRODUCT]
        vornel-batch --check [--format text|csv] [--connections FILE] [PRODUCT]
-       vornel-batch --undo JOURNAL [--check] [--connections FILE] [--journal-dir DIR]
+       vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
+                    [--journal-dir DIR]
        vornel-batch --journals [--journal-dir DIR]
        vornel-batch --help
 
@@ -82,17 +86,25 @@ Every statement, or short group of writes, commits on its own; a failed run leav
 it already wrote, and running it again rebuilds the values.
   The log lines go to standard output, one per line, in UTF-8. Progress goes to standard
 error: a live line when it is a terminal, plain stage lines otherwise.
+  A write that meets a row a till holds runs again; a busy row delays the run for up to
+VORNEL_CONFLICT_SECONDS seconds (default 120) before the run fails on it.
 
   Every value the correction changes is recorded, with the value before and the value
 written, in a change journal: a CSV file per run in the journal folder, named by the
-run's start time. The folder is VORNEL_JOURNAL_DIR, else $XDG_DATA_HOME/vornel/journal,
+run's start time. Each group of writes is on disk in the journal before it commits, so
+a run that dies leaves every value it changed in its journal. The scrap lines it
+deletes are recorded whole. The folder is VORNEL_JOURNAL_DIR, else $XDG_DATA_HOME/vornel/journal,
 else ~/.local/share/vornel/journal; journals older than VORNEL_JOURNAL_DAYS days
 (default 90) are removed when a run starts. Standard error names the run's journal.
 
 With --undo JOURNAL: puts back each value of the journal, newest first, where the
 column still holds what the run wrote; a value that moved since (a posting, a later
-run) is left alone and listed. The undo writes a journal of its own. With --check it
-only lists what it would restore and what it would skip.
+run) is left alone and listed; deleted scrap lines come back where no line with the same
+key is there. The journal is read whole first: a malformed line fails the undo before
+anything is written. An undo runs only on the database the journal was made on (the
+definition's Database and the server's creation time of the database), unless
+--force-database is given, and never while a correction runs. The undo writes a journal
+of its own. With --check it only lists what it would restore and what it would skip.
 
 With --journals: lists the journals of the folder, newest first: start time, mode,
 values changed, whether the run completed, file.
@@ -115,6 +127,8 @@ Options:
                        /etc/vornel/dbxconnections.ini (section [Kestrune])
   --journal-dir DIR    the folder of the change journals
   --undo JOURNAL       undo the run that wrote JOURNAL
+  --force-database     with --undo: undo on the database the definition names even
+                       when the journal was made on another one
   --journals           list the recent runs' journals
   --help               show this text
   --                   ends the options (for a product id beginning with "-")

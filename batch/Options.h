@@ -21,6 +21,7 @@ struct Options {
     // folder), a journal to undo, or the list of recent ones.
     std::optional<std::filesystem::path> journalDir;
     std::optional<std::filesystem::path> undo;
+    bool forceDatabase = false; // undo a journal made on another database
     bool journals = false;
 };
 

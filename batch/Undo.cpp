@@ -20,25 +20,43 @@ std::string shown(const db::Value& v) { return v ? *v : "null"; }
 } // namespace
 
 int runUndo(const Options& options) {
-    recount::Journal journal = recount::readJournal(*options.undo);
+    const recount::JournalReader journal(*options.undo);
+    if (journal.cutOffLine())
+        std::cerr << "vornel-batch: line " << journal.cutOffLine()
+                  << " of the journal was cut off when its run ended: passed over\n";
+    if (journal.unmarkedRows())
+        std::cerr << "vornel-batch: " << journal.unmarkedRows()
+                  << " values of the journal were written ahead of a commit that is not "
+                     "marked: each is restored only where the column holds what the run wrote\n";
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
-    recount::UndoReport report =
-        recount::undoJournal(database, journal, *options.undo, journalSettings(options), options.check);
-
     const char* restoredVerb = options.check ? "would restore" : "restored";
     const char* skippedVerb = options.check ? "would skip" : "skipped";
-    for (const auto& e : report.restored)
-        std::cout << restoredVerb << ": " << place(e) << ": " << shown(e.written) << " -> "
-                  << shown(e.before) << '\n';
-    for (const auto& s : report.skipped)
-        std::cout << skippedVerb << ": " << place(s.entry) << ": the run wrote "
-                  << shown(s.entry.written) << ", it now holds "
-                  << (s.rowGone ? std::string("no row") : shown(s.now)) << '\n';
-    std::cout << report.restored.size() << " values " << restoredVerb << ", "
-              << report.skipped.size() << " " << skippedVerb << '\n'
+    const recount::UndoSummary summary = recount::undoJournal(
+        database, journal, journalSettings(options), {options.check, options.forceDatabase},
+        [&](const recount::UndoOutcome& o) {
+            const recount::JournalEntry& e = o.row.entry;
+            if (e.column == recount::journal_format::kWholeRow) {
+                const bool putBack = e.before.has_value();
+                std::cout << (o.restored ? restoredVerb : skippedVerb) << ": " << e.table
+                          << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
+                          << (putBack ? *e.before : *e.written)
+                          << (o.restored ? "" : putBack ? " (a row with the same key is there)" : " (no such row)")
+                          << '\n';
+                return;
+            }
+            if (o.restored)
+                std::cout << restoredVerb << ": " << place(e) << ": " << shown(e.written) << " -> "
+                          << shown(e.before) << '\n';
+            else
+                std::cout << skippedVerb << ": " << place(e) << ": the run wrote " << shown(e.written)
+                          << ", it now holds " << (o.rowGone ? std::string("no row") : shown(o.now)) << '\n';
+        });
+    if (!summary.databaseWarning.empty()) std::cerr << "vornel-batch: warning: " << summary.databaseWarning << '\n';
+    std::cout << summary.restored << " values " << restoredVerb << ", " << summary.skipped << " "
+              << skippedVerb << '\n'
               << std::flush;
-    if (report.journal) std::cerr << "journal: " << report.journal->string() << '\n';
-    return report.skipped.empty() ? kDone : kDrift;
+    if (summary.journal) std::cerr << "journal: " << summary.journal->string() << '\n';
+    return summary.skipped == 0 ? kDone : kDrift;
 }
 
 } // namespace vornel::batch

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -131,11 +133,12 @@ void SqlConnection::open() {
     attachment_ = std::move(attachment);
 }
 
-std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
+std::vector<char> SqlConnection::transactionParameters(Isolation isolation) const {
+    const bool readOnly = isolation == Isolation::ReadOnlySnapshot;
     std::vector<char> tpb{isc_tpb_version3};
     tpb.push_back(readOnly ? isc_tpb_read : isc_tpb_write);
-    std::string isolation = lower(params_.get("Interbase TransIsolation").value_or(""));
-    if (isolation == "repeatableread" || readOnly) {
+    std::string isolationName = lower(params_.get("Interbase TransIsolation").value_or(""));
+    if (isolationName == "repeatableread" || isolation != Isolation::Configured) {
         tpb.push_back(isc_tpb_concurrency);
     } else {
         tpb.push_back(isc_tpb_read_committed);
@@ -146,21 +149,54 @@ std::vector<char> SqlConnection::transactionParameters(bool readOnly) const {
     return tpb;
 }
 
-ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
+ConflictRetry conflictRetryFromEnvironment() {
+    ConflictRetry retry;
+    if (const char* text = std::getenv("VORNEL_CONFLICT_SECONDS"); text && *text) {
+        char* end = nullptr;
+        long seconds = std::strtol(text, &end, 10);
+        if (*end == '\0' && seconds >= 1 && seconds <= 86400) retry.patience = std::chrono::seconds(seconds);
+    }
+    return retry;
+}
+
+void SqlConnection::retryingConflicts(bool patient, const std::function<void()>& attempt) {
+    const auto started = std::chrono::steady_clock::now();
     auto pause = retry_.firstPause;
-    for (int attempt = 1;; ++attempt) {
+    for (int attempts = 1;; ++attempts) {
         throwIfCancelled();
         try {
-            return executeOnce(sql, params, maxRows);
+            attempt();
+            return;
         } catch (const DbError& e) {
-            // The failed transaction was rolled back: running the statement again is
-            // safe. Anything but a conflict is a real fault.
-            if (!e.isConcurrencyConflict() || attempt >= retry_.attempts) throw;
+            // The failed transaction was rolled back: running it again is safe. Anything
+            // but a conflict is a real fault.
+            if (!e.isConcurrencyConflict()) throw;
+            const auto waited = std::chrono::steady_clock::now() - started;
+            if (!patient && attempts >= retry_.attempts) throw;
+            if (patient && waited + pause > retry_.patience) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.1f",
+                              std::chrono::duration<double>(waited).count());
+                throw DbError(std::string(e.what()) + " (other transactions held the row for " +
+                                  seconds + " s, " + std::to_string(attempts) + " attempts)",
+                              e.engineCodes(), e.sqlCode(), e.statement());
+            }
         }
         ++counters_.retries;
-        std::this_thread::sleep_for(pause);
+        // A conflict after a wait comes as the holder commits: the row is free right now,
+        // before a till's next posting takes it. Later, between half and all of a growing
+        // pause, so that writers that met each other part again.
+        if (attempts == 1) continue;
+        std::uniform_int_distribution<long> share(pause.count() / 2, pause.count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(share(jitter_)));
         pause = std::min(pause * 2, retry_.longestPause);
     }
+}
+
+ResultSet SqlConnection::execute(std::string_view sql, const Params& params, size_t maxRows) {
+    ResultSet result;
+    retryingConflicts(false, [&] { result = executeOnce(sql, params, maxRows); });
+    return result;
 }
 
 ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params, size_t maxRows) {
@@ -168,7 +204,7 @@ ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params,
     // A cancel that came while connecting found no attachment to reach.
     throwIfCancelled();
     auto started = std::chrono::steady_clock::now();
-    Transaction tr(*attachment_, transactionParameters(false));
+    Transaction tr(*attachment_, transactionParameters(Isolation::Configured));
     RunOptions options = options_;
     options.maxRows = maxRows;
     ++counters_.statements;
@@ -180,36 +216,32 @@ ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params,
 }
 
 void SqlConnection::readOnly(const std::function<void(const QueryFn&)>& work) {
-    inTransaction(true, work);
+    inTransaction(Isolation::ReadOnlySnapshot, work);
 }
 
 void SqlConnection::transaction(const std::function<void(const QueryFn&)>& work) {
-    inTransaction(false, work);
+    inTransaction(Isolation::Configured, work);
 }
 
 void SqlConnection::retriedTransaction(const std::function<void(const QueryFn&)>& work) {
-    auto pause = retry_.firstPause;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            inTransaction(false, work);
-            return;
-        } catch (const DbError& e) {
-            // The transaction was rolled back when it failed.
-            if (!e.isConcurrencyConflict() || attempt >= retry_.attempts) throw;
-        }
-        ++counters_.retries;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, retry_.longestPause);
-    }
+    retryingConflicts(false, [&] { inTransaction(Isolation::Configured, work); });
 }
 
-void SqlConnection::inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work) {
+void SqlConnection::patientTransaction(const std::function<void(const QueryFn&)>& work) {
+    retryingConflicts(true, [&] { inTransaction(Isolation::Configured, work); });
+}
+
+void SqlConnection::retriedSnapshotTransaction(const std::function<void(const QueryFn&)>& work) {
+    retryingConflicts(false, [&] { inTransaction(Isolation::Snapshot, work); });
+}
+
+void SqlConnection::inTransaction(Isolation isolation, const std::function<void(const QueryFn&)>& work) {
     throwIfCancelled();
     open();
     throwIfCancelled();
     // A read-only transaction is one snapshot for every query, so the figures agree
     // with each other.
-    Transaction tr(*attachment_, transactionParameters(readOnly));
+    Transaction tr(*attachment_, transactionParameters(isolation));
     // A statement sent again in the same transaction (a group of keyed writes) is prepared
     // once. Freed with the transaction, so nothing stays in use after it.
     std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> prepared;

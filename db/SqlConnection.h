@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 
 namespace vornel::db {
@@ -25,12 +26,19 @@ struct ConnectionCounters {
 };
 
 // How often a statement that met another transaction's row is run again, each time in a
-// new transaction after a growing pause, before its failure is passed on.
+// new transaction after a growing pause with some jitter (so that two waiting writers do
+// not keep meeting), before its failure is passed on: `attempts` times, or for a
+// patient transaction until `patience` has passed.
 struct ConflictRetry {
     int attempts = 12;
     std::chrono::milliseconds firstPause{5};
     std::chrono::milliseconds longestPause{250};
+    std::chrono::milliseconds patience{std::chrono::seconds(120)};
 };
+
+// The defaults, with the patience in whole seconds from VORNEL_CONFLICT_SECONDS when it
+// is set to a number from 1 to 86400.
+ConflictRetry conflictRetryFromEnvironment();
 
 // The one connection of the program. It opens on first use from the connection
 // definition and stays open until destroyed. Every statement runs in a transaction of
@@ -72,6 +80,15 @@ public:
     // safe to run again.
     void retriedTransaction(const std::function<void(const QueryFn& query)>& work);
 
+    // Like retriedTransaction(), but runs `work` again on conflicts until the retry's
+    // patience has passed; then fails with the conflict, saying how long and how often it
+    // tried. For work that holds a row or a few, so that a till waits for no more.
+    void patientTransaction(const std::function<void(const QueryFn& query)>& work);
+
+    // Like retriedTransaction(), in one snapshot: every query sees the database as it was
+    // when the transaction started, and a write meets a row changed since as a conflict.
+    void retriedSnapshotTransaction(const std::function<void(const QueryFn& query)>& work);
+
     void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
 
     // Stops the statement running on this connection, from any thread: the server ends
@@ -92,10 +109,14 @@ public:
     void setObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
 private:
-    std::vector<char> transactionParameters(bool readOnly) const;
+    enum class Isolation { Configured, Snapshot, ReadOnlySnapshot };
+    std::vector<char> transactionParameters(Isolation isolation) const;
     void throwIfCancelled() const;
     ResultSet executeOnce(std::string_view sql, const Params& params, size_t maxRows);
-    void inTransaction(bool readOnly, const std::function<void(const QueryFn&)>& work);
+    void inTransaction(Isolation isolation, const std::function<void(const QueryFn&)>& work);
+    // Runs `attempt` until it does not fail on a concurrency conflict, within the retry's
+    // attempts, or its patience when `patient`.
+    void retryingConflicts(bool patient, const std::function<void()>& attempt);
 
     std::filesystem::path definitionFile_;
     std::string connectionName_;
@@ -106,7 +127,8 @@ private:
     std::atomic<bool> cancelled_{false};
     RunOptions options_;
     ConnectionCounters counters_;
-    ConflictRetry retry_;
+    ConflictRetry retry_ = conflictRetryFromEnvironment();
+    std::minstd_rand jitter_{std::random_device{}()};
     StatementObserver observer_;
 };
 

@@ -1,5 +1,6 @@
 #include "recount/CorrectionRun.h"
 
+#include "db/DatabaseIdentity.h"
 #include "db/TextCodec.h"
 
 #include "recount/RecountPass.h"
@@ -7,6 +8,7 @@
 #include "recount/FailurePlace.h"
 #include "recount/Journal.h"
 #include "recount/RollUps.h"
+#include "recount/ScrapCleanUp.h"
 #include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
 #include "recount/Texts.h"
@@ -62,6 +64,7 @@ std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     header.mode = context_.singleProductMode() ? "one product" : "all products";
     if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.state.targetProduct);
     header.database = connection.params().get("Database").value_or("");
+    header.databaseIdentity = db::identifyDatabase(connection);
     header.version = VORNEL_VERSION;
     auto journal = std::make_unique<JournalWriter>(*journalSettings_, std::move(header));
     journalFile_ = journal->file();
@@ -79,7 +82,7 @@ void CorrectionRun::onHand() {
     } detach{context_};
     WindowOps& window = context_.window;
     window.beginStage(Stage::ScrapCleanUp);
-    at("scrap clean-up", [&] { context_.db.statements().run({sql::kDeleteProductlessScrap}); });
+    at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, context_.journal); });
     window.clickSpeedButton1([this] { lent(); });
     window.beginStage(Stage::OnHandPasses);
     context_.state.cutOffDate = sql::kCutOffDate;

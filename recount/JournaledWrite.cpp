@@ -46,6 +46,37 @@ std::vector<JournalEntry> returnedChanges(const db::ResultSet& row, const char* 
     return changed;
 }
 
+enum class Patience { Attempts, UntilBudget };
+
+// Single-row writes in one short transaction, run again as a whole on a conflict; with a
+// journal, the values they change are written ahead of the commit, from RETURNING.
+size_t rowWrites(db::Database& db, JournalWriter* journal,
+                 const std::vector<std::pair<std::string, db::Params>>& writes, const char* table,
+                 std::initializer_list<const char*> columns, Patience patience) {
+    const bool perWarehouse = std::string(table) == "STORE_QTY";
+    const std::string returning = journal ? returningClause(perWarehouse, columns) : "";
+    size_t changed = 0;
+    std::uint64_t group = 0;
+    auto work = [&](const db::SqlConnection::QueryFn& query) {
+        std::vector<JournalEntry> rows;
+        const std::string time = journal ? journalTimeNow() : std::string();
+        for (const auto& [statement, params] : writes) {
+            db::ResultSet row = query(statement + returning, params);
+            if (!journal) continue;
+            for (JournalEntry& entry : returnedChanges(row, table, perWarehouse, columns, time))
+                rows.push_back(std::move(entry));
+        }
+        changed = rows.size();
+        // On disk before the commit.
+        if (journal) group = journal->writeAhead(rows);
+    };
+    db.statements().close();
+    if (patience == Patience::UntilBudget) db.connection().patientTransaction(work);
+    else db.connection().retriedTransaction(work);
+    if (journal) journal->committed(group);
+    return changed;
+}
+
 // Row locator as text, so that it can be bound again.
 constexpr const char* kRowKey = "CAST(RDB$DB_KEY AS VARCHAR(8) CHARACTER SET OCTETS)";
 constexpr size_t kKeysPerRead = 64;
@@ -106,8 +137,9 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
                                  " WHERE RDB$DB_KEY IN (";
 
     std::vector<JournalEntry> changed;
+    std::uint64_t group = 0;
     db.statements().close();
-    db.connection().retriedTransaction([&](const db::SqlConnection::QueryFn& query) {
+    db.connection().patientTransaction([&](const db::SqlConnection::QueryFn& query) {
         changed.clear();
         db::ResultSet before = query(lockRows, whereParams);
         query(sql, params);
@@ -116,6 +148,7 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
             if (before.at(r, 0)) rowOf.emplace(*before.at(r, 0), r);
         std::vector<std::string> keys;
         for (const auto& entry : rowOf) keys.push_back(entry.first);
+        const std::string time = journalTimeNow();
         for (size_t start = 0; start < keys.size(); start += kKeysPerRead) {
             size_t n = std::min(kKeysPerRead, keys.size() - start);
             std::string text = readBack;
@@ -137,16 +170,14 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
                     if (old == now) continue;
                     changed.push_back({table, before.at(b, 1).value_or(""),
                                        perWarehouse ? before.at(b, 2).value_or("") : "", column,
-                                       old, now, {}});
+                                       old, now, time});
                 }
             }
         }
+        // On disk before the commit.
+        group = journal->writeAhead(changed);
     });
-    const std::string time = journalTimeNow();
-    for (JournalEntry& entry : changed) {
-        entry.time = time;
-        journal->record(entry);
-    }
+    journal->committed(group);
     return changed.size();
 }
 
@@ -161,43 +192,28 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
         db.statements().run({statement}, params);
         return 0;
     }
-    const bool perWarehouse = std::string(table) == "STORE_QTY";
-    const std::string returning = returningClause(perWarehouse, columns);
-    db::ResultSet row;
     try {
-        db.statements().close();
-        row = db.connection().execute(statement + returning, params);
+        return rowWrites(db, journal, {{statement, params}}, table, columns, Patience::UntilBudget);
     } catch (const db::DbError& e) {
         // More than one row: nothing was written; read and lock them all instead.
         if (!e.isMultipleRows()) throw;
         return journaledWrite(db, journal, {statement}, params, table, columns);
     }
-    const std::string time = journalTimeNow();
-    std::vector<JournalEntry> changed = returnedChanges(row, table, perWarehouse, columns, time);
-    for (const JournalEntry& entry : changed) journal->record(entry);
-    return changed.size();
 }
 
 size_t journaledRowWrites(db::Database& db, JournalWriter* journal,
                           const std::vector<std::pair<std::string, db::Params>>& writes,
                           const char* table, std::initializer_list<const char*> columns) {
-    const bool perWarehouse = std::string(table) == "STORE_QTY";
-    const std::string returning = journal ? returningClause(perWarehouse, columns) : "";
-    std::vector<db::ResultSet> returned;
-    db.statements().close();
-    db.connection().retriedTransaction([&](const db::SqlConnection::QueryFn& query) {
-        returned.clear();
-        for (const auto& [statement, params] : writes) returned.push_back(query(statement + returning, params));
-    });
-    if (!journal) return 0;
-    // Committed: now the values go to the journal.
-    const std::string time = journalTimeNow();
+    try {
+        return rowWrites(db, journal, writes, table, columns, Patience::Attempts);
+    } catch (const db::DbError& e) {
+        if (!e.isConcurrencyConflict() || writes.size() < 2 || db.connection().cancelled()) throw;
+    }
+    // Tills keep touching rows of the group: each row alone, for as long as the budget
+    // lasts, so a till never waits for more than one row.
     size_t changed = 0;
-    for (const db::ResultSet& row : returned)
-        for (const JournalEntry& entry : returnedChanges(row, table, perWarehouse, columns, time)) {
-            journal->record(entry);
-            ++changed;
-        }
+    for (const auto& write : writes)
+        changed += rowWrites(db, journal, {write}, table, columns, Patience::UntilBudget);
     return changed;
 }
 

@@ -30,6 +30,8 @@ inline constexpr const char* kAddLendQty =
 
 // On-hand correction run.
 inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub where prod_id is null ";
+// The rows it deletes, whole, for the journal.
+inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHERE PROD_ID IS NULL";
 
 // Lent roll-ups. A missing balance row adds 0, as a null balance there does.
 inline constexpr const char* kZeroProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 ";

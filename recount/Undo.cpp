@@ -1,25 +1,18 @@
 #include "recount/Undo.h"
 
+#include "db/DatabaseIdentity.h"
+#include "db/TextCodec.h"
+#include "recount/CorrectionClaim.h"
+#include "recount/FailurePlace.h"
 #include "recount/JournaledWrite.h"
-#include "recount/RecountError.h"
+#include "recount/WholeRowUndo.h"
 
+#include <functional>
 #include <map>
-#include <set>
-#include <tuple>
+#include <vector>
 
 namespace vornel::recount {
 namespace {
-
-// A journal is a file anyone may edit: only the tables and columns a run writes are
-// accepted, as the names of the statement.
-const std::set<std::string> kColumns{"NOW_QTY", "LEND_QTY", "BEFORE_QTY", "STD_COST"};
-
-void refuseUnknownNames(const JournalEntry& e) {
-    bool known = (e.table == "PRODUCT" && kColumns.count(e.column)) ||
-                 (e.table == "STORE_QTY" && kColumns.count(e.column) && e.column != "STD_COST");
-    if (!known)
-        throw RecountError("the journal names a value no run writes: " + e.table + "." + e.column);
-}
 
 std::string rowCondition(const JournalEntry& e) {
     return e.table == "STORE_QTY" ? " WHERE PROD_ID = ? AND STOCK_ID = ?" : " WHERE PROD_ID = ?";
@@ -31,89 +24,164 @@ db::Params rowParams(const JournalEntry& e) {
     return params;
 }
 
-using Cell = std::tuple<std::string, std::string, std::string, std::string>;
-Cell cellOf(const JournalEntry& e) { return {e.table, e.product, e.warehouse, e.column}; }
+std::string cellOf(const JournalEntry& e) {
+    return e.table + '\0' + e.product + '\0' + e.warehouse + '\0' + e.column;
+}
 
-UndoReport checkUndo(db::Database& db, const Journal& journal) {
-    UndoReport report;
-    // What each cell would hold as the undo goes, newest value first.
-    std::map<Cell, std::vector<db::Value>> now;
-    db.connection().readOnly([&](const db::SqlConnection::QueryFn& query) {
-        for (const JournalEntry& e : journal.entries) {
-            Cell cell = cellOf(e);
-            if (now.count(cell)) continue;
-            db::ResultSet rows =
-                query("SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
-            std::vector<db::Value> values;
-            for (size_t r = 0; r < rows.rowCount(); ++r) values.push_back(rows.at(r, 0));
-            now[cell] = values;
-        }
-    });
-    for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
-        std::vector<db::Value>& values = now[cellOf(*it)];
-        bool matched = false;
-        for (db::Value& v : values) {
-            // Both were read from the column, in its own form.
-            if (v == it->written) {
-                // One row per journal row: a pair's second row has a row of its own.
-                v = it->before;
-                matched = true;
-                break;
-            }
-        }
-        if (matched) report.restored.push_back(*it);
-        else report.skipped.push_back({*it, values.empty() ? db::Value() : values.front(), values.empty()});
+std::string placeOf(const std::filesystem::path& file, const JournalRow& row) {
+    const JournalEntry& e = row.entry;
+    std::string place = file.filename().string() + " line " + std::to_string(row.line) + " (" + e.table;
+    if (!e.product.empty()) place += ", product '" + db::utf8FromBig5(e.product) + "'";
+    if (!e.warehouse.empty()) place += ", warehouse '" + db::utf8FromBig5(e.warehouse) + "'";
+    return place + ", " + e.column + ")";
+}
+
+// Cells a journal names more than once, told apart with a fixed share of false alarms in
+// memory that does not grow past a few megabytes: a check keeps what it would have
+// restored only for those.
+class RepeatedCells {
+public:
+    explicit RepeatedCells(size_t rows)
+        : bits_(std::clamp<size_t>(rows * 16, 1024, size_t(1) << 25)), seen_(bits_), repeated_(bits_) {}
+
+    void add(const std::string& cell) {
+        if (has(seen_, cell)) set(repeated_, cell);
+        else set(seen_, cell);
     }
-    return report;
+    bool repeated(const std::string& cell) const { return has(repeated_, cell); }
+
+private:
+    size_t slot(const std::string& cell, size_t k) const {
+        const size_t h = std::hash<std::string>{}(cell);
+        return (h + k * ((h >> 17) | 1)) % bits_;
+    }
+    void set(std::vector<bool>& bits, const std::string& cell) {
+        for (size_t k = 0; k < 3; ++k) bits[slot(cell, k)] = true;
+    }
+    bool has(const std::vector<bool>& bits, const std::string& cell) const {
+        for (size_t k = 0; k < 3; ++k)
+            if (!bits[slot(cell, k)]) return false;
+        return true;
+    }
+
+    size_t bits_;
+    std::vector<bool> seen_, repeated_;
+};
+
+void refuseAnotherDatabase(db::SqlConnection& connection, const JournalReader& journal,
+                           const UndoOptions& options, UndoSummary& summary) {
+    const JournalHeader& h = journal.header();
+    const std::string database = connection.params().get("Database").value_or("");
+    const std::string here = db::identifyDatabase(connection);
+    // Journals from before identities were kept can only be told by the name.
+    const bool same = h.databaseIdentity.empty() ? h.database == database : h.databaseIdentity == here;
+    if (same) return;
+    std::string made = h.database + (h.databaseIdentity.empty() ? "" : ", " + h.databaseIdentity);
+    std::string given = database + ", " + here;
+    std::string text = "the journal was made on another database (" + made + ") than the definition opens (" +
+                       given + ")";
+    if (!options.forceDatabase)
+        throw RecountError(text + "; nothing was written. --force-database undoes it there all the same");
+    summary.databaseWarning = text + "; undone there all the same (--force-database)";
 }
 
 } // namespace
 
-UndoReport undoJournal(db::Database& db, const Journal& journal, const std::filesystem::path& file,
-                       const JournalSettings& settings, bool checkOnly) {
-    for (const JournalEntry& e : journal.entries) refuseUnknownNames(e);
-    if (checkOnly) return checkUndo(db, journal);
+UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const JournalSettings& settings,
+                        const UndoOptions& options, const std::function<void(const UndoOutcome&)>& tell) {
+    UndoSummary summary;
+    db::SqlConnection& connection = db.connection();
+    connection.open();
+    refuseAnotherDatabase(connection, journal, options, summary);
 
-    db.connection().open();
+    const std::filesystem::path& file = journal.file();
+    std::optional<WholeRowUndo> wholeRows;
+    auto restoreWholeRow = [&](const JournalRow& row, JournalWriter* into) {
+        if (!wholeRows) wholeRows.emplace(db, row.entry.table);
+        return wholeRows->undo(row.entry, into);
+    };
+    auto report = [&](const JournalRow& row, bool restored, db::Value now, bool gone) {
+        restored ? ++summary.restored : ++summary.skipped;
+        tell(UndoOutcome{row, restored, std::move(now), gone});
+    };
+    auto currentValues = [&](const JournalEntry& e, const db::SqlConnection::QueryFn& query) {
+        db::ResultSet rows = query("SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
+        std::vector<db::Value> values;
+        for (size_t r = 0; r < rows.rowCount(); ++r) values.push_back(rows.at(r, 0));
+        return values;
+    };
+
+    if (options.checkOnly) {
+        RepeatedCells repeated(journal.rows());
+        journal.forEach([&](const JournalRow& row) { repeated.add(cellOf(row.entry)); });
+        // What each repeated cell's rows would hold as the undo goes, newest value first.
+        std::map<std::string, std::vector<db::Value>> now;
+        connection.readOnly([&](const db::SqlConnection::QueryFn& query) {
+            journal.forEachNewestFirst([&](const JournalRow& row) {
+                at(placeOf(file, row), [&] {
+                    const JournalEntry& e = row.entry;
+                    if (e.column == journal_format::kWholeRow) {
+                        report(row, restoreWholeRow(row, nullptr), std::nullopt, false);
+                        return;
+                    }
+                    const std::string cell = cellOf(e);
+                    std::vector<db::Value> once;
+                    std::vector<db::Value>* values = &once;
+                    if (repeated.repeated(cell)) {
+                        auto [it, first] = now.try_emplace(cell);
+                        if (first) it->second = currentValues(e, query);
+                        values = &it->second;
+                    } else {
+                        once = currentValues(e, query);
+                    }
+                    // Both were read from the column, in its own form; one row per journal row.
+                    for (db::Value& v : *values)
+                        if (v == e.written) {
+                            v = e.before;
+                            report(row, true, std::nullopt, false);
+                            return;
+                        }
+                    report(row, false, values->empty() ? db::Value() : values->front(), values->empty());
+                });
+            });
+        });
+        return summary;
+    }
+
+    CorrectionClaim claim(connection);
     JournalHeader header;
     header.mode = "undo of " + file.filename().string();
-    header.product = journal.header.product;
-    header.database = db.connection().params().get("Database").value_or("");
-    header.version = journal.header.version;
+    header.product = journal.header().product;
+    header.database = connection.params().get("Database").value_or("");
+    header.databaseIdentity = db::identifyDatabase(connection);
+    header.version = VORNEL_VERSION;
     JournalWriter undoJournal(settings, std::move(header));
+    summary.journal = undoJournal.file();
 
-    UndoReport report;
-    report.journal = undoJournal.file();
-    // A compare-and-set on a pair with two equal rows restores both: the journal's row of
-    // the second is then done already.
-    std::map<std::tuple<Cell, db::Value, db::Value>, size_t> alreadyRestored;
-    for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
-        const JournalEntry& e = *it;
-        size_t& done = alreadyRestored[{cellOf(e), e.before, e.written}];
-        if (done > 0) {
-            --done;
-            report.restored.push_back(e);
-            continue;
-        }
-        db::Params params{e.before};
-        for (db::Value& key : rowParams(e)) params.push_back(std::move(key));
-        params.push_back(e.written);
-        const std::string statement = "UPDATE " + e.table + " SET " + e.column + " = ?" +
-                                      rowCondition(e) + " AND " + e.column +
-                                      " IS NOT DISTINCT FROM ?";
-        size_t changed = journaledWrite(db, &undoJournal, {statement}, params, e.table.c_str(),
-                                        {e.column.c_str()});
-        if (changed > 0) {
-            done = changed - 1;
-            report.restored.push_back(e);
-            continue;
-        }
-        db::ResultSet rows = db.connection().execute(
-            "SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e), 1);
-        report.skipped.push_back({e, rows.rowCount() ? rows.at(0, 0) : db::Value(), rows.rowCount() == 0});
-    }
+    journal.forEachNewestFirst([&](const JournalRow& row) {
+        at(placeOf(file, row), [&] {
+            const JournalEntry& e = row.entry;
+            if (e.column == journal_format::kWholeRow) {
+                report(row, restoreWholeRow(row, &undoJournal), std::nullopt, false);
+                return;
+            }
+            db::Params params{e.before};
+            for (db::Value& key : rowParams(e)) params.push_back(std::move(key));
+            params.push_back(e.written);
+            // One row: a pair of equal rows has a journal row for each.
+            const std::string statement = "UPDATE " + e.table + " SET " + e.column + " = ?" + rowCondition(e) +
+                                          " AND " + e.column + " IS NOT DISTINCT FROM ? ROWS 1";
+            if (journaledRowWrite(db, &undoJournal, statement, params, e.table.c_str(), {e.column.c_str()}) > 0) {
+                report(row, true, std::nullopt, false);
+                return;
+            }
+            db::ResultSet rows = connection.execute(
+                "SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e), 1);
+            report(row, false, rows.rowCount() ? rows.at(0, 0) : db::Value(), rows.rowCount() == 0);
+        });
+    });
     undoJournal.complete();
-    return report;
+    return summary;
 }
 
 } // namespace vornel::recount

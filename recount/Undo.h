@@ -4,30 +4,41 @@
 #include "recount/Journal.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace vornel::recount {
 
-// A journal value the undo left alone: the column no longer holds what the run wrote.
-struct UndoSkip {
-    JournalEntry entry;
-    db::Value now; // what the column holds (nullopt also when the row is gone)
-    bool rowGone = false;
+struct UndoOptions {
+    bool checkOnly = false;     // write nothing: one snapshot tells what would be restored
+    bool forceDatabase = false; // undo even where the journal was made on another database
 };
 
-struct UndoReport {
-    std::vector<JournalEntry> restored; // restored, or with `checkOnly` restorable
-    std::vector<UndoSkip> skipped;
+// What became of one journal row.
+struct UndoOutcome {
+    const JournalRow& row;
+    bool restored = false; // or, checking, would be
+    db::Value now;         // what the column holds when it was left alone
+    bool rowGone = false;  // no such row when it was left alone
+};
+
+struct UndoSummary {
+    size_t restored = 0;
+    size_t skipped = 0;
     std::optional<std::filesystem::path> journal; // the undo's own journal
+    // Set when the journal was made on another database and the undo went ahead anyway.
+    std::string databaseWarning;
 };
 
-// Puts back the values of `journal`, newest first, each in one compare-and-set
-// statement: its "before" value where the column still holds the value written, so that
-// a posting in between is never overwritten. The undo records what it changes in a
-// journal of its own under `settings`. With `checkOnly` nothing is written: one snapshot
-// tells what would be restored and what skipped.
-UndoReport undoJournal(db::Database& db, const Journal& journal, const std::filesystem::path& file,
-                       const JournalSettings& settings, bool checkOnly);
+// Puts back the values of `journal`, newest first, each in one compare-and-set statement
+// on one row: its "before" value where the column still holds the value written, so that
+// a posting in between is never overwritten; rows the run deleted whole come back where
+// no row with their key is there. Refuses, before anything is written, a journal made on
+// another database than `db` (unless forced) and an undo while a correction runs. The
+// undo records what it changes in a journal of its own under `settings`. `tell` hears of
+// every row as it is done.
+UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const JournalSettings& settings,
+                        const UndoOptions& options, const std::function<void(const UndoOutcome&)>& tell);
 
 } // namespace vornel::recount

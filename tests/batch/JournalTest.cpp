@@ -4,6 +4,7 @@
 #include "db/TextCodec.h"
 #include "recount/Journal.h"
 #include "support/Till.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ std::set<std::string> changed(const Quantities& before, const Quantities& after)
 std::set<std::string> changed(const recount::Journal& journal) {
     std::map<std::string, std::pair<std::string, std::string>> cells;
     for (const auto& e : journal.entries) {
+        if (e.column == "*") continue;
         std::string cell = db::utf8FromBig5(e.product) + "," + e.table + "," +
                            db::utf8FromBig5(e.warehouse) + "," + e.column;
         auto [it, first] = cells.emplace(cell, std::make_pair(e.before.value_or(""), ""));
@@ -47,7 +49,8 @@ std::set<std::string> changed(const recount::Journal& journal) {
 // Every row of the tables a run writes, sorted.
 std::vector<std::vector<std::string>> balances(TestDatabase& database) {
     auto rows = database.rows("SELECT 'S', PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY, NULL FROM STORE_QTY "
-                              "UNION ALL SELECT 'P', PROD_ID, NULL, BEFORE_QTY, NOW_QTY, LEND_QTY, STD_COST FROM PRODUCT");
+                              "UNION ALL SELECT 'P', PROD_ID, NULL, BEFORE_QTY, NOW_QTY, LEND_QTY, STD_COST FROM PRODUCT "
+                              "UNION ALL SELECT 'V', PROD_ID, STOCK_ID, QTY, BILL_DATE, NULL, NULL FROM VOID_SUB");
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -79,6 +82,8 @@ protected:
 };
 
 TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
+    // Scrap lines without a product and without a key: both copies are deleted and come back.
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02')");
     for (const std::string product : {"", "品A"}) {
         SCOPED_TRACE(product.empty() ? "every product" : "one product");
         const Quantities drifted = quantities(database);
@@ -108,10 +113,13 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         ASSERT_EQ(::stat(file.c_str(), &fileStat), 0);
         EXPECT_EQ(fileStat.st_mode & 0077, 0u);
         const std::string text = readFile(file);
-        // The test password may be part of the test database's path.
+        // The test password may be part of the test database's path, which the header names
+        // as the definition does and as the server does.
         std::string withoutPath = text;
-        withoutPath.erase(withoutPath.find(database.databaseName()), database.databaseName().size());
+        const std::string path = database.databaseName().substr(database.databaseName().find(':') + 1);
+        for (size_t at; (at = withoutPath.find(path)) != std::string::npos;) withoutPath.erase(at, path.size());
         EXPECT_EQ(withoutPath.find(testPassword()), std::string::npos);
+        EXPECT_THAT(text, HasSubstr("\n# database identity: created "));
         EXPECT_THAT(text, HasSubstr("\nSTORE_QTY,品A,W"));
 
         BatchResult list = batch({"--journals"});
@@ -207,6 +215,58 @@ TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
     EXPECT_TRUE(journal.header.ended.empty());
     EXPECT_FALSE(journal.entries.empty());
     EXPECT_EQ(changed(journal), changed(drifted, quantities(database)));
+}
+
+// The journal's file may grow by a few rows only (a full disk): the run stops before the
+// group it cannot journal commits, and an undo of what it left brings every value back.
+TEST_F(JournalTest, JournalThatCannotBeWrittenStopsTheRunBeforeItsGroupCommits) {
+    for (int kilobytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+        const auto driftedRows = balances(database);
+        support::ProcessOptions limited;
+        limited.environment["VORNEL_CONNECTIONS"] = std::nullopt;
+        support::ProcessResult run = support::runProcess(
+            "bash",
+            {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", VORNEL_BATCH,
+             "--connections", database.definitionFile().string(), "--journal-dir", folder.string()},
+            limited);
+        ASSERT_EQ(run.exitStatus, 1) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr("cannot write the journal"));
+        const fs::path file = journalNamed(run.errors);
+        ASSERT_TRUE(fs::exists(file)) << run.errors;
+        EXPECT_NE(balances(database), driftedRows) << "the run changed nothing before the journal filled";
+
+        BatchResult undo = batch({"--undo", file.string()});
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_EQ(balances(database), driftedRows);
+    }
+}
+
+TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = journalNamed(run.err);
+
+    // Another store, reached through a definition of the same text but another file.
+    TestDatabase other{"journal-other"};
+    fillDriftedStock(other);
+    const auto otherRows = balances(other);
+    auto onOther = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--connections", other.definitionFile().string(),
+                                           "--journal-dir", folder.string()});
+        return runBatch(arguments);
+    };
+    for (bool check : {true, false}) {
+        BatchResult refused = onOther(check ? std::vector<std::string>{"--undo", file.string(), "--check"}
+                                            : std::vector<std::string>{"--undo", file.string()});
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        EXPECT_THAT(refused.err, HasSubstr("the journal was made on another database (" + database.databaseName()));
+        EXPECT_THAT(refused.err, HasSubstr(other.databaseName()));
+        EXPECT_EQ(balances(other), otherRows);
+    }
+    BatchResult forced = onOther({"--undo", file.string(), "--force-database"});
+    EXPECT_NE(forced.status, 1) << forced.out << forced.err;
+    EXPECT_THAT(forced.err, HasSubstr("warning: the journal was made on another database"));
 }
 
 TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {

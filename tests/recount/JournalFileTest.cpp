@@ -1,6 +1,7 @@
 #include "db/TextCodec.h"
 #include "recount/Journal.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,7 +33,7 @@ TEST_P(JournalIdTest, IdsReadAsTextAndComeBackAsTheirBytes) {
     fs::path file;
     {
         recount::JournalWriter writer({folder, "test", 90}, {});
-        writer.record({"STORE_QTY", c.big5, c.big5, "NOW_QTY", std::nullopt, "1.500", "t"});
+        writer.committed(writer.writeAhead({{"STORE_QTY", c.big5, c.big5, "NOW_QTY", std::nullopt, "1.500", "t"}}));
         file = writer.file();
     }
     std::ifstream in(file);
@@ -53,7 +54,7 @@ TEST_P(JournalIdTest, IdsReadAsTextAndComeBackAsTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, JournalIdTest,
-    ::testing::Values(IdCase{"Ascii", "P1", "STORE_QTY,P1,P1,NOW_QTY,,1.500,t,,"},
+    ::testing::Values(IdCase{"Ascii", "P1", "STORE_QTY,P1,P1,NOW_QTY,,1.500,t,,,1\n# committed: 1 "},
                       IdCase{"Chinese", db::big5FromUtf8("品A茶"), "STORE_QTY,品A茶,品A茶,NOW_QTY"},
                       IdCase{"NoUnicodeForm", std::string("P\x81\x40X"), ""},
                       IdCase{"Separators", "A,\"B\"", "\"A,\"\"B\"\"\""}),
@@ -67,7 +68,7 @@ TEST(JournalHeaderTest, CompletedRunSaysSoWithItsEndTime) {
         header.mode = "all products";
         header.database = "127.0.0.1:/db/stock.fdb";
         recount::JournalWriter writer({folder, "window", 90}, header);
-        writer.record({"PRODUCT", "P1", "", "NOW_QTY", "99.000", "17.000", "t"});
+        writer.committed(writer.writeAhead({{"PRODUCT", "P1", "", "NOW_QTY", "99.000", "17.000", "t"}}));
         writer.complete();
         file = writer.file();
     }
@@ -80,6 +81,97 @@ TEST(JournalHeaderTest, CompletedRunSaysSoWithItsEndTime) {
     EXPECT_EQ(journal.entries[0].warehouse, "");
     EXPECT_EQ(journal.entries[0].before, "99.000");
     fs::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kHeaderIncomplete =
+    "# Vornel change journal\n# run: r\n# started: s\n# ended: \n# completed: no \n"
+    "table,product,warehouse,column,before,written,time,product_bytes,warehouse_bytes,group\n";
+const std::string kGood = "STORE_QTY,P1,W1,NOW_QTY,1,2,t,,,1\n";
+
+struct Malformed {
+    const char* name;
+    std::string rows;    // after the header
+    std::string message; // what the error says
+};
+
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
+
+class StrictJournalTest : public ::testing::TestWithParam<Malformed> {
+protected:
+    ~StrictJournalTest() override { fs::remove(file); }
+    fs::path write(const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    const fs::path file = fs::temp_directory_path() / ("vornel-strict-" + std::to_string(::getpid()) + ".csv");
+};
+
+// Anything but a row as a run writes it fails the whole journal, naming its line, before
+// an undo could write anything.
+TEST_P(StrictJournalTest, BadLineFailsTheJournalNamingIt) {
+    const Malformed& c = GetParam();
+    try {
+        recount::JournalReader reader(write(kHeaderIncomplete + c.rows));
+        FAIL() << "read without complaint";
+    } catch (const recount::JournalError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StrictJournalTest,
+    ::testing::Values(
+        Malformed{"MissingComma", kGood + "STORE_QTY,P1,W2,NOW_QTY,1 2,t,,,1\n" + kGood, "line 8: 9 fields"},
+        Malformed{"UnclosedQuoteSwallowsRows", "STORE_QTY,\"P1,W1,NOW_QTY,1,2,t,,,1\n" + kGood + kGood + kGood,
+                  "line 7:"},
+        Malformed{"JunkAfterHeader", std::string(4096, 'x') + "\n" + kGood, "line 7: 1 fields"},
+        Malformed{"NotANumber", "STORE_QTY,P1,W1,NOW_QTY,1,abc,t,,,1\n", "line 7: written value \"abc\""},
+        Malformed{"BadHex", "STORE_QTY,P1,W1,NOW_QTY,1,2,t,zz,,1\n", "line 7: product \"zz\" is not bytes"},
+        Malformed{"SignedHex", "STORE_QTY,P1,W1,NOW_QTY,1,2,t,-1-1,,1\n", "\"-1-1\" is not bytes"},
+        Malformed{"ColumnNoRunWrites", "STORE_QTY,P1,W1,BEFORE_QTY,1,2,t,,,1\n", "no run writes: STORE_QTY.BEFORE_QTY"},
+        Malformed{"TableNoRunWrites", "RDB$USERS,P1,W1,NOW_QTY,1,2,t,,,1\n", "no run writes"},
+        Malformed{"BadGroup", "STORE_QTY,P1,W1,NOW_QTY,1,2,t,,,x\n", "group \"x\""},
+        Malformed{"OtherCommentLine", kGood + "# something else\n", "line 8: a line that is neither"},
+        Malformed{"WholeRowBothWays", "VOID_SUB,,W1,*,QTY=1,QTY=2,t,,,1\n", "either before or written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StrictJournalTest, OnlyTheCutOffLastLineOfAnIncompleteRunIsPassedOver) {
+    const std::string rows = kGood + "STORE_QTY,P2,W1,NOW_QTY,1,2,t,,,1\n# committed: 1 t\n" +
+                             "STORE_QTY,P3,W1,NOW_QTY,5,6,t,,,2\nPRODUCT,P3,,NOW_";
+    recount::JournalReader reader(write(kHeaderIncomplete + rows));
+    EXPECT_EQ(reader.rows(), 3u);
+    EXPECT_EQ(reader.cutOffLine(), 11u);
+    EXPECT_EQ(reader.unmarkedRows(), 1u) << "group 2 has no commit mark";
+
+    std::string completed = kHeaderIncomplete;
+    completed.replace(completed.find("completed: no "), 14, "completed: yes");
+    EXPECT_THROW(recount::JournalReader(write(completed + rows)), recount::JournalError);
+}
+
+// Journals written before groups: nine fields, every row committed.
+TEST_F(StrictJournalTest, JournalWithoutGroupsIsReadAsCommitted) {
+    recount::JournalReader reader(write(
+        "# Vornel change journal\n# database: h:/d.fdb\n"
+        "table,product,warehouse,column,before,written,time,product_bytes,warehouse_bytes\n"
+        "STORE_QTY,P1,W1,NOW_QTY,1,2,t,,\nPRODUCT,P1,,NOW_QTY,,7,t,,\n"));
+    EXPECT_EQ(reader.rows(), 2u);
+    EXPECT_EQ(reader.unmarkedRows(), 0u);
+    EXPECT_EQ(reader.header().database, "h:/d.fdb");
+}
+
+// Newest first across the reader's checkpoints, every row once.
+TEST_F(StrictJournalTest, NewestFirstVisitsEveryRowInReverse) {
+    std::string rows;
+    for (int i = 1; i <= 2500; ++i) rows += "STORE_QTY,P" + std::to_string(i) + ",W1,NOW_QTY,1,2,t,,,1\n";
+    recount::JournalReader reader(write(kHeaderIncomplete + rows));
+    std::vector<size_t> lines;
+    reader.forEachNewestFirst([&](const recount::JournalRow& row) { lines.push_back(row.line); });
+    ASSERT_EQ(lines.size(), 2500u);
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], 2506 - i);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/batch/DriftedStock.h"
 
 #include "db/TextCodec.h"
+#include "recount/CorrectionClaim.h"
 #include "recount/Journal.h"
 #include "support/Till.h"
 #include "tests/support/ChildProcess.h"
@@ -267,6 +268,21 @@ TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
     BatchResult forced = onOther({"--undo", file.string(), "--force-database"});
     EXPECT_NE(forced.status, 1) << forced.out << forced.err;
     EXPECT_THAT(forced.err, HasSubstr("warning: the journal was made on another database"));
+}
+
+TEST_F(JournalTest, UndoIsRefusedWhileACorrectionRuns) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto corrected = balances(database);
+    {
+        db::SqlConnection other(database.definitionFile());
+        recount::CorrectionClaim correction(other);
+        BatchResult undo = batch({"--undo", journalNamed(run.err).string()});
+        EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
+        EXPECT_THAT(undo.err, HasSubstr("Another correction is running on this database"));
+        EXPECT_EQ(balances(database), corrected);
+    }
+    EXPECT_EQ(batch({"--undo", journalNamed(run.err).string()}).status, 0);
 }
 
 TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {

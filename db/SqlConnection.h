@@ -108,6 +108,9 @@ private:
     ConnectionCounters counters_;
     ConflictRetry retry_;
     StatementObserver observer_;
+
+    // A transaction held open on this attachment (db/HeldTransaction.h).
+    friend class HeldTransaction;
 };
 
 } // namespace vornel::db

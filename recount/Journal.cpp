@@ -1,6 +1,7 @@
 #include "recount/Journal.h"
 
 #include "db/TextCodec.h"
+#include "recount/JournalFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +19,6 @@ namespace vornel::recount {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kFilePrefix = "vornel-";
-constexpr const char* kFileSuffix = ".csv";
 constexpr const char* kColumns =
     "table,product,warehouse,column,before,written,time,product_bytes,warehouse_bytes";
 constexpr size_t kTimeWidth = 28; // 2025-03-01T14:05:09.123+0100
@@ -126,19 +125,6 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-void makeOwnerOnlyFolder(const fs::path& folder) {
-    if (folder.empty() || fs::is_directory(folder)) return;
-    makeOwnerOnlyFolder(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create the journal folder " + folder.string() + ": " +
-                                 std::strerror(errno));
-}
-
-bool isJournalName(const fs::path& file) {
-    std::string name = file.filename().string();
-    return name.rfind(kFilePrefix, 0) == 0 && file.extension() == kFileSuffix;
-}
-
 } // namespace
 
 fs::path defaultJournalFolder() {
@@ -165,8 +151,8 @@ std::string journalTimeNow() {
 }
 
 JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader header) {
-    makeOwnerOnlyFolder(settings.folder);
-    pruneJournals(settings.folder, settings.retentionDays);
+    const fs::path folder = trustedJournalFolder(settings.folder);
+    pruneJournals(folder, settings.retentionDays);
 
     auto now = std::chrono::system_clock::now();
     std::string stamp = timeText(now, "%Y%m%d-%H%M%S", false);
@@ -178,7 +164,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     int fd = -1;
     for (int n = 1; fd < 0; ++n) {
         std::string id = n == 1 ? stamp : stamp + "-" + std::to_string(n);
-        file_ = settings.folder / (kFilePrefix + id + kFileSuffix);
+        file_ = folder / (kFilePrefix + id + kFileSuffix);
         fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) fail("cannot create");
         if (fd >= 0) header.runId = id;
@@ -284,26 +270,6 @@ Journal readJournal(const fs::path& file) {
     }
     if (!columnsSeen) throw std::runtime_error(file.string() + " is not a Vornel change journal");
     return journal;
-}
-
-std::vector<fs::path> journalFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file() && isJournalName(entry.path())) files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename() > b.filename();
-    });
-    return files;
-}
-
-void pruneJournals(const fs::path& folder, int days) {
-    const auto cutOff = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
-    for (const fs::path& file : journalFiles(folder)) {
-        std::error_code ec;
-        auto written = fs::last_write_time(file, ec);
-        if (!ec && written < cutOff) fs::remove(file, ec);
-    }
 }
 
 } // namespace vornel::recount

@@ -59,8 +59,9 @@ std::string journalTimeNow();
 
 // Writes one run's journal as the run goes: the header when opened, a row per changed
 // value, flushed at once so that a run that dies leaves what it committed. The file is
-// created owner-only in the settings' folder (created owner-only when missing), after
-// journals older than the retention were removed.
+// created owner-only in the settings' folder (created owner-only when missing), once the
+// folder is found safe (trustedJournalFolder) and journals older than the retention were
+// removed.
 class JournalWriter {
 public:
     JournalWriter(const JournalSettings& settings, JournalHeader header);
@@ -86,11 +87,5 @@ private:
 
 // Reads a journal written by JournalWriter; ids come back as the run's Big5 bytes.
 Journal readJournal(const std::filesystem::path& file);
-
-// The journal files of a folder, newest first.
-std::vector<std::filesystem::path> journalFiles(const std::filesystem::path& folder);
-
-// Removes the folder's journals last written more than `days` days ago.
-void pruneJournals(const std::filesystem::path& folder, int days);
 
 } // namespace vornel::recount

@@ -1,5 +1,7 @@
 #include "batch/Commands.h"
 
+#include "recount/JournalFolder.h"
+
 #include <iomanip>
 #include <iostream>
 

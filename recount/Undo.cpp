@@ -155,7 +155,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
         return summary;
     }
 
-    CorrectionClaim claim(connection);
+    CorrectionClaim claim(connection, "undo");
     JournalHeader header;
     header.mode = "undo of " + file.filename().string();
     header.product = journal.header().product;

@@ -252,8 +252,14 @@ void TFormVornel::reportError(const QString& message) {
     boxes_.error(parent, applicationTitle(), text, std::nullopt);
 }
 
+QString TFormVornel::stoppedAt() const {
+    if (!stoppedAt_.isEmpty()) return stoppedAt_;
+    // Waiting: for the single-product run to start, or for the operator.
+    return stage_ ? QString() : position();
+}
+
 QString TFormVornel::position() const {
-    if (!stage_) return {};
+    if (!stage_) return QStringLiteral("start-up");
     QString text = stageName(*stage_);
     bool inWarehouseLoop =
         *stage_ == recount::Stage::LentPasses || *stage_ == recount::Stage::OnHandPasses;

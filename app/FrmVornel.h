@@ -63,9 +63,12 @@ public:
     // 1 when the program was started for one product ("-a") and any handler, start-up
     // included, ended in an error: the caller must learn that the correction failed.
     int exitStatus() const;
-    // Where a stop signal cut a handler short (the stage, and the warehouse in a
-    // warehouse loop); empty when none was.
-    const QString& stoppedAt() const { return stoppedAt_; }
+    // Where a stop signal found the program: the stage, and the warehouse in a warehouse
+    // loop, of the handler it cut short; "start-up" while no run had begun; empty when it
+    // found the window waiting after a run.
+    QString stoppedAt() const;
+    // Whether the stop cut a handler short, its statement in progress rolled back.
+    bool stopCutAHandlerShort() const { return !stoppedAt_.isEmpty(); }
 
     // The operations the runs and passes use.
     void showWarehouse(std::string_view text) override;

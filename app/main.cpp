@@ -32,14 +32,11 @@ int main(int argc, char** argv) {
     }
 
     if (int signal = vornel::db::StopSignals::received()) {
-        std::string name = vornel::db::StopSignals::name(signal);
-        QString where = form.stoppedAt();
-        if (where.isEmpty())
-            std::fprintf(stderr, "%s: stopped by %s\n", qPrintable(QCoreApplication::applicationName()),
-                         name.c_str());
-        else
-            std::fprintf(stderr, "%s: stopped by %s during %s; the statement in progress was rolled back\n",
-                         qPrintable(QCoreApplication::applicationName()), name.c_str(), qPrintable(where));
+        QString text = QStringLiteral("stopped by ") +
+                       QString::fromStdString(vornel::db::StopSignals::name(signal));
+        if (QString where = form.stoppedAt(); !where.isEmpty()) text += QStringLiteral(" during ") + where;
+        if (form.stopCutAHandlerShort()) text += QStringLiteral("; the statement in progress was rolled back");
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
         return vornel::db::StopSignals::exitStatus(signal);
     }
     return form.exitStatus();

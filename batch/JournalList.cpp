@@ -1,5 +1,7 @@
 #include "batch/Commands.h"
 
+#include "recount/JournalFolder.h"
+
 #include <iomanip>
 #include <iostream>
 
@@ -24,12 +26,12 @@ int runJournalList(const Options& options) {
     for (const auto& file : files) {
         std::string started = "?", mode = "(unreadable)", values = "?", completed = "?";
         try {
-            recount::Journal journal = recount::readJournal(file);
-            started = journal.header.started;
-            mode = journal.header.mode;
-            if (!journal.header.product.empty()) mode += " " + journal.header.product;
-            values = std::to_string(journal.entries.size());
-            completed = journal.header.completed ? "yes" : "no";
+            const recount::JournalReader journal(file);
+            started = journal.header().started;
+            mode = journal.header().mode;
+            if (!journal.header().product.empty()) mode += " " + journal.header().product;
+            values = std::to_string(journal.rows());
+            completed = journal.header().completed ? "yes" : "no";
         } catch (const std::exception&) {
         }
         std::cout << std::left << std::setw(29) << started << std::setw(28) << mode << std::right

@@ -31,20 +31,24 @@ int runUndo(const Options& options) {
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
     const char* restoredVerb = options.check ? "would restore" : "restored";
     const char* skippedVerb = options.check ? "would skip" : "skipped";
+    const char* alreadyVerb = options.check ? "would leave" : "left";
     const recount::UndoSummary summary = recount::undoJournal(
         database, journal, journalSettings(options), {options.check, options.forceDatabase},
         [&](const recount::UndoOutcome& o) {
             const recount::JournalEntry& e = o.row.entry;
             if (e.column == recount::journal_format::kWholeRow) {
                 const bool putBack = e.before.has_value();
-                std::cout << (o.restored ? restoredVerb : skippedVerb) << ": " << e.table
-                          << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
+                std::cout << (o.restored ? restoredVerb : o.alreadyBefore ? alreadyVerb : skippedVerb) << ": "
+                          << e.table << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
                           << (putBack ? *e.before : *e.written)
                           << (o.restored ? "" : putBack ? " (a row with the same key is there)" : " (no such row)")
                           << '\n';
                 return;
             }
-            if (o.restored)
+            if (o.alreadyBefore)
+                std::cout << alreadyVerb << ": " << place(e) << ": it holds " << shown(e.before)
+                          << " as before the run already\n";
+            else if (o.restored)
                 std::cout << restoredVerb << ": " << place(e) << ": " << shown(e.written) << " -> "
                           << shown(e.before) << '\n';
             else
@@ -53,8 +57,9 @@ int runUndo(const Options& options) {
         });
     if (!summary.databaseWarning.empty()) std::cerr << "vornel-batch: warning: " << summary.databaseWarning << '\n';
     std::cout << summary.restored << " values " << restoredVerb << ", " << summary.skipped << " "
-              << skippedVerb << '\n'
-              << std::flush;
+              << skippedVerb;
+    if (summary.alreadyBefore) std::cout << ", " << summary.alreadyBefore << " as before already";
+    std::cout << '\n' << std::flush;
     if (summary.journal) std::cerr << "journal: " << summary.journal->string() << '\n';
     return summary.skipped == 0 ? kDone : kDrift;
 }

@@ -94,7 +94,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["pause_ms"] = window.pauseTime().count();
     f["split_return_flag"] = state.splitReturnFlag;
     if (run.journalFile())
-        f["journal_values"] = static_cast<std::int64_t>(recount::readJournal(*run.journalFile()).entries.size());
+        f["journal_values"] = static_cast<std::int64_t>(recount::JournalReader(*run.journalFile()).rows());
     f["commit_before_median_us"] = latencyBefore.median.count();
     f["commit_before_p90_us"] = latencyBefore.p90.count();
     f["commit_after_median_us"] = latencyAfter.median.count();

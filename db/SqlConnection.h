@@ -130,6 +130,9 @@ private:
     ConflictRetry retry_ = conflictRetryFromEnvironment();
     std::minstd_rand jitter_{std::random_device{}()};
     StatementObserver observer_;
+
+    // A transaction held open on this attachment (db/HeldTransaction.h).
+    friend class HeldTransaction;
 };
 
 } // namespace vornel::db

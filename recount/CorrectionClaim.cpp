@@ -1,55 +1,129 @@
 #include "recount/CorrectionClaim.h"
 
-#include "db/TextCodec.h"
+#include "db/DbError.h"
+#include "recount/FailurePlace.h"
 #include "recount/RecountError.h"
+
+#include <chrono>
+#include <thread>
 
 namespace vornel::recount {
 namespace {
 
-// A session variable: other attachments see it in the monitoring tables, and it ends
-// with the attachment, so a killed program leaves no claim behind.
-constexpr const char* kClaim =
-    "SELECT RDB$SET_CONTEXT('USER_SESSION', 'VORNEL_CORRECTION', "
-    "CAST(CURRENT_TIMESTAMP AS VARCHAR(24)) || ' ' || CAST(CURRENT_CONNECTION AS VARCHAR(18))) "
-    "FROM RDB$DATABASE";
-constexpr const char* kRelease =
-    "SELECT RDB$SET_CONTEXT('USER_SESSION', 'VORNEL_CORRECTION', NULL) FROM RDB$DATABASE";
-// Claims made before ours (start time, then attachment id): the first claim wins when
-// two start together.
-constexpr const char* kEarlierClaims =
-    "SELECT A.MON$REMOTE_HOST, A.MON$REMOTE_PROCESS, A.MON$REMOTE_PID, V.MON$VARIABLE_VALUE "
-    "FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID "
-    "WHERE V.MON$VARIABLE_NAME = 'VORNEL_CORRECTION' AND V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-    "AND (SUBSTRING(V.MON$VARIABLE_VALUE FROM 1 FOR 24) < SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'VORNEL_CORRECTION') FROM 1 FOR 24) "
-    "OR (SUBSTRING(V.MON$VARIABLE_VALUE FROM 1 FOR 24) = SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'VORNEL_CORRECTION') FROM 1 FOR 24) "
-    "AND V.MON$ATTACHMENT_ID < CURRENT_CONNECTION)) "
-    "ORDER BY V.MON$VARIABLE_VALUE";
+// Row 1 is the lock; row 2 names the holder. The holder's texts are the client's own
+// bytes, stored as they come.
+constexpr const char* kTableName = "VORNEL_CLAIM";
+constexpr const char* kLockRow = "1";
+constexpr const char* kHolderRow = "2";
+constexpr const char* kTableLookup = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?";
+constexpr const char* kCreateTable =
+    "CREATE TABLE VORNEL_CLAIM (ID SMALLINT NOT NULL PRIMARY KEY, "
+    "ACTIVITY VARCHAR(60) CHARACTER SET NONE, HOLDER_HOST VARCHAR(255) CHARACTER SET NONE, "
+    "HOLDER_PROCESS VARCHAR(255) CHARACTER SET NONE, HOLDER_PID VARCHAR(20) CHARACTER SET NONE, "
+    "HOLDER_USER VARCHAR(63) CHARACTER SET NONE, STARTED TIMESTAMP)";
+constexpr const char* kRowLookup = "SELECT ID FROM VORNEL_CLAIM WHERE ID = ?";
+constexpr const char* kAddRow = "INSERT INTO VORNEL_CLAIM (ID) VALUES (?)";
+constexpr const char* kLock = "SELECT ID FROM VORNEL_CLAIM WHERE ID = 1 WITH LOCK";
+constexpr const char* kWriteHolder =
+    "UPDATE VORNEL_CLAIM SET ACTIVITY = ?, "
+    "HOLDER_HOST = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), "
+    "HOLDER_PROCESS = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS'), "
+    "HOLDER_PID = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), "
+    "HOLDER_USER = CURRENT_USER, STARTED = CURRENT_TIMESTAMP WHERE ID = 2";
+constexpr const char* kClearHolder =
+    "UPDATE VORNEL_CLAIM SET ACTIVITY = NULL, HOLDER_HOST = NULL, HOLDER_PROCESS = NULL, "
+    "HOLDER_PID = NULL, HOLDER_USER = NULL, STARTED = NULL WHERE ID = 2";
+constexpr const char* kReadHolder =
+    "SELECT ACTIVITY, HOLDER_HOST, HOLDER_PROCESS, HOLDER_PID, CAST(STARTED AS VARCHAR(24)) "
+    "FROM VORNEL_CLAIM WHERE ID = 2 AND STARTED IS NOT NULL";
 
-std::string text(const db::Value& value) { return value ? db::utf8FromBig5(*value) : "unknown"; }
+// A holder names itself just after it took the lock: a claim refused in between waits
+// this long for the name before it gives the holder as unknown.
+constexpr int kNameAttempts = 20;
+constexpr std::chrono::milliseconds kNamePause{25};
+
+bool tableExists(db::SqlConnection& connection) {
+    return connection.execute(kTableLookup, {kTableName}).rowCount() > 0;
+}
+
+bool rowExists(db::SqlConnection& connection, const char* id) {
+    return connection.execute(kRowLookup, {id}).rowCount() > 0;
+}
+
+// Another program may create the table or its rows at the same moment: whichever loses
+// finds them there and goes on.
+void prepareTable(db::SqlConnection& connection) {
+    if (!tableExists(connection)) {
+        try {
+            connection.execute(kCreateTable);
+        } catch (const db::DbError&) {
+            if (!tableExists(connection)) throw;
+        }
+    }
+    for (const char* id : {kLockRow, kHolderRow}) {
+        if (rowExists(connection, id)) continue;
+        try {
+            connection.execute(kAddRow, {id});
+        } catch (const db::DbError&) {
+            if (!rowExists(connection, id)) throw;
+        }
+    }
+}
+
+// Whether the lock row was ours to take.
+bool takeLock(db::HeldTransaction& lock) {
+    try {
+        if (lock.query(kLock).rowCount() == 0)
+            throw RecountError(std::string("the lock row of ") + kTableName + " is missing");
+        return true;
+    } catch (const db::DbError& e) {
+        if (e.isConcurrencyConflict()) return false;
+        throw;
+    }
+}
+
+std::string text(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
+
+std::string refusal(const db::ResultSet& holder) {
+    bool named = holder.rowCount() > 0;
+    auto field = [&](size_t column) { return named ? text(holder.at(0, column)) : "unknown"; };
+    std::string activity = named && holder.at(0, 0) ? *holder.at(0, 0) : "correction";
+    return "Another " + activity + " is running on this database (host " + field(1) +
+           ", process " + field(2) + ", pid " + field(3) + ", started " + field(4) +
+           "); this one was not started";
+}
 
 } // namespace
 
-CorrectionClaim::CorrectionClaim(db::SqlConnection& connection) : connection_(connection) {
-    connection_.execute(kClaim);
-    db::ResultSet others = connection_.execute(kEarlierClaims);
-    if (others.rowCount() == 0) return;
-    release();
-    std::string started = text(others.at(0, 3));
-    started = started.substr(0, started.rfind(' '));
-    throw RecountError("Another correction is running on this database (host " +
-                       text(others.at(0, 0)) + ", process " + text(others.at(0, 1)) + ", pid " +
-                       text(others.at(0, 2)) + ", started " + started +
-                       "); this one was not started");
+CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string activity) {
+    db::ResultSet holder;
+    at(std::string("claiming the database (table ") + kTableName + ")", [&] {
+        prepareTable(connection);
+        for (int attempt = 1;; ++attempt) {
+            auto lock = std::make_unique<db::HeldTransaction>(connection);
+            if (takeLock(*lock)) {
+                lock_ = std::move(lock);
+                break;
+            }
+            holder = connection.execute(kReadHolder);
+            if (holder.rowCount() > 0 || attempt == kNameAttempts) return;
+            std::this_thread::sleep_for(kNamePause);
+        }
+        connection.execute(kWriteHolder, {activity});
+    });
+    if (!lock_) throw RecountError(refusal(holder));
 }
 
-CorrectionClaim::~CorrectionClaim() { release(); }
-
-void CorrectionClaim::release() noexcept {
+CorrectionClaim::~CorrectionClaim() {
+    // The holder's name goes with the lock, in one commit, so that nobody is refused in
+    // the name of a run that has ended.
     try {
-        connection_.execute(kRelease);
+        lock_->query(kClearHolder);
+        lock_->commit();
     } catch (...) {
-        // The attachment is gone, and the claim with it.
+        // Rolled back below, or gone with the attachment: the lock is free either way.
     }
+    lock_.reset();
 }
 
 } // namespace vornel::recount

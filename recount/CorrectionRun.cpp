@@ -1,6 +1,7 @@
 #include "recount/CorrectionRun.h"
 
 #include "db/DatabaseIdentity.h"
+#include "db/DbError.h"
 #include "db/TextCodec.h"
 
 #include "recount/RecountPass.h"
@@ -27,16 +28,33 @@ CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLin
                              WindowOps& window, WriteStrategy strategy)
     : context_{db, state, commandLine, window, strategy} {}
 
+void CorrectionRun::connect() {
+    db::SqlConnection& connection = context_.db.connection();
+    try {
+        connection.open();
+    } catch (const db::DbError& e) {
+        // Only the server and the client library give codes; a failure of the definition
+        // file itself keeps its own message, which names the file.
+        if (e.engineCodes().empty()) throw;
+        std::string database = connection.params().get("Database").value_or("");
+        std::rethrow_exception(withMessage(std::current_exception(),
+                                           "start-up (connecting to " + database + "): " + e.what()));
+    }
+}
+
 void CorrectionRun::prepare() {
     RunState& state = context_.state;
     state.splitReturnFlag = 0;
+    connect();
     db::SqlQuery& query = context_.db.statements();
-    state.splitReturnFlag = splitReturnFlag([&](std::string_view sql) {
-        query.close();
-        query.clear();
-        query.add(std::string(sql));
-        query.open();
-        return !query.isEmpty();
+    at("start-up (split-return probe)", [&] {
+        state.splitReturnFlag = splitReturnFlag([&](std::string_view sql) {
+            query.close();
+            query.clear();
+            query.add(std::string(sql));
+            query.open();
+            return !query.isEmpty();
+        });
     });
     state.targetProduct = context_.commandLine.firstArgument;
 }

@@ -21,7 +21,8 @@ public:
     CorrectionRun& operator=(const CorrectionRun&) = delete;
 
     // What the window does when it is created: the split-return probe (the first use of
-    // the database), then the target product from the command line.
+    // the database), then the target product from the command line. A failure of the
+    // server names the start-up step it failed in.
     void prepare();
 
     // The on-hand correction, the program's main command (the on-hand button): scrap
@@ -42,6 +43,7 @@ public:
     RecountContext& context() { return context_; }
 
 private:
+    void connect();
     std::string rollUpPlace(const char* kind) const;
     std::unique_ptr<JournalWriter> openJournal();
 

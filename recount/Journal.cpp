@@ -1,5 +1,7 @@
 #include "recount/Journal.h"
 
+#include "recount/JournalFolder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,8 +16,6 @@ namespace vornel::recount {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kFilePrefix = "vornel-";
-constexpr const char* kFileSuffix = ".csv";
 constexpr size_t kTimeWidth = 28; // 2025-03-01T14:05:09.123+0100
 
 // Header texts stay on their line.
@@ -31,19 +31,6 @@ void syncFolder(const fs::path& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-void makeOwnerOnlyFolder(const fs::path& folder) {
-    if (folder.empty() || fs::is_directory(folder)) return;
-    makeOwnerOnlyFolder(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create the journal folder " + folder.string() + ": " +
-                                 std::strerror(errno));
-}
-
-bool isJournalName(const fs::path& file) {
-    std::string name = file.filename().string();
-    return name.rfind(kFilePrefix, 0) == 0 && file.extension() == kFileSuffix;
 }
 
 } // namespace
@@ -72,8 +59,8 @@ std::string journalTimeNow() {
 }
 
 JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader header) {
-    makeOwnerOnlyFolder(settings.folder);
-    pruneJournals(settings.folder, settings.retentionDays);
+    const fs::path folder = trustedJournalFolder(settings.folder);
+    pruneJournals(folder, settings.retentionDays);
 
     auto now = std::chrono::system_clock::now();
     std::string stamp = journal_format::timeText(now, "%Y%m%d-%H%M%S", false);
@@ -84,7 +71,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     stamp += "-" + std::to_string(::getpid());
     for (int n = 1; fd_ < 0; ++n) {
         std::string id = n == 1 ? stamp : stamp + "-" + std::to_string(n);
-        file_ = settings.folder / (kFilePrefix + id + kFileSuffix);
+        file_ = folder / (kFilePrefix + id + kFileSuffix);
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno != EEXIST) fail("cannot create");
         if (fd_ >= 0) header.runId = id;
@@ -93,7 +80,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     if (header.started.empty())
         header.started = journal_format::timeText(now, "%Y-%m-%dT%H:%M:%S", true);
 
-    std::string text = std::string(journal_format::kTitle) + "\n";
+    std::string text = std::string(kJournalFirstLine) + "\n";
     text += "# run: " + header.runId + "\n";
     text += "# started: " + header.started + "\n";
     text += "# ended: ";
@@ -108,7 +95,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     text += std::string(journal_format::kColumns) + "\n";
     append(text);
     if (::fsync(fd_) != 0) fail("cannot write");
-    syncFolder(settings.folder);
+    syncFolder(folder);
 }
 
 JournalWriter::~JournalWriter() {
@@ -160,26 +147,6 @@ void JournalWriter::complete() {
     if (::pwrite(fd_, ended.data(), ended.size(), endedAt_) != static_cast<ssize_t>(ended.size()) ||
         ::fsync(fd_) != 0)
         fail("cannot complete");
-}
-
-std::vector<fs::path> journalFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file() && isJournalName(entry.path())) files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename() > b.filename();
-    });
-    return files;
-}
-
-void pruneJournals(const fs::path& folder, int days) {
-    const auto cutOff = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
-    for (const fs::path& file : journalFiles(folder)) {
-        std::error_code ec;
-        auto written = fs::last_write_time(file, ec);
-        if (!ec && written < cutOff) fs::remove(file, ec);
-    }
 }
 
 } // namespace vornel::recount

@@ -69,8 +69,8 @@ std::string journalTimeNow();
 // transaction commits, and a commit mark follows once it has. So whatever ends the run,
 // every value it changed is in the journal; a group without its mark may or may not have
 // committed, which the undo's compare-and-set tells. The file is created owner-only in
-// the settings' folder (created owner-only when missing), after journals older than the
-// retention were removed. Once a write failed, the writer refuses every later one.
+// the settings' folder (created owner-only when missing), once the folder is found safe
+// (trustedJournalFolder) and journals older than the retention were removed. Once a write failed, the writer refuses every later one.
 class JournalWriter {
 public:
     JournalWriter(const JournalSettings& settings, JournalHeader header);
@@ -151,11 +151,5 @@ private:
 
 // A whole journal in memory, for small ones; ids come back as the run's Big5 bytes.
 Journal readJournal(const std::filesystem::path& file);
-
-// The journal files of a folder, newest first.
-std::vector<std::filesystem::path> journalFiles(const std::filesystem::path& folder);
-
-// Removes the folder's journals last written more than `days` days ago.
-void pruneJournals(const std::filesystem::path& folder, int days);
 
 } // namespace vornel::recount

@@ -21,7 +21,6 @@ public:
 
 namespace journal_format {
 
-inline constexpr const char* kTitle = "# Vornel change journal";
 inline constexpr const char* kColumns =
     "table,product,warehouse,column,before,written,time,product_bytes,warehouse_bytes,group";
 // Journals written before groups were journaled ahead of their commit: every row committed.

@@ -1,4 +1,5 @@
 #include "recount/Journal.h"
+#include "recount/JournalFolder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -109,7 +110,7 @@ JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
     while (!columnsSeen && std::getline(in, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1 && line != journal_format::kTitle) break;
+        if (lineNumber == 1 && line != kJournalFirstLine) break;
         if (line == journal_format::kColumns || line == journal_format::kColumnsWithoutGroups) {
             grouped_ = line == journal_format::kColumns;
             columnsSeen = true;

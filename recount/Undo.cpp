@@ -7,6 +7,7 @@
 #include "recount/JournaledWrite.h"
 #include "recount/WholeRowUndo.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -101,8 +102,11 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
         return wholeRows->undo(row.entry, into);
     };
     auto report = [&](const JournalRow& row, bool restored, db::Value now, bool gone) {
-        restored ? ++summary.restored : ++summary.skipped;
-        tell(UndoOutcome{row, restored, std::move(now), gone});
+        const JournalEntry& e = row.entry;
+        const bool already = !restored && (e.column == journal_format::kWholeRow ? e.before.has_value()
+                                                                                  : !gone && now == e.before);
+        restored ? ++summary.restored : already ? ++summary.alreadyBefore : ++summary.skipped;
+        tell(UndoOutcome{row, restored, already, std::move(now), gone});
     };
     auto currentValues = [&](const JournalEntry& e, const db::SqlConnection::QueryFn& query) {
         db::ResultSet rows = query("SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
@@ -141,14 +145,17 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                             report(row, true, std::nullopt, false);
                             return;
                         }
-                    report(row, false, values->empty() ? db::Value() : values->front(), values->empty());
+                    // The row that still holds the value before, if one does.
+                    auto before = std::find(values->begin(), values->end(), e.before);
+                    report(row, false, values->empty() ? db::Value() : before != values->end() ? *before : values->front(),
+                           values->empty());
                 });
             });
         });
         return summary;
     }
 
-    CorrectionClaim claim(connection);
+    CorrectionClaim claim(connection, "undo");
     JournalHeader header;
     header.mode = "undo of " + file.filename().string();
     header.product = journal.header().product;
@@ -176,8 +183,11 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                 return;
             }
             db::ResultSet rows = connection.execute(
-                "SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e), 1);
-            report(row, false, rows.rowCount() ? rows.at(0, 0) : db::Value(), rows.rowCount() == 0);
+                "SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
+            db::Value now = rows.rowCount() ? rows.at(0, 0) : db::Value();
+            for (size_t r = 0; r < rows.rowCount(); ++r)
+                if (rows.at(r, 0) == e.before) now = e.before;
+            report(row, false, now, rows.rowCount() == 0);
         });
     });
     undoJournal.complete();

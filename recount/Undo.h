@@ -19,13 +19,17 @@ struct UndoOptions {
 struct UndoOutcome {
     const JournalRow& row;
     bool restored = false; // or, checking, would be
+    // Left alone because the value before is there already (a write that never committed,
+    // a deleted row that is back): nothing to restore, nothing lost.
+    bool alreadyBefore = false;
     db::Value now;         // what the column holds when it was left alone
     bool rowGone = false;  // no such row when it was left alone
 };
 
 struct UndoSummary {
     size_t restored = 0;
-    size_t skipped = 0;
+    size_t alreadyBefore = 0;
+    size_t skipped = 0; // moved since the run: left alone
     std::optional<std::filesystem::path> journal; // the undo's own journal
     // Set when the journal was made on another database and the undo went ahead anyway.
     std::string databaseWarning;

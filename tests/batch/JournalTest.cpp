@@ -2,6 +2,7 @@
 #include "tests/batch/DriftedStock.h"
 
 #include "db/TextCodec.h"
+#include "recount/CorrectionClaim.h"
 #include "recount/Journal.h"
 #include "support/Till.h"
 #include "tests/support/ChildProcess.h"
@@ -267,6 +268,39 @@ TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
     BatchResult forced = onOther({"--undo", file.string(), "--force-database"});
     EXPECT_NE(forced.status, 1) << forced.out << forced.err;
     EXPECT_THAT(forced.err, HasSubstr("warning: the journal was made on another database"));
+}
+
+// A group written ahead whose commit never came: its values are still as before, which an
+// undo tells apart from a value that moved since.
+TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = journalNamed(run.err);
+    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'W1'");
+    std::ofstream(file, std::ios::app) << "STORE_QTY,P2,W1,NOW_QTY," << p2 << ",999,t,,,999\n";
+    const auto corrected = balances(database);
+
+    BatchResult undo = batch({"--undo", file.string()});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_THAT(undo.err, HasSubstr("1 values of the journal were written ahead of a commit that is not marked"));
+    EXPECT_THAT(undo.out, HasSubstr("left: P2 STORE_QTY W1 NOW_QTY: it holds " + p2 + " as before the run already"));
+    EXPECT_THAT(undo.out, HasSubstr(", 0 skipped, 1 as before already"));
+    EXPECT_NE(balances(database), corrected);
+}
+
+TEST_F(JournalTest, UndoIsRefusedWhileACorrectionRuns) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto corrected = balances(database);
+    {
+        db::SqlConnection other(database.definitionFile());
+        recount::CorrectionClaim correction(other);
+        BatchResult undo = batch({"--undo", journalNamed(run.err).string()});
+        EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
+        EXPECT_THAT(undo.err, HasSubstr("Another correction is running on this database"));
+        EXPECT_EQ(balances(database), corrected);
+    }
+    EXPECT_EQ(batch({"--undo", journalNamed(run.err).string()}).status, 0);
 }
 
 TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {

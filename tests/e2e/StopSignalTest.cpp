@@ -42,16 +42,75 @@ protected:
         )");
     }
 
-    // Whether the program's update waits on the row the till holds: W1's is committed,
-    // so a balance update still running is W2's.
-    bool programWaits() {
-        return fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE STOCK_ID = 'W1'") == "-1" &&
-               fixture.value("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                             "AND MON$SQL_TEXT CONTAINING 'UPDATE STORE_QTY' "
-                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION") != "0";
+    // Whether a statement of the program's containing `text` waits.
+    bool programWaitsIn(const char* text) {
+        return fixture.connection()
+                   .execute("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                            "AND MON$SQL_TEXT CONTAINING ? AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION",
+                            {text})
+                   .at(0, 0) != "0";
+    }
+
+    // Starts the program, signals it once `waits` says it waits on the till's row, and
+    // gives its exit status and standard error.
+    std::pair<int, std::string> stopWhile(const StopCase& c, const std::function<bool()>& waits) {
+        test::RunningProgram program(c.program, c.args,
+                                     {{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"VORNEL_CONNECTIONS", fixture.definitionFile().string()},
+                                      {"VORNEL_ERROR_TIMEOUT", "0"}},
+                                     fixture.folder());
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
+             program.running() && !waits() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        if (!program.running()) return {-1, "ended before the signal: " + program.errors()};
+        program.signal(c.signal);
+        // Generous, so a busy machine does not fail the test; the message tells a clean
+        // stop from the watcher's last resort.
+        int status = program.wait(10s);
+        return {status, program.errors()};
     }
 
     test::TestDatabase fixture{"stop"};
+};
+
+// A till's open transaction holding one row until the object is gone; then rolled back,
+// so nothing of the till's stays.
+class HeldRow {
+public:
+    HeldRow(const std::filesystem::path& definition, std::string update) {
+        std::promise<void> holding;
+        till_ = std::thread([this, definition, update, &holding] {
+            struct LetGo {};
+            bool held = false;
+            try {
+                db::SqlConnection connection(definition);
+                connection.transaction([&](const db::SqlConnection::QueryFn& query) {
+                    query(update, {});
+                    held = true;
+                    holding.set_value();
+                    letGo_.get_future().wait();
+                    throw LetGo{};
+                });
+            } catch (const LetGo&) {
+            } catch (...) {
+                if (!held) holding.set_exception(std::current_exception());
+            }
+        });
+        try {
+            holding.get_future().get();
+        } catch (...) {
+            till_.join();
+            throw;
+        }
+    }
+    ~HeldRow() {
+        letGo_.set_value();
+        till_.join();
+    }
+
+private:
+    std::promise<void> letGo_;
+    std::thread till_;
 };
 
 } // namespace
@@ -61,44 +120,17 @@ protected:
 // back, the scrap clean-up and W1 kept.
 TEST_P(StopSignalTest, SignalEndsTheProgramWhileAStatementWaitsOnARow) {
     const StopCase& c = GetParam();
-    std::promise<void> letGo;
-    std::promise<void> holding;
-    struct LetGo {};
-    std::thread till([&] {
-        db::SqlConnection other(fixture.definitionFile());
-        try {
-            other.transaction([&](const db::SqlConnection::QueryFn& query) {
-                query("UPDATE STORE_QTY SET NOW_QTY = NOW_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'",
-                      {});
-                holding.set_value();
-                letGo.get_future().wait();
-                throw LetGo{}; // rolled back: nothing of the till's stays
-            });
-        } catch (const LetGo&) {
-        }
-    });
-    holding.get_future().wait();
-
-    int status = -1;
-    std::string errors;
+    std::pair<int, std::string> stopped;
     {
-        test::RunningProgram program(c.program, c.args,
-                                     {{"QT_QPA_PLATFORM", "offscreen"},
-                                      {"VORNEL_CONNECTIONS", fixture.definitionFile().string()},
-                                      {"VORNEL_ERROR_TIMEOUT", "0"}},
-                                     fixture.folder());
-        for (auto deadline = std::chrono::steady_clock::now() + 60s;
-             program.running() && !programWaits() && std::chrono::steady_clock::now() < deadline;)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(program.running()) << program.errors();
-        program.signal(c.signal);
-        // Generous, so a busy machine does not fail the test; the message below tells a
-        // clean stop from the watcher's last resort.
-        status = program.wait(10s);
-        errors = program.errors();
+        HeldRow till(fixture.definitionFile(),
+                     "UPDATE STORE_QTY SET NOW_QTY = NOW_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'");
+        // W1's balance is committed, so a balance update still running is W2's.
+        stopped = stopWhile(c, [&] {
+            return fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE STOCK_ID = 'W1'") == "-1" &&
+                   programWaitsIn("UPDATE STORE_QTY");
+        });
     }
-    letGo.set_value();
-    till.join();
+    auto [status, errors] = stopped;
 
     EXPECT_EQ(status, 128 + c.signal) << errors;
     EXPECT_NE(errors.find(c.where), std::string::npos) << errors;
@@ -117,3 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"BatchSIGINT", VORNEL_BATCH, {"P1"}, SIGINT, kBatchStoppedAt},
                       StopCase{"BatchFullRunSIGTERM", VORNEL_BATCH, {}, SIGTERM, kBatchStoppedAt}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A stop while the window still starts up names start-up. The split-return probe is made
+// to wait: SALBK_SUB becomes a view whose rows come from a procedure that first updates a
+// row a till holds.
+TEST_F(StopSignalTest, SignalDuringStartUpNamesStartUp) {
+    fixture.execScript(R"(
+        CREATE TABLE TILL_ROW (ID INTEGER);
+        INSERT INTO TILL_ROW VALUES (1);
+        DROP TABLE SALBK_SUB;
+    )");
+    fixture.exec("CREATE PROCEDURE SPLIT_RETURNS RETURNS (ASTOCK_ID VARCHAR(40), BSTOCK_ID VARCHAR(40), "
+                 "ASTOCK_QTY NUMERIC(15,3), BSTOCK_QTY NUMERIC(15,3)) AS BEGIN "
+                 "UPDATE TILL_ROW SET ID = ID; IF (1 = 0) THEN SUSPEND; END");
+    fixture.exec("CREATE VIEW SALBK_SUB AS SELECT * FROM SPLIT_RETURNS");
+
+    std::pair<int, std::string> stopped;
+    {
+        HeldRow till(fixture.definitionFile(), "UPDATE TILL_ROW SET ID = ID");
+        stopped = stopWhile({"WindowStartUpSIGHUP", VORNEL_PROGRAM, {"P1", "-a"}, SIGHUP, ""},
+                            [&] { return programWaitsIn("SALBK_SUB"); });
+    }
+    auto [status, errors] = stopped;
+
+    EXPECT_EQ(status, 128 + SIGHUP) << errors;
+    EXPECT_NE(errors.find("Vornel: stopped by SIGHUP during start-up; the statement in progress "
+                          "was rolled back"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "1");
+}

@@ -74,13 +74,19 @@ std::filesystem::path writeDefinition(test::TestDatabase& fixture, const std::st
     return file;
 }
 
-std::string fixtureDefinitionWith(test::TestDatabase& fixture, const std::string& key,
-                                  const std::string& value) {
-    std::string text = test::readFile(fixture.definitionFile());
+std::string definitionWith(std::string text, const std::string& key, const std::string& value) {
     size_t start = text.find(key + "=");
     size_t end = text.find('\n', start);
     return text.replace(start, end - start, key + "=" + value);
 }
+
+std::string fixtureDefinitionWith(test::TestDatabase& fixture, const std::string& key,
+                                  const std::string& value) {
+    return definitionWith(test::readFile(fixture.definitionFile()), key, value);
+}
+
+// A password no message may show.
+const char* const kSecretPassword = "Secret-Pw-4711";
 
 struct FailedStart {
     const char* name;
@@ -90,6 +96,7 @@ struct FailedStart {
     const char* errorTimeout;
     const char* message; // part of what standard error must say
     bool readOnlyDatabase = false;
+    const char* fixtureSql = nullptr; // run on the database first
 };
 
 std::ostream& operator<<(std::ostream& out, const FailedStart& c) { return out << c.name; }
@@ -105,11 +112,13 @@ protected:
 // with 1 once its error report has closed by itself, whatever failed and when.
 TEST_P(FailedStartTest, EndsWithStatusOneAndSaysWhy) {
     const FailedStart& c = GetParam();
+    if (c.fixtureSql) fixture.exec(c.fixtureSql);
     if (c.readOnlyDatabase) setReadOnly(fixture, true);
     auto result = runVornel(c.args, c.definition(fixture), c.errorTimeout);
     if (c.readOnlyDatabase) setReadOnly(fixture, false);
     EXPECT_EQ(result.exitStatus, 1) << result.errors;
     EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find(kSecretPassword), std::string::npos) << result.errors;
     // Nothing was written.
     EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "2");
 }
@@ -136,10 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"RefusedPort",
                     [](test::TestDatabase& f) {
                         return writeDefinition(
-                            f, fixtureDefinitionWith(f, "Database", "127.0.0.1/1:" +
-                                                                        (f.folder() / "x.fdb").string()));
+                            f, definitionWith(fixtureDefinitionWith(f, "Database", "127.0.0.1/1:" +
+                                                                                   (f.folder() / "x.fdb").string()),
+                                              "Password", kSecretPassword));
                     },
-                    {"P1", "-a"}, "0", "Failed to establish a connection"},
+                    {"P1", "-a"}, "0", "start-up (connecting to 127.0.0.1/1:"},
+        FailedStart{"ProbeRefused",
+                    [](test::TestDatabase& f) { return f.definitionFile(); },
+                    {"P1", "-a"}, "1", "start-up (split-return probe): Dynamic SQL Error", false,
+                    "ALTER TABLE SALBK_SUB DROP ASTOCK_QTY"},
         FailedStart{"IdWithoutBig5Form",
                     [](test::TestDatabase& f) { return f.definitionFile(); },
                     {"P\xF0\x9F\x98\x80", "-a"}, "1", "cannot be written in Big5"},

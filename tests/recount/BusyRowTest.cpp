@@ -38,9 +38,10 @@ public:
           }) {
         while (postings_ == 0) std::this_thread::sleep_for(1ms);
     }
-    ~BusyTill() {
+    ~BusyTill() { stop(); }
+    void stop() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     int postings() const { return postings_; }
 
@@ -77,6 +78,7 @@ TEST_F(BusyRowTest, GroupOnARowTillsKeepBusyGetsThroughRowByRow) {
         BusyTill till(fixture.definitionFile(), 20ms, 10ms);
         recount::journaledKeyedWrites(database, &journal, kAdd, {{"5", "P2"}, {"5", "P1"}}, "PRODUCT",
                                       {"NOW_QTY"}, 50);
+        till.stop();
         postings = till.postings();
     }
     EXPECT_EQ(total("P2"), "105");

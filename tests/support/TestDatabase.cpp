@@ -30,7 +30,10 @@ std::filesystem::path testFolder() {
                                            std::filesystem::perms::sticky_bit);
     auto folder = base / (std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    // Shared with the server as /tmp is, sticky bit included, so that a journal folder
+    // of the test's own in it counts as safe.
+    std::filesystem::permissions(folder, std::filesystem::perms::all |
+                                             std::filesystem::perms::sticky_bit);
     return folder;
 }
 

@@ -41,6 +41,10 @@ std::vector<TrialOutcome> runTrials(FaultKind kind, int count, TrialSetup setup,
     std::vector<TrialOutcome> trials;
     trials.push_back(runFaultTrial(setup, Fault{kind, std::nullopt, std::nullopt}, 0));
     printTrial(std::cout, trials.back());
+    // A run that fails by itself changes nothing a fault could catch in the middle.
+    if (trials.front().runExit != 0)
+        throw std::runtime_error("the run without a fault ended with status " +
+                                 std::to_string(trials.front().runExit) + ": nothing to measure");
     const auto runTime = std::chrono::milliseconds(static_cast<long long>(trials.front().runSeconds * 1000));
     const std::size_t journalBytes = std::max<std::uintmax_t>(trials.front().journalBytes, 4096);
     if (kind == FaultKind::Disk && trials.front().journalBytes <= 4096)

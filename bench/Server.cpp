@@ -28,8 +28,9 @@ support::ProcessOptions toolOptions() {
 
 void openUp(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    // The server runs as its own user and must create and write files here.
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    // The server runs as its own user and must create and write files here; sticky, as
+    // /tmp, so that the programs take journal folders below it as safe.
+    std::filesystem::permissions(folder, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
 }
 
 } // namespace

@@ -28,15 +28,24 @@ public:
         : thread_([this, definition, hold, gap] {
               db::SqlConnection till(definition);
               while (!stop_) {
-                  till.transaction([&](const db::SqlConnection::QueryFn& query) {
-                      query("UPDATE PRODUCT SET NOW_QTY = NOW_QTY - 1 WHERE PROD_ID = 'P1'", {});
-                      ++postings_;
-                      std::this_thread::sleep_for(hold);
-                  });
+                  bool posted = false;
+                  try {
+                      till.transaction([&](const db::SqlConnection::QueryFn& query) {
+                          query("UPDATE PRODUCT SET NOW_QTY = NOW_QTY - 1 WHERE PROD_ID = 'P1'", {});
+                          posted = true;
+                          held_ = true;
+                          std::this_thread::sleep_for(hold);
+                      });
+                  } catch (const db::DbError& e) {
+                      // The write under test got the row first: the till posts again.
+                      if (!e.isConcurrencyConflict()) throw;
+                      posted = false;
+                  }
+                  if (posted) ++postings_;
                   std::this_thread::sleep_for(gap);
               }
           }) {
-        while (postings_ == 0) std::this_thread::sleep_for(1ms);
+        while (!held_) std::this_thread::sleep_for(1ms);
     }
     ~BusyTill() { stop(); }
     void stop() {
@@ -47,6 +56,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> held_{false};
     std::atomic<int> postings_{0};
     std::thread thread_;
 };

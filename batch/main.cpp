@@ -2,6 +2,7 @@
 #include "batch/ConsoleWindow.h"
 #include "batch/Options.h"
 
+#include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
 
 #include <iostream>
@@ -42,6 +43,16 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::cerr << "vornel-batch: " << e.what() << "\nTry \"vornel-batch --help\".\n";
         return kBadUsage;
+    } catch (const vornel::db::DefinitionFileMissing& e) {
+        vornel::db::DefinitionFilePlaces places = vornel::db::definitionFilePlaces();
+        if (options.connections) {
+            places.named = *options.connections;
+            places.namedBy = "--connections";
+        }
+        std::cout << std::flush;
+        std::cerr << "vornel-batch: " << e.what() << '\n'
+                  << vornel::db::missingDefinitionAdvice(places) << '\n';
+        return kFailed;
     } catch (const std::exception& e) {
         if (int signal = StopSignals::received()) return stopped(signal);
         std::cout << std::flush;

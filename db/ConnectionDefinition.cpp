@@ -34,6 +34,14 @@ std::filesystem::path programFolder() {
     return std::filesystem::path(std::string(buf, static_cast<size_t>(n))).parent_path();
 }
 
+// Why a place looked at gave nothing, when it is there after all.
+std::string whatIsThere(const std::filesystem::path& place) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(place, ec)) return " - a folder, not a file";
+    if (std::filesystem::exists(place, ec)) return " - there, but this user cannot read it";
+    return {};
+}
+
 } // namespace
 
 void ConnectionParams::set(std::string key, std::string value) {
@@ -59,29 +67,54 @@ std::filesystem::path chooseDefinitionFile(const DefinitionFilePlaces& places) {
     return places.besideProgram;
 }
 
-std::filesystem::path defaultDefinitionFile() {
-    DefinitionFilePlaces places{std::nullopt, programFolder() / kDefinitionFileName,
-                                kSystemDefinitionFile};
+DefinitionFilePlaces definitionFilePlaces() {
+    DefinitionFilePlaces places;
+    places.besideProgram = programFolder() / kDefinitionFileName;
+    places.systemWide = kSystemDefinitionFile;
     if (const char* other = std::getenv(kDefinitionFileVariable); other && *other)
         places.named = other;
-    return chooseDefinitionFile(places);
+    return places;
+}
+
+std::filesystem::path defaultDefinitionFile() { return chooseDefinitionFile(definitionFilePlaces()); }
+
+std::string missingDefinitionAdvice(const DefinitionFilePlaces& places) {
+    std::string text = "Looked for the connection definition [" + std::string(kConnectionName) +
+                       "] in:";
+    if (places.named) {
+        // A named file is the only one tried: the others would hide a mistyped name.
+        text += "\n  " + places.named->string() + " (named by " + places.namedBy + ")" +
+                whatIsThere(*places.named);
+    } else {
+        text += "\n  " + places.besideProgram.string() + " (beside the program)" +
+                whatIsThere(places.besideProgram);
+        text += "\n  " + places.systemWide.string() + whatIsThere(places.systemWide);
+        text += "\nName another with " + std::string(kDefinitionFileVariable) +
+                "=FILE (vornel-batch also takes --connections FILE).";
+    }
+    text += "\nTo start from the example (then fill in Database, User_Name and Password):"
+            "\n  install -d -m 755 /etc/vornel"
+            "\n  install -m 600 " +
+            std::string(kExampleDefinitionFile) + " " + kSystemDefinitionFile;
+    return text;
 }
 
 ConnectionParams readConnectionDefinition(const std::filesystem::path& file,
                                           const std::string& name) {
     if (name.empty()) throw DbError("Connection name missing");
     std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file))
-        throw DbError("Driver/Connection Registry File '" + file.string() + "' not found");
+    if (!in || std::filesystem::is_directory(file)) throw DefinitionFileMissing(file);
 
     ConnectionParams params;
     bool inSection = false;
+    bool sectionSeen = false;
     std::string line;
     while (std::getline(in, line)) {
         std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
             inSection = sameKey(trim(std::string_view(t).substr(1, t.size() - 2)), name);
+            sectionSeen = sectionSeen || inSection;
             continue;
         }
         if (!inSection) continue;
@@ -90,6 +123,10 @@ ConnectionParams readConnectionDefinition(const std::filesystem::path& file,
         // Values keep inner blanks; blanks around key and value go, as in INI files.
         params.set(trim(std::string_view(t).substr(0, eq)), trim(std::string_view(t).substr(eq + 1)));
     }
+    // The data layer's message comes first: callers and operators know it.
+    if (!sectionSeen)
+        throw DbError("Missing DriverName property: " + file.string() + " has no [" + name +
+                      "] section");
     return params;
 }
 

@@ -128,7 +128,16 @@ void SqlConnection::open() {
     options_.trimChar = isTrue(params_.get("Trim Char"));
 
     auto attachment = std::make_unique<Attachment>();
-    attachment->attach(*database, dpb);
+    try {
+        attachment->attach(*database, dpb);
+    } catch (const DbError& e) {
+        // The server's text names neither; the password stays out.
+        if (!e.hasCode(isc_login)) throw;
+        throw DbError(std::string(e.what()) + " (database " + *database + ", user " +
+                          params_.get("User_Name").value_or("") + ", connection definition " +
+                          definitionFile_.string() + ")",
+                      e.engineCodes(), e.sqlCode());
+    }
     std::lock_guard lock(attachmentMutex_);
     attachment_ = std::move(attachment);
 }

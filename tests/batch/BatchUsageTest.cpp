@@ -59,10 +59,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "vornel-batch: Driver/Connection Registry File '" + missingDefinition() + "' not found"},
         UsageCase{"CheckMissingDefinition", {"--check"}, missingDefinition(), 1,
                   "'" + missingDefinition() + "' not found"},
+        UsageCase{"MissingDefinitionSaysWhoNamedIt", {"--connections", missingDefinition()}, {}, 1,
+                  "\n  " + missingDefinition() + " (named by --connections)\n"},
+        UsageCase{"MissingVariableDefinitionSaysWhoNamedIt", {"--check"}, missingDefinition(), 1,
+                  "\n  " + missingDefinition() + " (named by VORNEL_CONNECTIONS)\n"},
+        UsageCase{"MissingDefinitionShowsTheExample", {"--connections", missingDefinition()}, {}, 1,
+                  "install -m 600 /usr/share/doc/vornel/dbxconnections.ini.example "
+                  "/etc/vornel/dbxconnections.ini\n"},
         UsageCase{"Unreachable", {"--connections", unreachableDefinition()}, {}, 1,
                   "Unable to complete network request"},
         UsageCase{"CheckUnreachable", {"--check", "--connections", unreachableDefinition()}, {}, 1,
                   "Unable to complete network request"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A definition that is there but wrong: the message says what is wrong and where to fix it.
+TEST(BatchDefinitionProblems, MessageNamesTheFileAndTheDatabase) {
+    TestDatabase fixture("batchdefinition");
+    const std::string database = fixture.databaseName();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no [Kestrune] section", "[Other]\nDriverName=Interbase\nDatabase=" + database + "\n",
+         {"Missing DriverName property: ", " has no [Kestrune] section"}},
+        {"wrong password",
+         "[Kestrune]\nDriverName=Interbase\nDatabase=" + database +
+             "\nUser_Name=SYSDBA\nPassword=Wr0ng-Secret\n",
+         {"password", "database " + database, "user SYSDBA"}},
+    };
+    const std::string file = (fixture.folder() / "definition.ini").string();
+    for (const auto& c : cases) {
+        std::ofstream(file) << c.text;
+        // The correction and the check open the database the same way.
+        for (bool check : {false, true}) {
+            std::vector<std::string> arguments{"--connections", file};
+            if (check) arguments.push_back("--check");
+            BatchResult result = runBatch(arguments);
+            EXPECT_EQ(result.status, 1) << c.what << result.err;
+            for (const auto& part : c.mentions)
+                EXPECT_THAT(result.err, HasSubstr(part)) << c.what;
+            EXPECT_THAT(result.err, HasSubstr(file)) << c.what;
+            EXPECT_THAT(result.err, ::testing::Not(HasSubstr("Wr0ng-Secret"))) << c.what;
+        }
+    }
+}
 
 } // namespace

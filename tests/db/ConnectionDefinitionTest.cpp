@@ -52,7 +52,11 @@ TEST(ConnectionDefinition, ProblemsGiveTheRegistryMessages) {
               "DLL/Shared Library Name not Set");
     EXPECT_EQ(connectError(writeIni("nodb", "[Kestrune]\nDriverName=Interbase\n")),
               "Missing Database property");
-    EXPECT_EQ(connectError(writeIni("nosection", "[Other]\nDriverName=Interbase\n")),
+    auto sectionless = writeIni("nosection", "[Other]\nDriverName=Interbase\n");
+    EXPECT_EQ(connectError(sectionless),
+              "Missing DriverName property: " + sectionless.string() + " has no [Kestrune] section");
+    // An empty section is there: only the key is missing.
+    EXPECT_EQ(connectError(writeIni("emptysection", "[Kestrune]\n[Other]\nDriverName=Interbase\n")),
               "Missing DriverName property");
     EXPECT_THROW(db::readConnectionDefinition(missing, ""), db::DbError);
 }
@@ -67,6 +71,9 @@ TEST(ConnectionDefinition, WrongPasswordGivesServerMessageWithoutThePassword) {
     EXPECT_NE(message, "connected");
     EXPECT_NE(message.find("password"), std::string::npos) << message;
     EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    // Which database refused, and which file to fix.
+    EXPECT_NE(message.find("database " + fixture.databaseName()), std::string::npos) << message;
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
 
     // A failed connect leaves the connection closed; the next use tries again.
     db::SqlConnection c(file);
@@ -116,5 +123,46 @@ TEST(ConnectionDefinition, LookupTriesNamedFileThenBesideProgramThenSystemWide) 
     // With no file anywhere the message still names the file beside the program.
     EXPECT_EQ(connectError(db::chooseDefinitionFile({std::nullopt, beside, systemWide})),
               "Driver/Connection Registry File '" + beside.string() + "' not found");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ConnectionDefinition, MissingFileAdviceNamesEveryPlaceInOrder) {
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("vornel-advice-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "bin" / "dbxconnections.ini"); // a folder
+    const auto beside = folder / "bin" / "dbxconnections.ini";
+    const auto systemWide = folder / "etc" / "dbxconnections.ini";
+    const auto named = folder / "named.ini";
+
+    struct Case {
+        const char* what;
+        db::DefinitionFilePlaces places;
+        std::vector<std::string> inOrder; // each after the one before
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"the default search: both places, then how to name one, then the example",
+         {std::nullopt, beside, systemWide},
+         {beside.string() + " (beside the program) - a folder, not a file", systemWide.string(),
+          "VORNEL_CONNECTIONS=FILE", "--connections FILE",
+          "install -m 600 /usr/share/doc/vornel/dbxconnections.ini.example "
+          "/etc/vornel/dbxconnections.ini"},
+         {}},
+        {"a named file is the only place",
+         {named, beside, systemWide, "--connections"},
+         {named.string() + " (named by --connections)", "dbxconnections.ini.example"},
+         {beside.string(), systemWide.string()}},
+    };
+    for (const auto& c : cases) {
+        const std::string advice = db::missingDefinitionAdvice(c.places);
+        size_t from = 0;
+        for (const auto& part : c.inOrder) {
+            size_t at = advice.find(part, from);
+            ASSERT_NE(at, std::string::npos) << c.what << ": " << part << "\n" << advice;
+            from = at + part.size();
+        }
+        for (const auto& part : c.absent)
+            EXPECT_EQ(advice.find(part), std::string::npos) << c.what << ": " << part;
+    }
     std::filesystem::remove_all(folder);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build/, installs it with apt-get, runs the installed
 # programs against a fresh database on the test server (scripts/firebird-server.sh start),
-# checks the manual pages and lintian, and removes the package again. Runs as root.
+# runs the units' command lines as they run them, checks the manual pages and lintian, and
+# purges the package again. Runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,7 +77,7 @@ cleanup() {
   ((system_definition_ours)) && rm -f /etc/vornel/dbxconnections.ini
   ((etc_created)) && rmdir /etc/vornel 2>/dev/null
   if dpkg-query -W -f='${Status}' vornel 2>/dev/null | grep -q "install ok installed"; then
-    apt_get remove vornel
+    apt_get purge vornel
   fi
 }
 trap cleanup EXIT
@@ -93,6 +94,10 @@ isql-fb -q -i "$work/create.sql" >/dev/null
 
 apt_get install "./$deb"
 check "package installed" bash -c "dpkg-query -W -f='\${Status}' vornel | grep -q 'install ok installed'"
+check "the package made the system user vornel" bash -c 'getent passwd vornel | grep -q ":/var/lib/vornel:/usr/sbin/nologin$"'
+for folder in /var/lib/vornel /var/lib/vornel/journal /var/lib/vornel/reports; do
+  check "$folder is vornel's, 0750" test "$(stat -c %U:%G:%a "$folder")" = vornel:vornel:750
+done
 
 # The installed example, filled in; it holds a password, so owner-only.
 definition=$work/dbxconnections.ini
@@ -130,26 +135,70 @@ else
   system_definition_ours=0
 fi
 
-# What the nightly unit runs: its report and the line it logs.
+# What the nightly units run: the unit's command line, user and environment, with the
+# definition handed over as systemd hands a credential (a copy only the service user reads).
+unit_run() { # unit_run check|correct: runs the unit's ExecStart= as the unit would
+  local unit=/usr/lib/systemd/system/vornel-$1@.service command environment
+  command=$(sed -n "s/^ExecStart=//; T; s/%i/$name/g; p" "$unit")
+  environment=$(sed -n 's/^Environment=//p' "$unit")
+  # shellcheck disable=SC2086 # the unit's words, as systemd splits them
+  runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
+    CREDENTIALS_DIRECTORY="$work/credentials" $environment $command
+}
 install -d -m 755 /etc/vornel
 install -m 600 "$definition" "/etc/vornel/$name.ini"
-status_of status env STATE_DIRECTORY="$work/reports" JOURNAL_STREAM=8:1 \
-  /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log" 2>"$work/run.err"
-cat "$work/run.log"
-check "scheduled check ends with the drift status 3 (was $status)" test "$status" = 3
-check "scheduled check writes the report as NAME-YYYYMMDD.csv" \
-  cmp -s "$work/reports/$name-"[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9].csv "$work/drift.csv"
-check "scheduled check logs the drift as a warning" grep -q '^<4>.*drift found (exit status 3)' "$work/run.log"
+install -d -o vornel -g vornel -m 500 "$work/credentials"
+install -o vornel -g vornel -m 400 "/etc/vornel/$name.ini" "$work/credentials/definition"
+check "the units run as vornel" grep -q '^User=vornel$' /usr/lib/systemd/system/vornel-correct@.service
+
+status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log" "$work/run.err"
+report=$(echo /var/lib/vornel/reports/"$name"-[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9].csv)
+check "the check unit ends with the drift status 3 (was $status)" test "$status" = 3
+check "the check unit writes the report /var/lib/vornel/reports/NAME-YYYYMMDD.csv" \
+  cmp -s "$report" "$work/drift.csv"
+check "the check unit logs the drift as a warning" grep -q '^<4>.*drift found (exit status 3)' "$work/run.log"
+rm -f "$report"
+
+status_of status runuser -u vornel -- /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log"
+check "the helper refuses a definition owned by another user (exit status 1, was $status)" \
+  bash -c "test $status = 1 && grep -q 'belongs to user root, not to vornel' '$work/run.log'"
+status_of status /usr/lib/vornel/scheduled-run check -x >"$work/run.log"
+check "the helper refuses an instance name beginning with - (exit status 2, was $status)" test "$status" = 2
 chmod 644 "/etc/vornel/$name.ini"
 status_of status /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log"
-check "scheduled check refuses a definition others may read (exit status 1, was $status)" \
+check "the helper refuses a definition others may read (exit status 1, was $status)" \
   bash -c "test $status = 1 && grep -q 'may be read by others than its owner' '$work/run.log'"
+chmod 600 "/etc/vornel/$name.ini"
+
+# The notice of a failed run: the administrator's command gets store, status and report.
+printf '#!/bin/sh\nprintf "%%s|" "$@" >%s/notified\n' "$work" >"$work/notify-command"
+chmod 755 "$work/notify-command"
+install -m 666 /dev/null "$work/notified"
+status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
+  MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=1 /usr/lib/vornel/notify "vornel-correct@$name" >"$work/run.log"
+cat "$work/run.log"
+check "the notice runs the administrator's command with store, status and report (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|$name|1||"
+status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND=/nonexistent \
+  /usr/lib/vornel/notify "vornel-check@$name" >"$work/run.log"
+check "without a command the notice only logs (exit status 0, was $status)" \
+  bash -c "test $status = 0 && grep -q 'nobody else is told' '$work/run.log'"
+
 if command -v systemd-analyze >/dev/null; then
   units=()
   for unit in vornel-check@ vornel-correct@; do
     units+=("/usr/lib/systemd/system/${unit}$name.service" "/usr/lib/systemd/system/${unit}$name.timer")
   done
+  units+=("/usr/lib/systemd/system/vornel-notify@vornel-correct@$name.service")
   check "systemd accepts the units" systemd-analyze verify "${units[@]}"
+  # Without a running systemd, the offline rating of the unit files.
+  for unit in vornel-check@.service vornel-correct@.service; do
+    exposure=$(systemd-analyze security --offline=yes "/usr/lib/systemd/system/$unit" 2>/dev/null |
+      sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    echo "$unit: exposure $exposure"
+    check "$unit exposure at most 3.0 (was $exposure)" awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 3.0) }'
+  done
 fi
 
 # The installed window corrects one product by itself and ends.
@@ -159,17 +208,55 @@ check "installed Vornel T100 -a ends with exit status 0 (was $status)" test "$st
 status_of status /usr/bin/vornel-batch --connections "$definition" --check T100 >/dev/null
 check "T100 has no drift left (exit status 0, was $status)" test "$status" = 0
 
+# The nightly correction: its journal under /var/lib/vornel/journal, where root finds it.
+status_of status unit_run correct >"$work/run.log" 2>"$work/run.err"
+tail -3 "$work/run.log"
+cat "$work/run.err"
+check "the correction unit ends with exit status 0 (was $status)" test "$status" = 0
+journal=$(find /var/lib/vornel/journal -name 'vornel-*.csv' -user vornel)
+check "the correction unit's journal is under /var/lib/vornel/journal: $journal" test -f "$journal"
+/usr/bin/vornel-batch --journals --journal-dir /var/lib/vornel/journal >"$work/journals.txt"
+cat "$work/journals.txt"
+check "root lists the unit's journal with --journals --journal-dir /var/lib/vornel/journal" \
+  grep -qF "$journal" "$work/journals.txt"
+status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null
+check "no drift left after the correction unit (exit status 0, was $status)" test "$status" = 0
+# Root's undo reads the unit's journal and writes its own into a folder of root's.
+install -d -m 700 "$work/undo-journals"
+status_of status /usr/bin/vornel-batch --connections "$definition" --undo "$journal" \
+  --journal-dir "$work/undo-journals" >"$work/undo.log" 2>&1
+tail -3 "$work/undo.log"
+check "root undoes the unit's correction (exit status 0, was $status)" test "$status" = 0
+status_of status /usr/bin/vornel-batch --connections "$definition" --check --format csv \
+  >"$work/drift-again.csv" 2>/dev/null
+check "the undo brings the drift back (exit status 3, was $status)" test "$status" = 3
+check "the unit's journal is left as it was, vornel's" test "$(stat -c %U "$journal")" = vornel
+
 check "man -w vornel-batch" man -w vornel-batch
 check "man -w vornel" man -w vornel
 
 echo "lintian:"
-check "lintian reports no errors" lintian --fail-on error "$deb"
+check "lintian reports no errors or warnings" lintian --fail-on error,warning "$deb"
 
+# An instance timer enabled as the administrator would, then remove and purge.
+install -d /etc/systemd/system/timers.target.wants
+ln -sf /usr/lib/systemd/system/vornel-check@.timer \
+  "/etc/systemd/system/timers.target.wants/vornel-check@$name.timer"
 apt_get remove vornel
 check "package removed" bash -c \
   "! dpkg-query -W -f='\${Status}' vornel 2>/dev/null | grep -q 'install ok installed'"
 check "no installed program left" bash -c '! [ -e /usr/bin/vornel-batch ] && ! [ -e /usr/bin/Vornel ]'
 check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null'
+check "remove keeps the journals for a reinstall" test -d /var/lib/vornel/journal
+# The definition is the administrator's: purge leaves it, so the test takes it away first.
+rm -f "/etc/vornel/$name.ini"
+apt_get purge vornel
+check "purge leaves no enabled timer link" \
+  bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*@*" -print -quit)" ]'
+check "purge leaves no /var/lib/vornel" test ! -e /var/lib/vornel
+check "purge leaves no user vornel" bash -c '! getent passwd vornel && ! getent group vornel'
+echo "left after purge:"
+find /etc /usr /var /lib -xdev -name '*vornel*' 2>/dev/null | sed 's/^/  /'
 
 if ((failures)); then
   echo "package test: $failures of $((passes + failures)) checks failed" >&2

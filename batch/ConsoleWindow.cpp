@@ -1,5 +1,7 @@
 #include "batch/ConsoleWindow.h"
 
+#include "batch/ConsoleStreams.h"
+
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
 
@@ -99,12 +101,12 @@ void ConsoleWindow::logLine(std::string_view text) {
     const std::string why = std::strerror(errno);
     log_ = nullptr;
     clearLine();
-    progress_ << "warning: the log lines can no longer be written (" << why << ")\n" << std::flush;
+    progress_ << Priority::Warning << "vornel-batch: warning: the log lines can no longer be written (" << why << ")\n" << std::flush;
 }
 
 void ConsoleWindow::notice(std::string_view text) {
     clearLine();
-    progress_ << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
+    progress_ << Priority::Warning << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
 }
 
 void ConsoleWindow::beginStage(recount::Stage stage) {

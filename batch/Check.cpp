@@ -1,6 +1,9 @@
 #include "batch/Commands.h"
+#include "batch/ConsoleStreams.h"
+#include "batch/ConsoleWindow.h"
 #include "batch/DriftFormat.h"
 #include "batch/ProductArgument.h"
+#include "batch/RunSummary.h"
 
 #include "db/SqlConnection.h"
 #include "recount/DriftCheck.h"
@@ -10,21 +13,30 @@
 namespace vornel::batch {
 
 int runCheck(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> product;
     if (options.product) product = big5Product(*options.product);
 
+    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    window.showStage("connecting");
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
+    window.showStage("reading and recomputing the stored quantities");
     recount::DriftReport report = recount::checkDrift(connection, product);
-
-    if (options.format == Format::Csv) {
-        writeDriftCsv(std::cout, report);
-        // The summary stays out of the file a spreadsheet opens.
-        std::cerr << driftSummary(report) << '\n';
-    } else {
-        writeDriftTable(std::cout, report);
-        std::cout << driftSummary(report) << '\n';
+    window.finish();
+    // The product master row is compared whenever the product exists.
+    if (product && report.productRowsCompared == 0) {
+        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+                  << "\"; nothing checked\n";
+        return kBadUsage;
     }
+
+    if (options.format == Format::Csv) writeDriftCsv(std::cout, report);
+    else writeDriftTable(std::cout, report);
     std::cout << std::flush;
+    // The summary stays out of the report a spreadsheet or a script reads.
+    std::cerr << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
+              << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)
+              << '\n';
     return report.drifts.empty() ? kDone : kDrift;
 }
 

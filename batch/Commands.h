@@ -5,7 +5,7 @@
 
 namespace vornel::batch {
 
-enum ExitStatus { kDone = 0, kFailed = 1, kBadUsage = 2, kDrift = 3 };
+enum ExitStatus { kDone = 0, kFailed = 1, kBadUsage = 2, kDrift = 3, kTooManyChanges = 4 };
 
 // The full correction, or the single-product one for options.product. Errors propagate.
 int runCorrection(const Options& options);

@@ -1,8 +1,16 @@
 #include "batch/ConsoleWindow.h"
 
+#include "batch/ConsoleStreams.h"
+
+#include "db/StopSignals.h"
 #include "db/TextCodec.h"
 
+#include "recount/Warehouses.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
 namespace vornel::batch {
 namespace {
@@ -14,8 +22,8 @@ std::string lastPositionShown;
 
 } // namespace
 
-ConsoleWindow::ConsoleWindow(std::ostream& log, std::ostream& progress, bool live)
-    : log_(log), progress_(progress), live_(live) {}
+ConsoleWindow::ConsoleWindow(std::ostream& progress, bool live)
+    : progress_(progress), live_(live) {}
 
 void ConsoleWindow::showStage(std::string name) {
     stage_ = std::move(name);
@@ -23,6 +31,8 @@ void ConsoleWindow::showStage(std::string name) {
     warehouses_ = {};
     rows_ = {};
     rollingUp_ = false;
+    countingWarehouses_ = false;
+    stageStarted_ = std::chrono::steady_clock::now();
     positionChanged();
     if (live_) {
         redraw(true);
@@ -64,6 +74,8 @@ void ConsoleWindow::advanceGauge(recount::Gauge g) {
 }
 
 void ConsoleWindow::warehouseStarted() {
+    const std::string_view stockId = std::string_view(warehouse_).substr(0, warehouse_.find(':'));
+    if (countingWarehouses_ && recount::isRecounted(stockId)) ++warehousesRecounted_;
     positionChanged();
     if (live_) {
         redraw(true);
@@ -75,13 +87,26 @@ void ConsoleWindow::warehouseStarted() {
 }
 
 void ConsoleWindow::logLine(std::string_view text) {
+    if (!log_) return;
+    if (logOnTerminal_) clearLine();
+    *log_ << db::utf8FromBig5(text) << '\n';
+    if (logOnTerminal_) *log_ << std::flush;
+    if (*log_) return;
+    // A reader that went away (| head) ends the run as a stop signal does; a full disk
+    // only ends the log.
+    if (errno == EPIPE) {
+        db::StopSignals::outputClosed();
+        return;
+    }
+    const std::string why = std::strerror(errno);
+    log_ = nullptr;
     clearLine();
-    log_ << db::utf8FromBig5(text) << '\n' << std::flush;
+    progress_ << Priority::Warning << "vornel-batch: warning: the log lines can no longer be written (" << why << ")\n" << std::flush;
 }
 
 void ConsoleWindow::notice(std::string_view text) {
     clearLine();
-    progress_ << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
+    progress_ << Priority::Warning << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
 }
 
 void ConsoleWindow::beginStage(recount::Stage stage) {
@@ -89,7 +114,10 @@ void ConsoleWindow::beginStage(recount::Stage stage) {
     switch (stage) {
     case recount::Stage::ScrapCleanUp: showStage("scrap clean-up"); break;
     case recount::Stage::LentPasses: showStage("lent correction"); break;
-    case recount::Stage::OnHandPasses: showStage("on-hand correction"); break;
+    case recount::Stage::OnHandPasses:
+        showStage("on-hand correction");
+        countingWarehouses_ = true;
+        break;
     case recount::Stage::LentRollUp:
     case recount::Stage::OnHandRollUp:
         rollingUp_ = true;
@@ -115,14 +143,36 @@ void ConsoleWindow::positionChanged() { lastPositionShown = position(); }
 void ConsoleWindow::redraw(bool force) {
     if (!live_) return;
     auto now = std::chrono::steady_clock::now();
-    if (!force && lineShown_ && now - lastDraw_ < kRedrawInterval) return;
+    // Log lines on the same terminal clear the line; it comes back at the next interval.
+    if (!force && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
     progress_ << "\r\033[K" << stage_;
-    if (warehouses_.maximum > 0)
-        progress_ << ": warehouse " << warehouses_.value << "/" << warehouses_.maximum << " "
-                  << warehouse_ << ", rows " << rows_.value << "/" << rows_.maximum;
+    if (warehouses_.maximum > 0) {
+        progress_ << ": " << static_cast<int>(stageDone() * 100) << "%, warehouse "
+                  << warehouses_.value << "/" << warehouses_.maximum << " " << warehouse_;
+        // A closed warehouse has no rows to show.
+        if (rows_.maximum > 0) progress_ << ", rows " << rows_.value << "/" << rows_.maximum;
+        progress_ << timeLeft();
+    }
     progress_ << std::flush;
     lineShown_ = true;
+}
+
+double ConsoleWindow::stageDone() const {
+    if (warehouses_.maximum <= 0 || warehouses_.value <= 0) return 0;
+    double current = rows_.maximum > 0 ? double(rows_.value) / rows_.maximum : 0;
+    return std::min(1.0, (warehouses_.value - 1 + current) / warehouses_.maximum);
+}
+
+std::string ConsoleWindow::timeLeft() const {
+    const double done = stageDone();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStarted_).count();
+    // Too early a guess only jumps about.
+    if (done < 0.02 || elapsed < 2) return "";
+    const long left = std::lround(elapsed * (1 - done) / done);
+    if (left >= 120) return ", about " + std::to_string((left + 30) / 60) + " min left";
+    return ", about " + std::to_string(left) + " s left";
 }
 
 void ConsoleWindow::clearLine() {

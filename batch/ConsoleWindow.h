@@ -8,12 +8,20 @@
 
 namespace vornel::batch {
 
-// The window operations on a console: log lines on `log` in UTF-8, one per line; progress
-// and notices on `progress`, as one live line redrawn in place when `live`, else as plain
-// stage lines. Pauses serve the window only and do nothing here.
+// The window operations on a console: progress and notices on `progress`, as one live
+// line redrawn at most ten times a second when `live`, else as plain stage lines; log
+// lines, once logTo() names where, in UTF-8, one per line. Pauses serve the window only
+// and do nothing here.
 class ConsoleWindow : public recount::WindowOps {
 public:
-    ConsoleWindow(std::ostream& log, std::ostream& progress, bool live);
+    ConsoleWindow(std::ostream& progress, bool live);
+
+    // Where the log lines go: nowhere (nullptr, the default) or `log`; `onTerminal` when
+    // it shares the terminal with the live line.
+    void logTo(std::ostream* log, bool onTerminal) {
+        log_ = log;
+        logOnTerminal_ = onTerminal;
+    }
 
     // Names the stretch of work in progress on the progress output.
     void showStage(std::string name);
@@ -26,6 +34,8 @@ public:
     // position() of the console window that last changed it, kept after that window
     // is gone: what the program names when a stop signal has unwound the run.
     static std::string lastPosition();
+    // Warehouses the on-hand correction recounted (closed ones are passed over).
+    int warehousesRecounted() const { return warehousesRecounted_; }
 
     void showWarehouse(std::string_view text) override;
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
@@ -50,7 +60,12 @@ private:
     void redraw(bool force);
     void clearLine();
 
-    std::ostream& log_;
+    // The share of the stage done, from 0 to 1, by warehouses and their rows.
+    double stageDone() const;
+    std::string timeLeft() const;
+
+    std::ostream* log_ = nullptr;
+    bool logOnTerminal_ = false;
     std::ostream& progress_;
     bool live_;
     std::string stage_;
@@ -60,6 +75,9 @@ private:
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool closeRequested_ = false;
+    bool countingWarehouses_ = false;
+    int warehousesRecounted_ = 0;
+    std::chrono::steady_clock::time_point stageStarted_{};
 };
 
 } // namespace vornel::batch

@@ -1,10 +1,14 @@
 #include "batch/Commands.h"
+#include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
 #include "batch/ProductArgument.h"
+#include "batch/RunSummary.h"
 
 #include "db/Database.h"
 #include "recount/CorrectionRun.h"
+#include "recount/DriftCheck.h"
 
+#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
@@ -22,34 +26,66 @@ bool productExists(db::Database& database, const std::string& product) {
 } // namespace
 
 int runCorrection(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
     // Single-product mode is the window's "PRODUCT -a".
     recount::CommandLine commandLine;
     if (options.product) commandLine = {big5Product(*options.product), "-a"};
 
+    std::ofstream logFile;
+    if (options.logFile) {
+        logFile.open(*options.logFile, std::ios::out | std::ios::trunc);
+        if (!logFile) throw std::runtime_error("cannot write the log file " + options.logFile->string());
+    }
+
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
     recount::RunState state;
-    ConsoleWindow window(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    // A run nobody watches writes its summary and stage lines only.
+    const bool logOnTerminal = isatty(STDOUT_FILENO) == 1;
+    if (options.logFile) window.logTo(&logFile, false);
+    else if (options.verbose || logOnTerminal) window.logTo(&std::cout, logOnTerminal);
+
     recount::CorrectionRun run(database, state, commandLine, window);
     run.journalTo(journalSettings(options));
-    auto sayJournal = [&] {
-        if (run.journalFile()) std::cerr << "journal: " << run.journalFile()->string() << '\n';
+    auto summary = [&](bool completed) {
+        window.finish();
+        std::cout << std::flush;
+        std::cerr << (completed ? Priority::Info : Priority::Error)
+                  << correctionSummary(run.journalFile(), window.warehousesRecounted(),
+                                       std::chrono::steady_clock::now() - started, completed)
+                  << '\n';
     };
 
     window.showStage("connecting");
     run.prepare();
-    if (options.product && !productExists(database, state.targetProduct))
-        std::cerr << "vornel-batch: no product has the id \"" << *options.product
-                  << "\"; there is nothing to correct for it\n";
+    if (options.product && !productExists(database, state.targetProduct)) {
+        window.finish();
+        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+                  << "\"; nothing changed\n";
+        return kBadUsage;
+    }
+    if (options.maxChanges) {
+        window.showStage("counting what the correction would change");
+        std::optional<std::string> product;
+        if (options.product) product = state.targetProduct;
+        const size_t wouldChange = recount::checkDrift(database.connection(), product).drifts.size();
+        if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
+            window.finish();
+            std::cerr << Priority::Error << "vornel-batch: the correction would change " << wouldChange
+                      << " values, more than --max-changes " << *options.maxChanges
+                      << "; nothing changed (see them with --check)\n";
+            return kTooManyChanges;
+        }
+    }
     try {
         run.onHand();
     } catch (...) {
-        window.finish();
-        sayJournal();
+        // A run refused before its first write has nothing to sum up.
+        if (run.journalFile()) summary(false);
+        else window.finish();
         throw;
     }
-    window.finish();
-    sayJournal();
-    std::cerr << "done\n";
+    summary(true);
     return kDone;
 }
 

@@ -93,9 +93,10 @@ std::string driftSummary(const recount::DriftReport& report) {
     std::string text = count(report.rowsCompared(), "row") + " compared (" +
                        count(report.balanceRowsCompared, "balance row") + ", " +
                        count(report.productRowsCompared, "product") + "), ";
-    if (report.drifts.empty()) return text + "none differ.";
-    return text + std::to_string(report.rowsDiffering) + " differ (" +
-           count(report.drifts.size(), "value") + ").";
+    if (report.drifts.empty()) return text + "none differ";
+    return text + std::to_string(report.rowsDiffering) +
+           (report.rowsDiffering == 1 ? " row differs (" : " rows differ (") +
+           count(report.drifts.size(), "value") + ")";
 }
 
 } // namespace vornel::batch

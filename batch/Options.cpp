@@ -1,5 +1,7 @@
 #include "batch/Options.h"
 
+#include <exception>
+
 namespace vornel::batch {
 namespace {
 
@@ -33,6 +35,27 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--verbose" || argument == "-v") {
+            options.verbose = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+        } else if (isOption(argument, "--log")) {
+            std::string file = optionValue(arguments, i, "--log");
+            if (file.empty()) throw UsageError("--log needs a file name");
+            options.logFile = file;
+        } else if (isOption(argument, "--max-changes")) {
+            std::string count = optionValue(arguments, i, "--max-changes");
+            size_t used = 0;
+            long long n = -1;
+            try {
+                n = std::stoll(count, &used);
+            } catch (const std::exception&) {
+            }
+            if (count.empty() || used != count.size() || n < 0)
+                throw UsageError("--max-changes needs a count of values, 0 or more");
+            options.maxChanges = n;
         } else if (argument == "--check") {
             options.check = true;
         } else if (isOption(argument, "--format")) {
@@ -67,16 +90,22 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
+    const bool correction = !options.check && !options.undo && !options.journals;
+    if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
+    if ((options.logFile || options.verbose) && !correction)
+        throw UsageError("--log and --verbose go with a correction");
+    if (options.logFile && options.verbose) throw UsageError("--log and --verbose do not go together");
     return options;
 }
 
 std::string helpText() {
-    return R"(Usage: vornel-batch [--connections FILE] [PRODUCT]
-       vornel-batch --check [--format text|csv] [--connections FILE] [PRODUCT]
+    return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
+                    [--max-changes N] [PRODUCT]
+       vornel-batch --check [--format text|csv] [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR]
        vornel-batch --journals [--journal-dir DIR]
-       vornel-batch --help
+       vornel-batch --help | --version
 
 Without --check: runs the full stock correction, as the window's on-hand button does:
 deletes scrap lines without a product, corrects the lent quantities, recounts the on-hand
@@ -84,8 +113,20 @@ quantity of every warehouse (ids containing "/" are not recounted) and rebuilds 
 product totals. With PRODUCT, corrects that one product as "vornel PRODUCT -a" does.
 Every statement, or short group of writes, commits on its own; a failed run leaves what
 it already wrote, and running it again rebuilds the values.
-  The log lines go to standard output, one per line, in UTF-8. Progress goes to standard
-error: a live line when it is a terminal, plain stage lines otherwise.
+  The log lines (one per product and warehouse, in UTF-8) go to standard output when it
+is a terminal or --verbose is given, to FILE with --log FILE, and nowhere otherwise: a
+run nobody watches writes its stage lines and summary only. Progress goes to standard
+error: a live line (percentage, warehouse, rows, time left) redrawn at most ten times a
+second when it is a terminal, plain stage lines otherwise, with TERM=dumb or with
+--quiet. Every run ends with one summary line on standard error: the values changed
+per table, the scrap lines deleted, the warehouses recounted, the seconds taken and
+the journal. When standard error is the systemd journal (JOURNAL_STREAM), each line
+starts with its priority: <3> errors, <4> warnings and drift, <6> the rest.
+  With --max-changes N, the correction first counts, as --check does, the values it
+would change, and when there are more than N it changes nothing and exits with 4.
+  An unknown PRODUCT changes nothing and exits with 2 (with --check too: a typo never
+reads as "none differ"). The program warns when the definition file may be read by
+group or others: it holds the password.
   A write that meets a row a till holds runs again; a busy row delays the run for up to
 VORNEL_CONFLICT_SECONDS seconds (default 120) before the run fails on it.
 
@@ -105,6 +146,7 @@ anything is written. An undo runs only on the database the journal was made on (
 definition's Database and the server's creation time of the database), unless
 --force-database is given, and never while a correction runs. The undo writes a journal
 of its own. With --check it only lists what it would restore and what it would skip.
+The summary line (restored, skipped) goes to standard error.
 
 With --journals: lists the journals of the folder, newest first: start time, mode,
 values changed, whether the run completed, file.
@@ -114,13 +156,13 @@ recomputes what a correction would write (per-warehouse on-hand and lent quantit
 product totals, standard costs of products costed from their bill of materials) and
 lists every stored value that differs: product, warehouse (or the product master),
 column, stored value, recomputed value, difference. A summary line counts the rows
-compared and the rows that differ. With PRODUCT, checks what correcting that product
-would change.
+compared and the rows that differ, on standard error. With PRODUCT, checks what
+correcting that product would change.
 
 Options:
   --check              report drift instead of correcting
   --format text|csv    report as a readable table (default) or as CSV on standard
-                       output, the summary line then going to standard error
+                       output
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else
@@ -130,17 +172,26 @@ Options:
   --force-database     with --undo: undo on the database the definition names even
                        when the journal was made on another one
   --journals           list the recent runs' journals
-  --help               show this text
+  --log FILE           write the correction's log lines to FILE
+  -v, --verbose        write the correction's log lines to standard output also when
+                       it is not a terminal
+  -q, --quiet          no live progress line: stage lines only
+  --max-changes N      refuse a correction that would change more than N values
+  -h, --help           show this text
+  --version            show the program's and the Firebird client library's version
   --                   ends the options (for a product id beginning with "-")
 
 Exit status:
   0  done (with --check: nothing differs)
   1  failed; the error's message is on standard error
-  2  bad usage
+  2  bad usage; no product has the id PRODUCT (nothing checked or changed)
   3  --check: some stored values differ; --undo: some values had moved and were
      left alone
-  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal): the statement
-     in progress is rolled back, what was committed before stays, and standard error
+  4  the correction would change more values than --max-changes allows; nothing
+     was changed
+  129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE (standard output closed) or
+     SIGTERM (128 + the signal): the statement in progress is rolled back, what was
+     committed before stays, the journal is left not completed, and standard error
      says where the run stopped
 )";
 }

@@ -23,6 +23,13 @@ struct Options {
     std::optional<std::filesystem::path> undo;
     bool forceDatabase = false; // undo a journal made on another database
     bool journals = false;
+    bool version = false;
+    // Per-product log lines: to a file, to standard output, or (the default when standard
+    // output is not a terminal) nowhere.
+    std::optional<std::filesystem::path> logFile;
+    bool verbose = false;
+    bool quiet = false;                    // stage lines only, no live progress line
+    std::optional<long long> maxChanges; // a correction refuses to change more values
 };
 
 // A command line that cannot be run; the message says why.

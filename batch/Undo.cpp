@@ -1,4 +1,6 @@
 #include "batch/Commands.h"
+#include "batch/ConsoleStreams.h"
+#include "batch/RunSummary.h"
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
@@ -20,12 +22,13 @@ std::string shown(const db::Value& v) { return v ? *v : "null"; }
 } // namespace
 
 int runUndo(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
     const recount::JournalReader journal(*options.undo);
     if (journal.cutOffLine())
-        std::cerr << "vornel-batch: line " << journal.cutOffLine()
+        std::cerr << Priority::Warning << "vornel-batch: line " << journal.cutOffLine()
                   << " of the journal was cut off when its run ended: passed over\n";
     if (journal.unmarkedRows())
-        std::cerr << "vornel-batch: " << journal.unmarkedRows()
+        std::cerr << Priority::Warning << "vornel-batch: " << journal.unmarkedRows()
                   << " values of the journal were written ahead of a commit that is not "
                      "marked: each is restored only where the column holds what the run wrote\n";
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
@@ -55,12 +58,16 @@ int runUndo(const Options& options) {
                 std::cout << skippedVerb << ": " << place(e) << ": the run wrote " << shown(e.written)
                           << ", it now holds " << (o.rowGone ? std::string("no row") : shown(o.now)) << '\n';
         });
-    if (!summary.databaseWarning.empty()) std::cerr << "vornel-batch: warning: " << summary.databaseWarning << '\n';
-    std::cout << summary.restored << " values " << restoredVerb << ", " << summary.skipped << " "
-              << skippedVerb;
-    if (summary.alreadyBefore) std::cout << ", " << summary.alreadyBefore << " as before already";
-    std::cout << '\n' << std::flush;
-    if (summary.journal) std::cerr << "journal: " << summary.journal->string() << '\n';
+    if (!summary.databaseWarning.empty()) std::cerr << Priority::Warning << "vornel-batch: warning: " << summary.databaseWarning << '\n';
+    std::cout << std::flush;
+    std::cerr << (summary.skipped == 0 ? Priority::Info : Priority::Warning) << "summary: "
+              << summary.restored << (summary.restored == 1 ? " value " : " values ")
+              << (options.check ? "to restore, " : "restored, ") << summary.skipped
+              << (options.check ? " to skip" : " skipped");
+    if (summary.alreadyBefore) std::cerr << ", " << summary.alreadyBefore << " as before already";
+    std::cerr << ", " << secondsText(std::chrono::steady_clock::now() - started);
+    if (summary.journal) std::cerr << ", journal: " << summary.journal->string();
+    std::cerr << '\n';
     return summary.skipped == 0 ? kDone : kDrift;
 }
 

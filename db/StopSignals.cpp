@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kGrace{1500};
 
 StopSignals::StopSignals() {
     sigemptyset(&stopSet_);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSet_, signal);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&stopSet_, signal);
     pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
     watcher_ = std::thread([this] { watch(); });
 }
@@ -37,6 +37,14 @@ StopSignals::~StopSignals() {
     // The watcher takes only the stop signals; this one it recognises as the end.
     if (inSigwait) pthread_kill(watcher_.native_handle(), SIGTERM);
     watcher_.join();
+    // The write that met a closed pipe left a SIGPIPE pending on its thread: taken here,
+    // it does not kill the program as the mask comes back.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{};
+    while (sigtimedwait(&pipe, nullptr, &now) > 0) {
+    }
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
@@ -78,6 +86,11 @@ StopSignals::WakeGuard::~WakeGuard() {
     owner_.wake_ = nullptr;
 }
 
+void StopSignals::outputClosed() {
+    // To the process, not this thread, so that the watcher's sigwait() takes it.
+    if (received() == 0) kill(getpid(), SIGPIPE);
+}
+
 int StopSignals::received() { return receivedSignal; }
 
 std::string StopSignals::name(int signal) {
@@ -85,6 +98,7 @@ std::string StopSignals::name(int signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
     case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "SIGPIPE";
     default: return "signal " + std::to_string(signal);
     }
 }

@@ -10,14 +10,17 @@
 
 namespace vornel::db {
 
-// SIGTERM, SIGINT and SIGHUP stop the program. Construct one at the top of main(), before
+// SIGTERM, SIGINT and SIGHUP stop the program, and so does SIGPIPE once a front end
+// finds its output closed (outputClosed()). Construct one at the top of main(), before
 // anything starts a thread: it blocks the three signals in the calling thread, so every
 // thread started later (Qt's, the client library's) has them blocked too and the client
 // library's own handlers never see them; a watcher thread takes them with sigwait().
 //
 // On a stop the watcher cancels every connection of the process (the running statement
 // is rolled back, later ones fail at once), then runs the wake action, with which a
-// front end leaves its event loops. Should the program still run 1.5 s later, the
+// front end leaves its event loops. SIGPIPE is blocked with them: a write to a closed
+// pipe fails instead of killing the program mid-run, without a word or a mark in its
+// journal. Should the program still run 1.5 s later, the
 // watcher ends it with _exit(128 + signal).
 class StopSignals {
 public:
@@ -42,11 +45,14 @@ public:
         StopSignals& owner_;
     };
 
+    // A write to standard output or error failed: stops the program as a SIGPIPE would
+    // have, once.
+    static void outputClosed();
     // The stop signal received, 0 while none has come.
     static int received();
     // What a stopped program exits with, as a shell reports a signal.
     static int exitStatus(int signal) { return 128 + signal; }
-    // "SIGTERM", "SIGINT", "SIGHUP".
+    // "SIGTERM", "SIGINT", "SIGHUP", "SIGPIPE".
     static std::string name(int signal);
 
 private:

@@ -84,12 +84,18 @@ bool takeLock(db::HeldTransaction& lock) {
 
 std::string text(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
 
+// The server's timestamp to the second: its fraction of ten-thousandths says nothing here.
+std::string toTheSecond(std::string timestamp) {
+    if (auto dot = timestamp.find('.'); dot != std::string::npos) timestamp.erase(dot);
+    return timestamp;
+}
+
 std::string refusal(const db::ResultSet& holder) {
     bool named = holder.rowCount() > 0;
     auto field = [&](size_t column) { return named ? text(holder.at(0, column)) : "unknown"; };
     std::string activity = named && holder.at(0, 0) ? *holder.at(0, 0) : "correction";
     return "Another " + activity + " is running on this database (host " + field(1) +
-           ", process " + field(2) + ", pid " + field(3) + ", started " + field(4) +
+           ", process " + field(2) + ", pid " + field(3) + ", started " + toTheSecond(field(4)) +
            "); this one was not started";
 }
 

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 using namespace vornel;
 using namespace vornel::test;
@@ -89,20 +92,36 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     // No row touched, no view created.
     EXPECT_EQ(contents(batchDatabase), untouched);
 
-    BatchResult run = batch({});
+    // The log lines go to the file asked for; standard output is not a terminal here and
+    // stays empty, as under a unit.
+    const std::string logFile = ::testing::TempDir() + "/batch-run-" + std::to_string(getpid()) + ".log";
+    BatchResult run = batch({"--log", logFile});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse 3/3 W3/OLD:舊倉"));
     EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/3 W1:總倉"));
-    EXPECT_EQ(lines(run.out), runAsTheWindowDoes(windowDatabase, GetParam().product));
+    EXPECT_EQ(run.out, "");
+    std::ifstream log(logFile);
+    const std::string logged{std::istreambuf_iterator<char>(log), {}};
+    std::remove(logFile.c_str());
+    const std::vector<std::string> windowLog = runAsTheWindowDoes(windowDatabase, GetParam().product);
+    EXPECT_EQ(lines(logged), windowLog);
     EXPECT_EQ(contents(batchDatabase), contents(windowDatabase));
 
     const std::vector<std::string> expected = changed(before, quantities(batchDatabase));
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(listedDrift(check.out), expected);
+    // The summary counts what the check listed, and the journal is named.
+    EXPECT_THAT(run.err, HasSubstr("summary: " + std::to_string(expected.size()) + " values changed"));
+    EXPECT_THAT(run.err, HasSubstr(", journal: "));
 
     BatchResult recheck = batch({"--check"});
     EXPECT_EQ(recheck.status, 0) << recheck.out << recheck.err;
-    EXPECT_THAT(recheck.out, HasSubstr("none differ"));
+    EXPECT_THAT(recheck.err, HasSubstr("none differ"));
+
+    // Asked for, the log lines go to standard output.
+    BatchResult verbose = batch({"--verbose"});
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_EQ(lines(verbose.out).size(), windowLog.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(

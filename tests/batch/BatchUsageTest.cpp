@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BatchUsageTest,
     ::testing::Values(
         UsageCase{"Help", {"--help"}, {}, 0, "Exit status:"},
+        UsageCase{"Version", {"--version"}, {}, 0, "Firebird client library "},
         UsageCase{"UnknownOption", {"--bogus"}, {}, 2, "unknown option --bogus"},
+        UsageCase{"MaxChangesNotACount", {"--max-changes", "10k"}, {}, 2, "--max-changes needs a count"},
+        UsageCase{"MaxChangesWithCheck", {"--check", "--max-changes=5"}, {}, 2,
+                  "--max-changes goes with a correction"},
+        UsageCase{"LogWithCheck", {"--check", "--log", "x.log"}, {}, 2, "--log and --verbose go with a correction"},
         UsageCase{"UnknownFormat", {"--check", "--format", "xml"}, {}, 2, "unknown format \"xml\""},
         UsageCase{"FormatWithoutCheck", {"--format=csv"}, {}, 2, "--format goes with --check"},
         UsageCase{"TwoProducts", {"P1", "P2"}, {}, 2, "more than one product id"},

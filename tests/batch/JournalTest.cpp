@@ -145,6 +145,13 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         EXPECT_EQ(quantities(database), corrected);
         // Back to the drifted store for the next mode.
         ASSERT_EQ(batch({"--undo", journalNamed(redo.err).string()}).status, 0);
+
+        // The undos' long modes do not push the file column out of line.
+        const std::vector<std::string> listed = lines(batch({"--journals"}).out);
+        ASSERT_GT(listed.size(), 3u);
+        const size_t fileColumn = listed.front().find("file");
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i].rfind(folder.string()), fileColumn) << listed[i];
     }
 }
 
@@ -167,7 +174,7 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     EXPECT_EQ(undo.status, 3) << undo.out << undo.err;
     EXPECT_THAT(undo.out, HasSubstr("skipped: P1 STORE_QTY W1 NOW_QTY"));
     EXPECT_THAT(undo.out, HasSubstr("skipped: P1 PRODUCT NOW_QTY"));
-    EXPECT_THAT(undo.out, HasSubstr(", 2 skipped"));
+    EXPECT_THAT(undo.err, HasSubstr(", 2 skipped"));
 
     const Quantities undone = quantities(database);
     for (const auto& [cell, value] : drifted) {
@@ -284,7 +291,7 @@ TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     EXPECT_THAT(undo.err, HasSubstr("1 values of the journal were written ahead of a commit that is not marked"));
     EXPECT_THAT(undo.out, HasSubstr("left: P2 STORE_QTY W1 NOW_QTY: it holds " + p2 + " as before the run already"));
-    EXPECT_THAT(undo.out, HasSubstr(", 0 skipped, 1 as before already"));
+    EXPECT_THAT(undo.err, HasSubstr(", 0 skipped, 1 as before already"));
     EXPECT_NE(balances(database), corrected);
 }
 

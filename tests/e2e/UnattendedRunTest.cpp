@@ -198,3 +198,24 @@ TEST_F(UnattendedRunTest, FailedRunEndsWithStatusOne) {
     EXPECT_EQ(fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'"), "-1");
     EXPECT_EQ(fixture.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "99");
 }
+
+namespace {
+
+// Answered without a display and without a database: no platform plug-in is chosen and
+// none could start.
+TEST(WindowCommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
+    const std::map<std::string, std::optional<std::string>> noDisplay{
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt},
+        {"VORNEL_CONNECTIONS", "/nonexistent/dbxconnections.ini"}};
+    const struct {
+        const char* argument;
+        const char* output;
+    } cases[] = {{"--help", "PRODUCT -a"}, {"-h", "--version"}, {"--version", "Firebird client library "}};
+    for (const auto& c : cases) {
+        test::ProcessResult run = test::runProcess(VORNEL_PROGRAM, {c.argument}, noDisplay, std::chrono::seconds(30));
+        EXPECT_EQ(run.exitStatus, 0) << c.argument << ": " << run.errors;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.argument << ": " << run.output;
+    }
+}
+
+} // namespace

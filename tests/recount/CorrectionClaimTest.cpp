@@ -20,7 +20,7 @@ std::regex refusalBy(const std::string& activity) {
     return std::regex("Another " + activity +
                       " is running on this database \\(host [^,]+, process [^,]*recount_tests, "
                       "pid " + std::to_string(::getpid()) +
-                      ", started [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{4}\\); "
+                      ", started [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\); "
                       "this one was not started");
 }
 

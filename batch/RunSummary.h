@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vornel::batch {
+
+// The one line a correction ends with: what it changed, by table (from its journal), the
+// warehouses it recounted, how long it took and where its journal is.
+std::string correctionSummary(const std::optional<std::filesystem::path>& journal,
+                              int warehousesRecounted, std::chrono::steady_clock::duration took,
+                              bool completed);
+
+// "12.3 s"
+std::string secondsText(std::chrono::steady_clock::duration took);
+
+} // namespace vornel::batch

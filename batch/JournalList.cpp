@@ -2,7 +2,10 @@
 
 #include "recount/JournalFolder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <vector>
@@ -15,11 +18,43 @@ recount::JournalSettings journalSettings(const Options& options) {
     return settings;
 }
 
-int runJournalList(const Options& options) {
+namespace {
+
+// Where the package's units keep the journals of the nightly runs.
+const std::filesystem::path kServiceJournalFolder = "/var/lib/vornel/journal";
+
+// The folders to list: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone; else this
+// user's own and, when this user may read it (root, vornel), the units' folder too, so
+// that the nightly run's journal is found without knowing where the units keep it.
+std::vector<std::filesystem::path> listedFolders(const Options& options) {
     const recount::JournalSettings settings = journalSettings(options);
-    const auto files = recount::journalFiles(settings.folder);
+    std::vector<std::filesystem::path> folders{settings.folder};
+    const char* named = std::getenv("VORNEL_JOURNAL_DIR");
+    if (options.journalDir || (named && *named)) return folders;
+    std::error_code ec;
+    if (::access(kServiceJournalFolder.c_str(), R_OK | X_OK) == 0 &&
+        !std::filesystem::equivalent(settings.folder, kServiceJournalFolder, ec))
+        folders.push_back(kServiceJournalFolder);
+    return folders;
+}
+
+} // namespace
+
+int runJournalList(const Options& options) {
+    const std::vector<std::filesystem::path> folders = listedFolders(options);
+    std::vector<std::filesystem::path> files;
+    for (const auto& folder : folders) {
+        const auto found = recount::journalFiles(folder);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    // Names are start times: newest first across the folders.
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.filename() > b.filename();
+    });
     if (files.empty()) {
-        std::cout << "no journals in " << settings.folder.string() << '\n';
+        std::cout << "no journals in " << folders.front().string();
+        for (size_t i = 1; i < folders.size(); ++i) std::cout << " or " << folders[i].string();
+        std::cout << '\n';
         return kDone;
     }
     struct Row {

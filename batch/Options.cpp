@@ -149,7 +149,8 @@ of its own. With --check it only lists what it would restore and what it would s
 The summary line (restored, skipped) goes to standard error.
 
 With --journals: lists the journals of the folder, newest first: start time, mode,
-values changed, whether the run completed, file.
+values changed, whether the run completed, file. Unless a folder is named, the units'
+folder /var/lib/vornel/journal is listed too when this user may read it (root).
 
 With --check: writes nothing and creates no view. In one read-only transaction it
 recomputes what a correction would write (per-warehouse on-hand and lent quantities,

@@ -47,14 +47,10 @@ apt_get() { # apt-get, its chatter shown only when it fails
 bash scripts/firebird-server.sh status >/dev/null ||
   { echo "the test server is not running: bash scripts/firebird-server.sh start" >&2; exit 1; }
 
-bash scripts/build.sh >/dev/null
-rm -f build/vornel_*.deb
-if ! cmake --build build --target package >build/package.log 2>&1; then
-  cat build/package.log >&2
-  exit 1
-fi
-deb=$(echo build/vornel_*.deb)
-echo "package: $deb"
+bash scripts/package.sh >/dev/null
+deb=$(echo build-package/vornel_*.deb)
+dbgsym=$(echo build-package/vornel-dbgsym_*.ddeb)
+echo "package: $deb, debug symbols: $dbgsym"
 
 work=$(mktemp -d /tmp/vornel-package-test.XXXXXX)
 mkdir "$work/db" "$work/reports"
@@ -73,7 +69,7 @@ cleanup() {
     "$database" "$password_literal" >"$work/drop.sql"
   isql-fb -q -i "$work/drop.sql" >/dev/null 2>&1
   rm -rf "$work"
-  rm -f "/etc/vornel/$name.ini"
+  rm -f "/etc/vornel/$name.ini" "/etc/vornel/$name.conf"
   ((system_definition_ours)) && rm -f /etc/vornel/dbxconnections.ini
   ((etc_created)) && rmdir /etc/vornel 2>/dev/null
   if dpkg-query -W -f='${Status}' vornel 2>/dev/null | grep -q "install ok installed"; then
@@ -111,6 +107,13 @@ definition=$work/dbxconnections.ini
  done </usr/share/doc/vornel/dbxconnections.ini.example >"$definition")
 for program in /usr/bin/Vornel /usr/bin/vornel-batch; do
   check "$program finds all its libraries" bash -c "! ldd $program | grep -q 'not found'"
+  check "$program is stripped, its symbols in the -dbgsym package" bash -c \
+    "file -b $program | grep -q ', stripped' &&
+     dpkg-deb -c $dbgsym | grep -q \"/usr/lib/debug/.build-id/.*\\.debug\\\$\" "
+  # dpkg-buildflags' hardening: PIE, full RELRO, stack protector, fortified calls.
+  check "$program is built hardened" bash -c \
+    "readelf -d $program | grep -q 'Flags: NOW PIE' && readelf -l $program | grep -q GNU_RELRO &&
+     nm -D $program | grep -q __stack_chk_fail && nm -D $program | grep -q '_chk@'"
 done
 
 status_of status /usr/bin/vornel-batch --connections "$definition" --check --format csv \
@@ -138,9 +141,13 @@ fi
 # What the nightly units run: the unit's command line, user and environment, with the
 # definition handed over as systemd hands a credential (a copy only the service user reads).
 unit_run() { # unit_run check|correct: runs the unit's ExecStart= as the unit would
-  local unit=/usr/lib/systemd/system/vornel-$1@.service command environment
+  local unit=/usr/lib/systemd/system/vornel-$1@.service command environment file
   command=$(sed -n "s/^ExecStart=//; T; s/%i/$name/g; p" "$unit")
   environment=$(sed -n 's/^Environment=//p' "$unit")
+  # The settings files, later ones overriding (plain NAME=VALUE lines here).
+  for file in $(sed -n "s/^EnvironmentFile=-\{0,1\}//; T; s/%i/$name/g; p" "$unit"); do
+    [ -f "$file" ] && environment+=" $(grep -E '^[A-Z_]+=' "$file" | tr '\n' ' ')"
+  done
   # shellcheck disable=SC2086 # the unit's words, as systemd splits them
   runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
     CREDENTIALS_DIRECTORY="$work/credentials" $environment $command
@@ -159,6 +166,29 @@ check "the check unit writes the report /var/lib/vornel/reports/NAME-YYYYMMDD.cs
   cmp -s "$report" "$work/drift.csv"
 check "the check unit logs the drift as a warning" grep -q '^<4>.*drift found (exit status 3)' "$work/run.log"
 rm -f "$report"
+
+# Settings per store: more drift than VORNEL_NOTIFY_DRIFT fails the check (5) so that its
+# notice goes out; a setting that is no count stops the run before it connects.
+settings=/etc/vornel/$name.conf
+echo VORNEL_NOTIFY_DRIFT=19 >"$settings"
+status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log"
+check "20 values of drift above VORNEL_NOTIFY_DRIFT=19 end the check with status 5 (was $status)" \
+  bash -c "test $status = 5 && grep -q '^<4>.*drift in 20 values, above VORNEL_NOTIFY_DRIFT=19' '$work/run.log'"
+echo VORNEL_NOTIFY_DRIFT=20 >"$settings"
+status_of status unit_run check >/dev/null 2>&1
+check "20 values at VORNEL_NOTIFY_DRIFT=20 stay status 3 (was $status)" test "$status" = 3
+echo VORNEL_MAX_CHANGES=many >"$settings"
+status_of status unit_run correct >"$work/run.log" 2>&1
+check "a setting that is no count is refused (exit status 2, was $status)" \
+  bash -c "test $status = 2 && grep -q 'VORNEL_MAX_CHANGES=\"many\" is not a count' '$work/run.log'"
+echo VORNEL_MAX_CHANGES=19 >"$settings"
+status_of status unit_run correct >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log" "$work/run.err"
+check "VORNEL_MAX_CHANGES=19 refuses the correction of 20 values (exit status 4, was $status)" test "$status" = 4
+status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null 2>&1
+check "the refused correction changed nothing (exit status 3, was $status)" test "$status" = 3
+rm -f "$settings" /var/lib/vornel/reports/"$name"-*.csv
 
 status_of status runuser -u vornel -- /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log"
 check "the helper refuses a definition owned by another user (exit status 1, was $status)" \
@@ -184,6 +214,10 @@ status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_CO
   /usr/lib/vornel/notify "vornel-check@$name" >"$work/run.log"
 check "without a command the notice only logs (exit status 0, was $status)" \
   bash -c "test $status = 0 && grep -q 'nobody else is told' '$work/run.log'"
+status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND=/nonexistent \
+  MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=5 /usr/lib/vornel/notify "vornel-check@$name" >"$work/run.log"
+check "the notice of status 5 speaks of drift above the threshold" \
+  grep -q "vornel check $name found drift above VORNEL_NOTIFY_DRIFT (status 5)" "$work/run.log"
 
 if command -v systemd-analyze >/dev/null; then
   units=()
@@ -215,10 +249,9 @@ cat "$work/run.err"
 check "the correction unit ends with exit status 0 (was $status)" test "$status" = 0
 journal=$(find /var/lib/vornel/journal -name 'vornel-*.csv' -user vornel)
 check "the correction unit's journal is under /var/lib/vornel/journal: $journal" test -f "$journal"
-/usr/bin/vornel-batch --journals --journal-dir /var/lib/vornel/journal >"$work/journals.txt"
+env -u VORNEL_JOURNAL_DIR /usr/bin/vornel-batch --journals >"$work/journals.txt"
 cat "$work/journals.txt"
-check "root lists the unit's journal with --journals --journal-dir /var/lib/vornel/journal" \
-  grep -qF "$journal" "$work/journals.txt"
+check "root's plain --journals lists the unit's journal" grep -qF "$journal" "$work/journals.txt"
 status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null
 check "no drift left after the correction unit (exit status 0, was $status)" test "$status" = 0
 # Root's undo reads the unit's journal and writes its own into a folder of root's.
@@ -236,7 +269,7 @@ check "man -w vornel-batch" man -w vornel-batch
 check "man -w vornel" man -w vornel
 
 echo "lintian:"
-check "lintian reports no errors or warnings" lintian --fail-on error,warning "$deb"
+check "lintian reports no errors or warnings" lintian --fail-on error,warning "$deb" "$dbgsym"
 
 # An instance timer enabled as the administrator would, then remove and purge.
 install -d /etc/systemd/system/timers.target.wants

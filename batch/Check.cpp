@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
 #include "batch/DriftFormat.h"
@@ -11,7 +12,6 @@
 #include <iostream>
 
 namespace vornel::batch {
-
 int runCheck(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> product;
@@ -20,8 +20,9 @@ int runCheck(const Options& options) {
     ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
     window.showStage("connecting");
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
-    window.showStage("reading and recomputing the stored quantities");
-    recount::DriftReport report = recount::checkDrift(connection, product);
+    window.showStage("recomputing the quantities");
+    ConsoleCheckProgress progress(window);
+    recount::DriftReport report = recount::checkDrift(connection, product, &progress);
     window.finish();
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {

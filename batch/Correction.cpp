@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
 #include "batch/ProductArgument.h"
@@ -68,7 +69,9 @@ int runCorrection(const Options& options) {
         window.showStage("counting what the correction would change");
         std::optional<std::string> product;
         if (options.product) product = state.targetProduct;
-        const size_t wouldChange = recount::checkDrift(database.connection(), product).drifts.size();
+        ConsoleCheckProgress progress(window);
+        const size_t wouldChange =
+            recount::checkDrift(database.connection(), product, &progress).drifts.size();
         if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
             std::cerr << Priority::Error << "vornel-batch: the correction would change " << wouldChange

@@ -65,7 +65,7 @@ Totals warehouseTotals(const db::SqlConnection::QueryFn& query,
 }
 
 Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
-                      const std::optional<std::string>& target) {
+                      const std::optional<std::string>& target, CheckProgress* progress) {
     Snapshot s;
     s.target = target;
     int splitFlag =
@@ -81,6 +81,9 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
     for (size_t r = 0; r < stock.rowCount(); ++r) {
         if (!stock.at(r, 0)) continue;
         const std::string& id = *stock.at(r, 0);
+        if (progress)
+            progress->warehouse(static_cast<int>(r + 1), static_cast<int>(stock.rowCount()),
+                                id + ":" + stock.at(r, 1).value_or(""));
         s.warehouses.push_back(id);
         if (!isRecounted(id)) continue;
         s.recounted.insert(key(id));
@@ -89,6 +92,7 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
         s.lent[key(id)] = warehouseTotals(query, lentSources(), scope);
     }
 
+    if (progress) progress->readingStoredValues();
     db::ResultSet balances = query(
         "SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY" + whereTarget +
             " ORDER BY PROD_ID, STOCK_ID",
@@ -254,10 +258,11 @@ private:
 
 } // namespace
 
-DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product) {
+DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product,
+                       CheckProgress* progress) {
     Snapshot snapshot;
     connection.readOnly([&](const db::SqlConnection::QueryFn& query) {
-        snapshot = readSnapshot(query, product);
+        snapshot = readSnapshot(query, product, progress);
     });
     return Recomputation(snapshot).run();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::recount {
@@ -31,11 +32,22 @@ struct DriftReport {
     std::size_t rowsCompared() const { return balanceRowsCompared + productRowsCompared; }
 };
 
+// What the check tells while it reads. Ids and names are Big5 bytes as stored.
+class CheckProgress {
+public:
+    virtual ~CheckProgress() = default;
+    // Warehouse `number` of `count` (from 1), "ID:name", is being summed or passed over.
+    virtual void warehouse(int number, int count, std::string_view idAndName) = 0;
+    // The warehouses are summed; the stored balances and products are read next.
+    virtual void readingStoredValues() = 0;
+};
+
 // Recomputes, inside one read-only transaction, what a full correction would write (or,
 // given a product id in Big5, what the single-product correction of it would write) and
 // lists every stored value that differs. Renders the same movement sources as the passes,
 // as derived tables: no view is created and nothing is written.
 DriftReport checkDrift(db::SqlConnection& connection,
-                       const std::optional<std::string>& product = std::nullopt);
+                       const std::optional<std::string>& product = std::nullopt,
+                       CheckProgress* progress = nullptr);
 
 } // namespace vornel::recount

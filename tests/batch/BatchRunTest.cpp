@@ -88,6 +88,7 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     BatchResult check = batch({"--check", "--format", "csv"});
     EXPECT_EQ(check.status, 3) << check.err;
     EXPECT_THAT(check.err, HasSubstr("differ"));
+    EXPECT_THAT(check.err, HasSubstr("recomputing the quantities: warehouse 2/3 W2:"));
     for (const auto& line : GetParam().someDrift) EXPECT_THAT(lines(check.out), Contains(line));
     // No row touched, no view created.
     EXPECT_EQ(contents(batchDatabase), untouched);

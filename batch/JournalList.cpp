@@ -28,7 +28,8 @@ const std::filesystem::path kServiceJournalFolder = "/var/lib/vornel/journal";
 // that the nightly run's journal is found without knowing where the units keep it.
 std::vector<std::filesystem::path> listedFolders(const Options& options) {
     const recount::JournalSettings settings = journalSettings(options);
-    std::vector<std::filesystem::path> folders{settings.folder};
+    std::vector<std::filesystem::path> folders;
+    if (!settings.folder.empty()) folders.push_back(settings.folder);
     const char* named = std::getenv("VORNEL_JOURNAL_DIR");
     if (options.journalDir || (named && *named)) return folders;
     std::error_code ec;
@@ -51,6 +52,12 @@ int runJournalList(const Options& options) {
     std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.filename() > b.filename();
     });
+    if (folders.empty()) {
+        // Nothing to list is not a failure; the folder a run would need is named there.
+        std::cout << "no journal folder: neither XDG_DATA_HOME nor HOME names an absolute folder; "
+                     "name one with --journal-dir\n";
+        return kDone;
+    }
     if (files.empty()) {
         std::cout << "no journals in " << folders.front().string();
         for (size_t i = 1; i < folders.size(); ++i) std::cout << " or " << folders[i].string();

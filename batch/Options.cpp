@@ -135,8 +135,9 @@ written, in a change journal: a CSV file per run in the journal folder, named by
 run's start time. Each group of writes is on disk in the journal before it commits, so
 a run that dies leaves every value it changed in its journal. The scrap lines it
 deletes are recorded whole. The folder is VORNEL_JOURNAL_DIR, else $XDG_DATA_HOME/vornel/journal,
-else ~/.local/share/vornel/journal; journals older than VORNEL_JOURNAL_DAYS days
-(default 90) are removed when a run starts. Standard error names the run's journal.
+else ~/.local/share/vornel/journal (with neither set, as under a unit, a run refuses
+to guess one); journals older than VORNEL_JOURNAL_DAYS days (default 90) are removed
+when a run starts. Standard error names the run's journal.
 
 With --undo JOURNAL: puts back each value of the journal, newest first, where the
 column still holds what the run wrote; a value that moved since (a posting, a later

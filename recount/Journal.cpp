@@ -38,8 +38,10 @@ void syncFolder(const fs::path& folder) {
 fs::path defaultJournalFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
         return fs::path(data) / "vornel" / "journal";
+    // A relative folder would land wherever the program was started (/ under a unit).
     const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".local" / "share" / "vornel" / "journal";
+    if (!home || *home != '/') return {};
+    return fs::path(home) / ".local" / "share" / "vornel" / "journal";
 }
 
 JournalSettings journalSettingsFromEnvironment(std::string frontEnd) {

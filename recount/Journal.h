@@ -20,7 +20,8 @@ struct JournalSettings {
     int retentionDays = 90;
 };
 
-// $XDG_DATA_HOME/vornel/journal, else ~/.local/share/vornel/journal.
+// $XDG_DATA_HOME/vornel/journal, else ~/.local/share/vornel/journal; empty when neither
+// names an absolute folder.
 std::filesystem::path defaultJournalFolder();
 
 // The settings a front end starts from: the folder named by VORNEL_JOURNAL_DIR, else the

@@ -112,6 +112,10 @@ void makeOwnerOnlyFolder(const fs::path& folder) {
 }
 
 fs::path trustedJournalFolder(const fs::path& folder) {
+    if (folder.empty())
+        throw RecountError("no journal folder: neither XDG_DATA_HOME nor HOME names an absolute "
+                           "folder, and no folder is named; set VORNEL_JOURNAL_DIR (vornel-batch "
+                           "also takes --journal-dir). Nothing was changed.");
     makeOwnerOnlyFolder(folder);
     const fs::path resolved = resolve(folder);
     const uid_t me = ::geteuid();

@@ -19,7 +19,7 @@ void makeOwnerOnlyFolder(const std::filesystem::path& folder);
 // else may write to it; every folder above it is this user's or root's and writable by
 // nobody else, unless it is root's with the sticky bit (as /tmp); every symbolic link on
 // the way is this user's or root's. Throws RecountError naming the folder, what is wrong
-// and how to put it right. Use the path returned, so that a link changed later is not
+// and how to put it right; also when `folder` is empty (none known). Use the path returned, so that a link changed later is not
 // followed.
 std::filesystem::path trustedJournalFolder(const std::filesystem::path& folder);
 

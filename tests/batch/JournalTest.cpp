@@ -250,6 +250,30 @@ TEST_F(JournalTest, JournalThatCannotBeWrittenStopsTheRunBeforeItsGroupCommits) 
     }
 }
 
+// Under a unit without HOME the default folder would be relative to the working folder:
+// the run refuses before writing, and a named folder is still taken.
+TEST_F(JournalTest, RunWithoutAHomeRefusesToGuessTheJournalFolder) {
+    const auto driftedRows = balances(database);
+    const fs::path start = fs::temp_directory_path() / ("vornel-no-home-" + std::to_string(getpid()));
+    fs::create_directories(start);
+    for (const std::optional<std::string>& home : std::vector<std::optional<std::string>>{std::nullopt, "relative"}) {
+        SCOPED_TRACE(home.value_or("(no HOME)"));
+        support::ProcessOptions options;
+        options.environment = {{"VORNEL_CONNECTIONS", std::nullopt}, {"VORNEL_JOURNAL_DIR", std::nullopt},
+                               {"XDG_DATA_HOME", std::nullopt}, {"HOME", home}};
+        support::ProcessResult run = support::runProcess(
+            "bash",
+            {"-c", "cd \"$0\" && exec \"$@\"", start.string(), VORNEL_BATCH,
+             "--connections", database.definitionFile().string()},
+            options);
+        EXPECT_EQ(run.exitStatus, 1) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr("no journal folder: neither XDG_DATA_HOME nor HOME"));
+        EXPECT_EQ(balances(database), driftedRows);
+        EXPECT_FALSE(fs::exists(start / ".local"));
+    }
+    fs::remove_all(start);
+}
+
 TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
     BatchResult run = batch({});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -26,15 +26,17 @@ std::string big5Argument(const QString& argument) {
     }
 }
 
-recount::CommandLine commandLineFrom(const CommandLineArguments& arguments) {
-    auto lenient = [](const QString& argument) {
-        try {
-            return db::big5FromUtf8(argument.toStdString());
-        } catch (const db::EncodingError&) {
-            return std::string();
-        }
-    };
-    return {lenient(arguments.first), lenient(arguments.second)};
+bool isSingleProductSwitch(const CommandLineArguments& arguments) {
+    return arguments.second == QLatin1String("-a");
+}
+
+recount::RunScope runScopeFrom(const CommandLineArguments& arguments) {
+    if (!isSingleProductSwitch(arguments)) return recount::RunScope::allProducts();
+    try {
+        return recount::RunScope::oneProduct(db::big5FromUtf8(arguments.first.toStdString()));
+    } catch (const db::EncodingError&) {
+        return recount::RunScope::oneProduct(std::string());
+    }
 }
 
 } // namespace vornel::app

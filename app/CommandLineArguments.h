@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/RunState.h"
+#include "recount/RunScope.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +22,12 @@ CommandLineArguments splitArguments(const QStringList& arguments);
 // has no Big5 form, so a product id never silently turns into another.
 std::string big5Argument(const QString& argument);
 
-// The run-wide command line. An argument without a Big5 form reads as empty here; the
-// start-up handler reports it when it takes the target product.
-recount::CommandLine commandLineFrom(const CommandLineArguments& arguments);
+// "PRODUCT -a": the second argument is exactly the switch.
+bool isSingleProductSwitch(const CommandLineArguments& arguments);
+
+// What the run corrects: with the switch, the first argument's product, else every
+// product. An id without a Big5 form reads as empty here; the start-up handler reports
+// it before a single-product run could start.
+recount::RunScope runScopeFrom(const CommandLineArguments& arguments);
 
 } // namespace vornel::app

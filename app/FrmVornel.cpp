@@ -29,9 +29,6 @@
 
 namespace vornel::app {
 
-recount::RunState runState;
-recount::CommandLine commandLine;
-
 namespace {
 
 constexpr int kClientWidth = 510;
@@ -102,13 +99,13 @@ TFormVornel::TFormVornel(const QStringList& arguments, MessageBoxes& boxes,
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       boxes_(boxes),
       arguments_(splitArguments(arguments)),
+      singleProduct_(isSingleProductSwitch(arguments_)),
       database_(std::make_unique<db::Database>(std::move(definitionFile))),
-      run_(std::make_unique<recount::CorrectionRun>(*database_, runState, commandLine, *this)),
+      run_(std::make_unique<recount::CorrectionRun>(*database_, runScopeFrom(arguments_), *this, *this)),
       dispatcher_([this](const QString& message) { reportError(message); },
                   [this] { carryOutClose(); }),
       errorTimeout_(errorReportTimeout()) {
     setObjectName(QStringLiteral("FormVornel"));
-    commandLine = commandLineFrom(arguments_);
     run_->journalTo(recount::journalSettingsFromEnvironment("window"));
     buildControls();
     connectHandlers();
@@ -218,11 +215,11 @@ void TFormVornel::connectHandlers() {
 
 void TFormVornel::FormCreate(QObject*) {
     run_->prepare();
-    // The run took the id leniently; an id with no Big5 form is reported here.
-    runState.targetProduct = big5Argument(arguments_.first);
-    Label1->setText(fromBig5(runState.targetProduct));
+    // The run took the id leniently; an id with no Big5 form is reported here, before
+    // a single-product run could start.
+    Label1->setText(fromBig5(big5Argument(arguments_.first)));
     Label1->adjustSize();
-    if (recount::isSingleProductMode(commandLine)) Timer1->start();
+    if (singleProduct_) Timer1->start();
 }
 
 void TFormVornel::Timer1Timer(QObject*) {
@@ -230,9 +227,18 @@ void TFormVornel::Timer1Timer(QObject*) {
     bsSkinButton1Click(Timer1);
 }
 
-void TFormVornel::bsSkinButton1Click(QObject*) { run_->onHand(); }
+// The on-hand correction, with the lent correction pressed in through the hidden button.
+void TFormVornel::bsSkinButton1Click(QObject*) {
+    recount::OnHandCorrection correction = run_->beginOnHand();
+    SpeedButton1Click(SpeedButton1);
+    run_->finishOnHand(correction);
+    if (singleProduct_) requestClose();
+}
 
-void TFormVornel::SpeedButton1Click(QObject*) { run_->lent(); }
+void TFormVornel::SpeedButton1Click(QObject*) {
+    run_->lent();
+    if (singleProduct_) requestClose();
+}
 
 void TFormVornel::bsSkinButton2Click(QObject*) { requestClose(); }
 
@@ -245,7 +251,7 @@ void TFormVornel::dispatch(const std::function<void()>& handler) {
 }
 
 int TFormVornel::exitStatus() const {
-    return recount::isSingleProductMode(commandLine) && dispatcher_.anyFailed() ? 1 : 0;
+    return singleProduct_ && dispatcher_.anyFailed() ? 1 : 0;
 }
 
 void TFormVornel::reportError(const QString& message) {
@@ -261,7 +267,7 @@ void TFormVornel::reportError(const QString& message) {
     if (std::string advice = missingDefinitionAdvice(); !advice.empty())
         std::fprintf(stderr, "%s\n", advice.c_str());
     QWidget* parent = isVisible() ? this : nullptr;
-    if (recount::isSingleProductMode(commandLine)) {
+    if (singleProduct_) {
         // The caller waits for the program, and nobody may be there to press OK: the
         // box closes by itself, and the failed run ends the program.
         if (errorTimeout_.count() > 0) boxes_.error(parent, applicationTitle(), text, errorTimeout_);
@@ -313,16 +319,13 @@ void TFormVornel::setGaugeValue(recount::Gauge which, int value) { gauge(which)-
 
 void TFormVornel::advanceGauge(recount::Gauge which) { gauge(which)->advance(); }
 
-void TFormVornel::logLine(std::string_view text) { bsSkinMemo21->appendLine(fromBig5(text)); }
+void TFormVornel::line(std::string_view text) { bsSkinMemo21->appendLine(fromBig5(text)); }
 
 void TFormVornel::notice(std::string_view text) {
     if (dispatcher_.closePending()) return;
     bsSkinMemo21->flush();
     boxes_.notice(this, applicationTitle(), fromBig5(text));
 }
-
-// The hidden button's handler runs the same lent correction.
-void TFormVornel::clickSpeedButton1(const std::function<void()>&) { SpeedButton1Click(SpeedButton1); }
 
 void TFormVornel::requestClose() { dispatcher_.requestClose(); }
 

@@ -5,8 +5,8 @@
 #include "app/MessageBoxes.h"
 #include "db/Database.h"
 #include "recount/CorrectionRun.h"
-#include "recount/RunState.h"
-#include "recount/WindowOps.h"
+#include "recount/RunLog.h"
+#include "recount/RunProgress.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -30,14 +30,10 @@ class CaptionBar;
 class LogMemo;
 class SkinGauge;
 
-// The run-wide values. They belong to this module, not to the window, and live as long
-// as the program; only the window's thread touches them.
-extern recount::RunState runState;
-extern recount::CommandLine commandLine;
-
-// The program's one window. It draws its own frame and caption bar, offers the engine
-// its operations, and runs every handler through one dispatcher.
-class TFormVornel : public QWidget, public recount::WindowOps {
+// The program's one window. It draws its own frame and caption bar, shows the run's
+// progress and log, composes the run's steps in its handlers, and runs every handler
+// through one dispatcher.
+class TFormVornel : public QWidget, public recount::RunProgress, public recount::RunLog {
     Q_OBJECT
 public:
     // `arguments` excludes the program's name. FormCreate has run when this returns.
@@ -70,19 +66,23 @@ public:
     // Whether the stop cut a handler short, its statement in progress rolled back.
     bool stopCutAHandlerShort() const { return !stoppedAt_.isEmpty(); }
 
-    // The operations the runs and passes use.
+    // The run's progress and log.
     void showWarehouse(std::string_view text) override;
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
     void setGaugeValue(recount::Gauge gauge, int value) override;
     void advanceGauge(recount::Gauge gauge) override;
-    void logLine(std::string_view text) override;
-    void notice(std::string_view text) override;
-    void clickSpeedButton1(const std::function<void()>& lentCorrection) override;
-    void requestClose() override;
     void pause(std::chrono::milliseconds duration) override;
     void beginStage(recount::Stage stage) override;
+    void line(std::string_view text) override;
+    void notice(std::string_view text) override;
+
+    // Asks for the program to end once the running handler has returned.
+    void requestClose();
+    // Started as "PRODUCT -a": one product, corrected at once, then the program ends.
+    bool singleProductMode() const { return singleProduct_; }
 
     db::Database& database() { return *database_; }
+    const recount::CorrectionRun& run() const { return *run_; }
     SkinGauge* gauge(recount::Gauge gauge) const;
 
     // The controls, under the names of the window's layout.
@@ -120,6 +120,7 @@ private:
 
     MessageBoxes& boxes_;
     CommandLineArguments arguments_;
+    bool singleProduct_;
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<recount::CorrectionRun> run_;
     HandlerDispatcher dispatcher_;

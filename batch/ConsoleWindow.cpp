@@ -5,8 +5,6 @@
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
 
-#include "recount/Warehouses.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,7 +29,6 @@ void ConsoleWindow::showStage(std::string name) {
     warehouses_ = {};
     rows_ = {};
     rollingUp_ = false;
-    countingWarehouses_ = false;
     stageStarted_ = std::chrono::steady_clock::now();
     positionChanged();
     if (live_) {
@@ -74,8 +71,6 @@ void ConsoleWindow::advanceGauge(recount::Gauge g) {
 }
 
 void ConsoleWindow::warehouseStarted() {
-    const std::string_view stockId = std::string_view(warehouse_).substr(0, warehouse_.find(':'));
-    if (countingWarehouses_ && recount::isRecounted(stockId)) ++warehousesRecounted_;
     positionChanged();
     if (live_) {
         redraw(true);
@@ -86,7 +81,7 @@ void ConsoleWindow::warehouseStarted() {
               << std::flush;
 }
 
-void ConsoleWindow::logLine(std::string_view text) {
+void ConsoleWindow::line(std::string_view text) {
     if (!log_) return;
     if (logOnTerminal_) clearLine();
     *log_ << db::utf8FromBig5(text) << '\n';
@@ -114,10 +109,7 @@ void ConsoleWindow::beginStage(recount::Stage stage) {
     switch (stage) {
     case recount::Stage::ScrapCleanUp: showStage("scrap clean-up"); break;
     case recount::Stage::LentPasses: showStage("lent correction"); break;
-    case recount::Stage::OnHandPasses:
-        showStage("on-hand correction");
-        countingWarehouses_ = true;
-        break;
+    case recount::Stage::OnHandPasses: showStage("on-hand correction"); break;
     case recount::Stage::LentRollUp:
     case recount::Stage::OnHandRollUp:
         rollingUp_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "recount/WindowOps.h"
+#include "recount/RunLog.h"
+#include "recount/RunProgress.h"
 
 #include <chrono>
 #include <ostream>
@@ -8,11 +9,11 @@
 
 namespace vornel::batch {
 
-// The window operations on a console: progress and notices on `progress`, as one live
+// A run's progress and log on a console: progress and notices on `progress`, as one live
 // line redrawn at most ten times a second when `live`, else as plain stage lines; log
-// lines, once logTo() names where, in UTF-8, one per line. Pauses serve the window only
-// and do nothing here.
-class ConsoleWindow : public recount::WindowOps {
+// lines, once logTo() names where, in UTF-8, one per line. The run's pauses serve the
+// window only and cost nothing here.
+class ConsoleWindow : public recount::RunProgress, public recount::RunLog {
 public:
     ConsoleWindow(std::ostream& progress, bool live);
 
@@ -27,24 +28,19 @@ public:
     void showStage(std::string name);
     // Ends the live line.
     void finish();
-    bool closeRequested() const { return closeRequested_; }
     // Where the run is: the stage and, in a warehouse loop, the warehouse with its place
     // in the list ("on-hand correction, warehouse 2/5 A02:Taipei").
     std::string position() const;
     // position() of the console window that last changed it, kept after that window
     // is gone: what the program names when a stop signal has unwound the run.
     static std::string lastPosition();
-    // Warehouses the on-hand correction recounted (closed ones are passed over).
-    int warehousesRecounted() const { return warehousesRecounted_; }
 
     void showWarehouse(std::string_view text) override;
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
     void setGaugeValue(recount::Gauge gauge, int value) override;
     void advanceGauge(recount::Gauge gauge) override;
-    void logLine(std::string_view text) override;
+    void line(std::string_view text) override;
     void notice(std::string_view text) override;
-    void requestClose() override { closeRequested_ = true; }
-    void pause(std::chrono::milliseconds) override {}
     void beginStage(recount::Stage stage) override;
 
 private:
@@ -74,9 +70,6 @@ private:
     bool rollingUp_ = false;
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
-    bool closeRequested_ = false;
-    bool countingWarehouses_ = false;
-    int warehousesRecounted_ = 0;
     std::chrono::steady_clock::time_point stageStarted_{};
 };
 

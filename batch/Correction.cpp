@@ -28,9 +28,8 @@ bool productExists(db::Database& database, const std::string& product) {
 
 int runCorrection(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
-    // Single-product mode is the window's "PRODUCT -a".
-    recount::CommandLine commandLine;
-    if (options.product) commandLine = {big5Product(*options.product), "-a"};
+    const recount::RunScope scope = options.product ? recount::RunScope::oneProduct(big5Product(*options.product))
+                                                    : recount::RunScope::allProducts();
 
     std::ofstream logFile;
     if (options.logFile) {
@@ -39,27 +38,26 @@ int runCorrection(const Options& options) {
     }
 
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
-    recount::RunState state;
     ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
     // A run nobody watches writes its summary and stage lines only.
     const bool logOnTerminal = isatty(STDOUT_FILENO) == 1;
     if (options.logFile) window.logTo(&logFile, false);
     else if (options.verbose || logOnTerminal) window.logTo(&std::cout, logOnTerminal);
 
-    recount::CorrectionRun run(database, state, commandLine, window);
+    recount::CorrectionRun run(database, scope, window, window);
     run.journalTo(journalSettings(options));
-    auto summary = [&](bool completed) {
+    auto summary = [&] {
         window.finish();
         std::cout << std::flush;
-        std::cerr << (completed ? Priority::Info : Priority::Error)
-                  << correctionSummary(run.journalFile(), window.warehousesRecounted(),
-                                       std::chrono::steady_clock::now() - started, completed)
+        const recount::RunResult result = run.result();
+        std::cerr << (result.completed ? Priority::Info : Priority::Error)
+                  << correctionSummary(result, std::chrono::steady_clock::now() - started)
                   << '\n';
     };
 
     window.showStage("connecting");
     run.prepare();
-    if (options.product && !productExists(database, state.targetProduct)) {
+    if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
         std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
                   << "\"; nothing changed\n";
@@ -67,11 +65,9 @@ int runCorrection(const Options& options) {
     }
     if (options.maxChanges) {
         window.showStage("counting what the correction would change");
-        std::optional<std::string> product;
-        if (options.product) product = state.targetProduct;
         ConsoleCheckProgress progress(window);
         const size_t wouldChange =
-            recount::checkDrift(database.connection(), product, &progress).drifts.size();
+            recount::checkDrift(database.connection(), scope.product, &progress).drifts.size();
         if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
             std::cerr << Priority::Error << "vornel-batch: the correction would change " << wouldChange
@@ -84,11 +80,11 @@ int runCorrection(const Options& options) {
         run.onHand();
     } catch (...) {
         // A run refused before its first write has nothing to sum up.
-        if (run.journalFile()) summary(false);
+        if (run.result().journalFile) summary();
         else window.finish();
         throw;
     }
-    summary(true);
+    summary();
     return kDone;
 }
 

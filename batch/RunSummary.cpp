@@ -1,7 +1,5 @@
 #include "batch/RunSummary.h"
 
-#include "recount/Journal.h"
-
 #include <cstdio>
 #include <map>
 
@@ -12,25 +10,6 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-struct Changes {
-    size_t values = 0;
-    std::map<std::string, size_t> valuesByTable;
-    size_t rowsDeleted = 0;
-};
-
-Changes changesIn(const std::filesystem::path& file) {
-    Changes changes;
-    recount::JournalReader(file).forEach([&](const recount::JournalRow& row) {
-        if (row.entry.column == recount::journal_format::kWholeRow) {
-            ++changes.rowsDeleted;
-            return;
-        }
-        ++changes.values;
-        ++changes.valuesByTable[row.entry.table];
-    });
-    return changes;
-}
-
 } // namespace
 
 std::string secondsText(std::chrono::steady_clock::duration took) {
@@ -39,12 +18,10 @@ std::string secondsText(std::chrono::steady_clock::duration took) {
     return text;
 }
 
-std::string correctionSummary(const std::optional<std::filesystem::path>& journal,
-                              int warehousesRecounted, std::chrono::steady_clock::duration took,
-                              bool completed) {
-    std::string text = completed ? "summary: " : "summary (the run did not complete): ";
-    if (journal) {
-        const Changes changes = changesIn(*journal);
+std::string correctionSummary(const recount::RunResult& result, std::chrono::steady_clock::duration took) {
+    std::string text = result.completed ? "summary: " : "summary (the run did not complete): ";
+    if (result.changes) {
+        const recount::ChangeTally& changes = *result.changes;
         text += plural(changes.values, "value", "values") + " changed";
         if (!changes.valuesByTable.empty()) {
             text += " (";
@@ -59,9 +36,9 @@ std::string correctionSummary(const std::optional<std::filesystem::path>& journa
     } else {
         text += "no journal";
     }
-    text += ", " + plural(size_t(warehousesRecounted), "warehouse", "warehouses") + " recounted, " +
-            secondsText(took);
-    if (journal) text += ", journal: " + journal->string();
+    text += ", " + plural(size_t(result.warehousesRecounted), "warehouse", "warehouses") +
+            " recounted, " + secondsText(took);
+    if (result.journalFile) text += ", journal: " + result.journalFile->string();
     return text;
 }
 

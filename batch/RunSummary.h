@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recount/RunResult.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -9,9 +11,7 @@ namespace vornel::batch {
 
 // The one line a correction ends with: what it changed, by table (from its journal), the
 // warehouses it recounted, how long it took and where its journal is.
-std::string correctionSummary(const std::optional<std::filesystem::path>& journal,
-                              int warehousesRecounted, std::chrono::steady_clock::duration took,
-                              bool completed);
+std::string correctionSummary(const recount::RunResult& result, std::chrono::steady_clock::duration took);
 
 // "12.3 s"
 std::string secondsText(std::chrono::steady_clock::duration took);

@@ -2,7 +2,7 @@
 
 namespace vornel::bench {
 
-void BenchWindow::logLine(std::string_view text) {
+void BenchWindow::line(std::string_view text) {
     ++logLines_;
     logBytes_ += text.size();
 }

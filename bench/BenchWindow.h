@@ -1,16 +1,17 @@
 #pragma once
 
 #include "bench/PhaseClock.h"
-#include "recount/WindowOps.h"
+#include "recount/RunLog.h"
+#include "recount/RunProgress.h"
 
 #include <chrono>
 #include <cstdint>
 
 namespace vornel::bench {
 
-// The window of a measured run: it keeps counts instead of lines, never sleeps (the
-// pauses are only added up), and moves the phase clock as the run enters its stages.
-class BenchWindow : public recount::WindowOps {
+// The progress and log of a measured run: it keeps counts instead of lines, never sleeps
+// (the pauses are only added up), and moves the phase clock as the run enters its stages.
+class BenchWindow : public recount::RunProgress, public recount::RunLog {
 public:
     explicit BenchWindow(PhaseClock& clock) : clock_(clock) {}
 
@@ -25,9 +26,8 @@ public:
     void setGaugeMax(recount::Gauge, int) override {}
     void setGaugeValue(recount::Gauge, int) override {}
     void advanceGauge(recount::Gauge) override { ++gaugeSteps_; }
-    void logLine(std::string_view text) override;
+    void line(std::string_view text) override;
     void notice(std::string_view) override { ++notices_; }
-    void requestClose() override {}
     void pause(std::chrono::milliseconds duration) override;
     void beginStage(recount::Stage stage) override;
 

@@ -43,12 +43,10 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
                           std::vector<TimedStatement>* timeline,
                           const std::optional<std::filesystem::path>& journalFolder) {
     db::Database database(definitionFile);
-    recount::RunState state;
-    recount::CommandLine commandLine;
-    if (product) commandLine = {*product, "-a"};
     PhaseClock clock;
     BenchWindow window(clock);
-    recount::CorrectionRun run(database, state, commandLine, window, strategy);
+    recount::CorrectionRun run(database, product ? recount::RunScope::oneProduct(*product) : recount::RunScope::allProducts(),
+                               window, window, strategy);
     if (journalFolder) run.journalTo({*journalFolder, "vornel-bench", 90});
 
     // The window's start-up probe comes first and is not part of the run.
@@ -92,9 +90,9 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["gauge_steps"] = static_cast<std::int64_t>(window.gaugeSteps());
     f["pauses"] = static_cast<std::int64_t>(window.pauses());
     f["pause_ms"] = window.pauseTime().count();
-    f["split_return_flag"] = state.splitReturnFlag;
-    if (run.journalFile())
-        f["journal_values"] = static_cast<std::int64_t>(recount::JournalReader(*run.journalFile()).rows());
+    f["split_return_flag"] = run.splitReturns() ? 1 : 0;
+    if (const auto journal = run.result().journalFile)
+        f["journal_values"] = static_cast<std::int64_t>(recount::JournalReader(*journal).rows());
     f["commit_before_median_us"] = latencyBefore.median.count();
     f["commit_before_p90_us"] = latencyBefore.p90.count();
     f["commit_after_median_us"] = latencyAfter.median.count();

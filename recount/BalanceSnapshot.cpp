@@ -19,8 +19,8 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 // Products are found by idKey: a view's total may carry another padding of the id than
 // the balance row, and a total that missed its row would be added on top of what the row
 // holds.
-BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
-                                 const db::SqlConnection::QueryFn& query)
+BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& pass,
+                                 const char* column, const db::SqlConnection::QueryFn& query)
     : everyRow_(context.strategy == WriteStrategy::EveryRow) {
     if (everyRow_) return;
     form_ = readColumnForm(query, "STORE_QTY", column);
@@ -30,10 +30,10 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
     const std::string c(column);
     std::string sql = "SELECT PROD_ID, MIN(" + c + "), MAX(" + c + "), COUNT(*), COUNT(" + c +
                       ") FROM STORE_QTY WHERE STOCK_ID = ?";
-    db::Params params{context.state.currentStockId};
+    db::Params params{pass.stockId};
     if (context.singleProductMode()) {
         sql += " AND PROD_ID = ?";
-        params.push_back(context.state.targetProduct);
+        params.push_back(context.targetProduct());
     }
     sql += " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
            c + ")";

@@ -33,7 +33,7 @@ public:
     // Nothing read: every row is overwritten (WriteStrategy::EveryRow).
     BalanceSnapshot() = default;
     // Reads the column's stored values through `query`, a query of the snapshot.
-    BalanceSnapshot(RecountContext& context, const char* column,
+    BalanceSnapshot(RecountContext& context, const WarehousePass& pass, const char* column,
                     const db::SqlConnection::QueryFn& query);
     // Takes the stored values from `totals`, read by totalsWithBalances in the snapshot
     // of `query`; leaves `totals` on its first row.

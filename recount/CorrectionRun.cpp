@@ -15,18 +15,20 @@
 #include "recount/Texts.h"
 #include "recount/WarehouseLoop.h"
 
+#include <utility>
+
 namespace vornel::recount {
 
 std::string CorrectionRun::rollUpPlace(const char* kind) const {
     std::string place = std::string(kind) + " roll-up";
     if (context_.singleProductMode())
-        place += ", product '" + db::utf8FromBig5(context_.state.targetProduct) + "'";
+        place += ", product '" + db::utf8FromBig5(context_.targetProduct()) + "'";
     return place;
 }
 
-CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
-                             WindowOps& window, WriteStrategy strategy)
-    : context_{db, state, commandLine, window, strategy} {}
+CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log,
+                             WriteStrategy strategy)
+    : context_{db, std::move(scope), progress, log, strategy} {}
 
 void CorrectionRun::connect() {
     db::SqlConnection& connection = context_.db.connection();
@@ -43,12 +45,11 @@ void CorrectionRun::connect() {
 }
 
 void CorrectionRun::prepare() {
-    RunState& state = context_.state;
-    state.splitReturnFlag = 0;
+    context_.splitReturns = false;
     connect();
     db::SqlQuery& query = context_.db.statements();
     at("start-up (split-return probe)", [&] {
-        state.splitReturnFlag = splitReturnFlag([&](std::string_view sql) {
+        context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
             query.close();
             query.clear();
             query.add(std::string(sql));
@@ -56,22 +57,30 @@ void CorrectionRun::prepare() {
             return !query.isEmpty();
         });
     });
-    state.targetProduct = context_.commandLine.firstArgument;
+}
+
+void CorrectionRun::enterStage(Stage stage) {
+    closeStage();
+    result_.stageTimes.push_back({stage, {}});
+    stageStarted_ = std::chrono::steady_clock::now();
+    context_.progress.beginStage(stage);
+}
+
+void CorrectionRun::closeStage() {
+    if (!stageStarted_) return;
+    result_.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
+    stageStarted_.reset();
 }
 
 void CorrectionRun::lent() {
-    WindowOps& window = context_.window;
-    window.beginStage(Stage::LentPasses);
-    context_.state.cutOffDate = sql::kCutOffDate;
-    recountEachWarehouse(context_, sql::kLentViewPrefix, RecountLent, "lent pass");
-    window.logLine(texts::pleaseWait());
-    window.beginStage(Stage::LentRollUp);
-    if (context_.singleProductMode()) {
+    enterStage(Stage::LentPasses);
+    recountEachWarehouse(context_, sql::kLentViewPrefix, recountLent, "lent pass");
+    context_.log.line(texts::pleaseWait());
+    enterStage(Stage::LentRollUp);
+    if (context_.singleProductMode())
         at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_); });
-        window.requestClose();
-    } else {
+    else
         at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_); });
-    }
 }
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
@@ -80,40 +89,68 @@ std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     connection.open();
     JournalHeader header;
     header.mode = context_.singleProductMode() ? "one product" : "all products";
-    if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.state.targetProduct);
+    if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.targetProduct());
     header.database = connection.params().get("Database").value_or("");
     header.databaseIdentity = db::identifyDatabase(connection);
     header.version = VORNEL_VERSION;
     auto journal = std::make_unique<JournalWriter>(*journalSettings_, std::move(header));
-    journalFile_ = journal->file();
+    result_.journalFile = journal->file();
     return journal;
 }
 
-void CorrectionRun::onHand() {
-    CorrectionClaim claim(context_.db.connection());
-    std::unique_ptr<JournalWriter> journal = openJournal();
-    context_.journal = journal.get();
+OnHandCorrection::OnHandCorrection(RecountContext& context, std::unique_ptr<CorrectionClaim> claim,
+                                   std::unique_ptr<JournalWriter> journal)
+    : context_(&context), claim_(std::move(claim)), journal_(std::move(journal)) {
+    context_->journal = journal_.get();
+}
+
+OnHandCorrection::OnHandCorrection(OnHandCorrection&& other) noexcept
+    : context_(std::exchange(other.context_, nullptr)),
+      claim_(std::move(other.claim_)),
+      journal_(std::move(other.journal_)) {}
+
+OnHandCorrection::~OnHandCorrection() {
     // The journal is the run's: a later run without one must not write into it.
-    struct Detach {
-        RecountContext& context;
-        ~Detach() { context.journal = nullptr; }
-    } detach{context_};
-    WindowOps& window = context_.window;
-    window.beginStage(Stage::ScrapCleanUp);
+    if (context_) context_->journal = nullptr;
+}
+
+OnHandCorrection CorrectionRun::beginOnHand() {
+    result_ = {};
+    stageStarted_.reset();
+    auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
+    OnHandCorrection correction(context_, std::move(claim), openJournal());
+    enterStage(Stage::ScrapCleanUp);
     at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, context_.journal); });
-    window.clickSpeedButton1([this] { lent(); });
-    window.beginStage(Stage::OnHandPasses);
-    context_.state.cutOffDate = sql::kCutOffDate;
-    recountEachWarehouse(context_, sql::kOnHandViewPrefix, RecountOnHand, "on-hand pass");
-    window.logLine(texts::pleaseWait());
-    window.beginStage(Stage::OnHandRollUp);
-    if (context_.singleProductMode()) {
+    return correction;
+}
+
+void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
+    enterStage(Stage::OnHandPasses);
+    result_.warehousesRecounted =
+        recountEachWarehouse(context_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
+    context_.log.line(texts::pleaseWait());
+    enterStage(Stage::OnHandRollUp);
+    if (context_.singleProductMode())
         at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_); });
-        window.requestClose();
-    } else {
+    else
         at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_); });
-    }
-    if (journal) journal->complete();
+    closeStage();
+    if (correction.journal_) correction.journal_->complete();
+    result_.completed = true;
+}
+
+void CorrectionRun::onHand() {
+    OnHandCorrection correction = beginOnHand();
+    lent();
+    finishOnHand(correction);
+}
+
+RunResult CorrectionRun::result() const {
+    RunResult result = result_;
+    // A stage a failure ended took until now.
+    if (stageStarted_) result.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
+    if (result.journalFile) result.changes = tallyJournal(*result.journalFile);
+    return result;
 }
 
 } // namespace vornel::recount

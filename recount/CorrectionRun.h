@@ -2,6 +2,7 @@
 
 #include "recount/Journal.h"
 #include "recount/RecountContext.h"
+#include "recount/RunResult.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,47 +10,74 @@
 
 namespace vornel::recount {
 
-// One correction as every front end runs it: the start-up probe, then the on-hand
-// correction with the lent correction inside it. The front ends (window, console,
-// benchmark, tests) only supply the window operations; the order of the work and the
-// run-wide values it sets belong here.
+class CorrectionClaim;
+
+// An on-hand correction between its first and its last step: the claim on the database
+// and the run's journal. Dropped before finishOnHand (a step failed), it gives the claim
+// back and leaves the journal marked incomplete.
+class OnHandCorrection {
+public:
+    OnHandCorrection(OnHandCorrection&&) noexcept;
+    OnHandCorrection& operator=(OnHandCorrection&&) = delete;
+    ~OnHandCorrection();
+
+private:
+    friend class CorrectionRun;
+    OnHandCorrection(RecountContext& context, std::unique_ptr<CorrectionClaim> claim,
+                     std::unique_ptr<JournalWriter> journal);
+
+    RecountContext* context_;
+    std::unique_ptr<CorrectionClaim> claim_;
+    std::unique_ptr<JournalWriter> journal_;
+};
+
+// One correction of what `scope` names, in steps that each front end composes: the
+// window's handlers press its hidden button between them; the console, the benchmark and
+// the tests call onHand(). The run reports through `progress` and `log` only.
 class CorrectionRun {
 public:
-    CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
-                  WindowOps& window, WriteStrategy strategy = WriteStrategy::ChangedOnly);
+    CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log,
+                  WriteStrategy strategy = WriteStrategy::ChangedOnly);
     CorrectionRun(const CorrectionRun&) = delete;
     CorrectionRun& operator=(const CorrectionRun&) = delete;
 
-    // What the window does when it is created: the split-return probe (the first use of
-    // the database), then the target product from the command line. A failure of the
-    // server names the start-up step it failed in.
+    // Start-up: connects, then the split-return probe. A failure of the server names the
+    // start-up step it failed in.
     void prepare();
 
-    // The on-hand correction, the program's main command (the on-hand button): scrap
-    // clean-up, the lent correction through the hidden button, the on-hand pass per
-    // warehouse, then the on-hand roll-up.
+    // The whole on-hand correction: beginOnHand, lent, finishOnHand.
     void onHand();
 
+    // Claims the database, opens the journal and deletes the productless scrap lines.
+    [[nodiscard]] OnHandCorrection beginOnHand();
     // The lent correction (the hidden button): the lent pass per warehouse, then the
     // lent roll-up.
     void lent();
+    // The on-hand pass per warehouse, then the on-hand roll-up; marks the journal
+    // complete.
+    void finishOnHand(OnHandCorrection& correction);
 
     // From now on each on-hand correction writes a change journal as `settings` say
     // (changed-only writes only; the every-row baseline keeps none).
     void journalTo(JournalSettings settings) { journalSettings_ = std::move(settings); }
-    // The journal of the last on-hand correction that opened one.
-    const std::optional<std::filesystem::path>& journalFile() const { return journalFile_; }
+    // What the last on-hand correction did, so far.
+    RunResult result() const;
 
+    const RunScope& scope() const { return context_.scope; }
+    bool splitReturns() const { return context_.splitReturns; }
     RecountContext& context() { return context_; }
 
 private:
     void connect();
+    void enterStage(Stage stage);
+    void closeStage();
     std::string rollUpPlace(const char* kind) const;
     std::unique_ptr<JournalWriter> openJournal();
 
     RecountContext context_;
     std::optional<JournalSettings> journalSettings_;
-    std::optional<std::filesystem::path> journalFile_;
+    RunResult result_;
+    std::optional<std::chrono::steady_clock::time_point> stageStarted_;
 };
 
 } // namespace vornel::recount

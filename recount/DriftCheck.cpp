@@ -68,8 +68,8 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
                       const std::optional<std::string>& target, CheckProgress* progress) {
     Snapshot s;
     s.target = target;
-    int splitFlag =
-        splitReturnFlag([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
+    const bool splitReturns =
+        returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
     db::Params byTarget;
     std::string whereTarget;
     if (target) {
@@ -87,8 +87,8 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
         s.warehouses.push_back(id);
         if (!isRecounted(id)) continue;
         s.recounted.insert(key(id));
-        ViewScope scope{id, sql::kCutOffDate, target};
-        s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitFlag), scope);
+        ViewScope scope{id, target};
+        s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitReturns), scope);
         s.lent[key(id)] = warehouseTotals(query, lentSources(), scope);
     }
 

@@ -39,10 +39,10 @@ std::vector<MovementSource> onHand(bool splitReturns) {
 
 } // namespace
 
-const std::vector<MovementSource>& onHandSources(int splitReturnFlag) {
+const std::vector<MovementSource>& onHandSources(bool splitReturns) {
     static const std::vector<MovementSource> whole = onHand(false);
     static const std::vector<MovementSource> split = onHand(true);
-    return splitReturnFlag == 1 ? split : whole;
+    return splitReturns ? split : whole;
 }
 
 const std::vector<MovementSource>& lentSources() {

@@ -22,7 +22,7 @@ struct MovementSource {
 
 // The on-hand sources in view order; split-return flag 1 books sales returns under
 // their split warehouses instead of the line's own.
-const std::vector<MovementSource>& onHandSources(int splitReturnFlag);
+const std::vector<MovementSource>& onHandSources(bool splitReturns);
 
 // The lent sources: lending lines out, lending returns in.
 const std::vector<MovementSource>& lentSources();

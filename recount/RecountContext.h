@@ -1,8 +1,9 @@
 #pragma once
 
 #include "db/Database.h"
-#include "recount/RunState.h"
-#include "recount/WindowOps.h"
+#include "recount/RunLog.h"
+#include "recount/RunProgress.h"
+#include "recount/RunScope.h"
 
 namespace vornel::recount {
 
@@ -18,18 +19,22 @@ enum class WriteStrategy {
     EveryRow,
 };
 
-// Everything a run or pass works on: the data-access objects, the run-wide state, the
-// command line and the window.
+// Everything a run or pass works on: the data-access objects, what the run corrects,
+// what the start-up probe found, and where it reports.
 struct RecountContext {
     db::Database& db;
-    RunState& state;
-    const CommandLine& commandLine;
-    WindowOps& window;
+    RunScope scope;
+    RunProgress& progress;
+    RunLog& log;
     WriteStrategy strategy = WriteStrategy::ChangedOnly;
+    // Whether returns are split into their own document tables (the start-up probe).
+    bool splitReturns = false;
     // Where the run records each value it changes; none outside a run that journals.
     JournalWriter* journal = nullptr;
 
-    bool singleProductMode() const { return isSingleProductMode(commandLine); }
+    bool singleProductMode() const { return scope.singleProduct(); }
+    // The product of a single-product run.
+    const std::string& targetProduct() const { return *scope.product; }
 };
 
 } // namespace vornel::recount

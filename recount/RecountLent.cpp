@@ -12,26 +12,26 @@ namespace vornel::recount {
 namespace {
 
 // The sums of the current lent view and one balance write per product.
-void writeLentTotals(RecountContext& context, bool viewCreated) {
+void writeLentTotals(RecountContext& context, const WarehousePass& pass, bool viewCreated) {
     auto& list = context.db.viewTotals();
     BalanceSnapshot stored =
-        readViewTotals(context, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
-    context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+        readViewTotals(context, pass, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
+    context.progress.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
     if (list.recordCount() > 0) {
-        context.window.setGaugeValue(Gauge::Product, 0);
-        BalanceWrites writes(context, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
+        context.progress.setGaugeValue(Gauge::Product, 0);
+        BalanceWrites writes(context, pass, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
         writeRows(writes, [&] {
             for (list.first(); !list.eof(); list.next()) {
-                context.window.advanceGauge(Gauge::Product);
+                context.progress.advanceGauge(Gauge::Product);
                 const db::Value& product = list.fieldValue("PROD_ID");
                 if (!product)
                     throw RecountError("A lent total in view \"" +
-                                       db::utf8FromBig5(context.state.currentViewName) +
+                                       db::utf8FromBig5(pass.viewName) +
                                        "\" has no product id");
                 // The total is written as read, unrounded; a null total is empty text,
                 // which the server refuses.
                 std::string totalText = list.fieldAsText("QTY");
-                context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
+                context.log.line(texts::productLabel() + *product + texts::quantityLabel() +
                                        totalText);
                 writes.add(stored.writeFor(*product, totalText), *product);
             }
@@ -42,7 +42,7 @@ void writeLentTotals(RecountContext& context, bool viewCreated) {
 
 } // namespace
 
-void RecountLent(RecountContext& context) {
+void recountLent(RecountContext& context, const WarehousePass& pass) {
     auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
@@ -50,10 +50,10 @@ void RecountLent(RecountContext& context) {
     // pass then fails with their failures, the first one first.
     StageFailures failures;
     std::exception_ptr created = prepareView(
-        context, lentViewDefinition(catalogueViewName(context), currentScope(context)), failures);
+        context, pass, lentViewDefinition(catalogueViewName(pass), viewScope(context, pass)), failures);
     failures.add(created);
     // Without a view of its own the pass reads whatever view there is, as it always has.
-    failures.add(attempt(context, "writing from", [&] { writeLentTotals(context, !created); }));
+    failures.add(attempt(pass, "writing from", [&] { writeLentTotals(context, pass, !created); }));
     failures.raiseIfAny();
 }
 

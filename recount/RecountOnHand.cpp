@@ -13,7 +13,7 @@ namespace {
 // written), rounded write.
 void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, BalanceWrites& writes) {
     auto& list = context.db.viewTotals();
-    context.window.advanceGauge(Gauge::Product);
+    context.progress.advanceGauge(Gauge::Product);
 
     const db::Value& product = list.fieldValue("PROD_ID");
     std::string productText = product.value_or(std::string());
@@ -21,13 +21,13 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, Bala
     bool logged = product.has_value();
     if (logged) {
         try {
-            context.window.logLine(texts::productLabel() + productText + texts::quantityLabel() +
+            context.log.line(texts::productLabel() + productText + texts::quantityLabel() +
                                    totalText);
         } catch (const std::exception&) {
             logged = false;
         }
     }
-    if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
+    if (!logged) context.log.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
     std::string newQuantity = roundedQuantityText(totalText);
     writes.add(stored.writeFor(productText, newQuantity), productText);
@@ -35,7 +35,7 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, Bala
 
 } // namespace
 
-void RecountOnHand(RecountContext& context) {
+void recountOnHand(RecountContext& context, const WarehousePass& pass) {
     auto& list = context.db.viewTotals();
     if (list.active()) list.close();
 
@@ -43,17 +43,16 @@ void RecountOnHand(RecountContext& context) {
     // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
     std::exception_ptr stopped = prepareView(
-        context,
-        onHandViewDefinition(catalogueViewName(context), currentScope(context),
-                             context.state.splitReturnFlag),
+        context, pass,
+        onHandViewDefinition(catalogueViewName(pass), viewScope(context, pass), context.splitReturns),
         failures);
-    if (!stopped) stopped = attempt(context, "writing from", [&] {
-        BalanceSnapshot stored = readViewTotals(context, "NOW_QTY",
-                                                &onHandSources(context.state.splitReturnFlag));
+    if (!stopped) stopped = attempt(pass, "writing from", [&] {
+        BalanceSnapshot stored =
+            readViewTotals(context, pass, "NOW_QTY", &onHandSources(context.splitReturns));
         if (list.recordCount() > 0) {
-            context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
-            context.window.setGaugeValue(Gauge::Product, 0);
-            BalanceWrites writes(context, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
+            context.progress.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+            context.progress.setGaugeValue(Gauge::Product, 0);
+            BalanceWrites writes(context, pass, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
             writeRows(writes, [&] {
                 for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored, writes);
             });

@@ -12,56 +12,52 @@
 
 namespace vornel::recount {
 
-std::string catalogueViewName(const RecountContext& context) {
-    return db::utf8FromBig5(context.state.currentViewName);
-}
+std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
 
-void dropRecountView(RecountContext& context) {
+void dropRecountView(RecountContext& context, const WarehousePass& pass) {
     auto& query = context.db.statements();
-    std::string name = catalogueViewName(context);
+    std::string name = catalogueViewName(pass);
     query.openQuery({sql::kViewLookup}, {name});
     if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
 }
 
-std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
-                               StageFailures& failures) {
-    const std::string name = catalogueViewName(context);
+std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
+                               const db::Lines& definition, StageFailures& failures) {
+    const std::string name = catalogueViewName(pass);
     // The baseline drops and creates its view every time.
     const bool everyRow = context.strategy == WriteStrategy::EveryRow;
     if (!everyRow && viewIsCurrent(context, name, definition)) return nullptr;
-    failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
-    return attempt(context, "creating", [&] {
+    failures.add(attempt(pass, "dropping", [&] { dropRecountView(context, pass); }));
+    return attempt(pass, "creating", [&] {
         if (everyRow) context.db.statements().run(definition);
         else createStampedView(context, name, definition);
     });
 }
 
-std::exception_ptr attempt(const RecountContext& context, const char* what,
+std::exception_ptr attempt(const WarehousePass& pass, const char* what,
                            const std::function<void()>& stage) {
     try {
-        at(std::string(what) + " view \"" + catalogueViewName(context) + "\"", stage);
+        at(std::string(what) + " view \"" + catalogueViewName(pass) + "\"", stage);
     } catch (...) {
         return std::current_exception();
     }
     return nullptr;
 }
 
-ViewScope currentScope(const RecountContext& context) {
-    ViewScope scope{context.state.currentStockId, context.state.cutOffDate, std::nullopt};
-    if (context.singleProductMode()) scope.product = context.state.targetProduct;
-    return scope;
+ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
+    return {pass.stockId, context.scope.product};
 }
 
-BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
+BalanceSnapshot readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
                                const std::vector<MovementSource>* viewSources) {
     // The baseline reads the view itself.
     const bool withBalances = viewSources && context.strategy != WriteStrategy::EveryRow;
     BoundQuery sums =
         withBalances
-            ? totalsWithBalances(*viewSources, currentScope(context), column)
-            : totalsPerProduct({sqlIdentifier(catalogueViewName(context))}, currentScope(context));
+            ? totalsWithBalances(*viewSources, viewScope(context, pass), column)
+            : totalsPerProduct({sqlIdentifier(catalogueViewName(pass))}, viewScope(context, pass));
 
-    context.window.pause(std::chrono::milliseconds(500));
+    context.progress.pause(std::chrono::milliseconds(500));
     auto& list = context.db.viewTotals();
     list.close();
     list.setCommandText(std::move(sums.lines));
@@ -70,7 +66,7 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
         list.open(sums.params, snapshot);
         if (list.recordCount() == 0) return;
         stored = withBalances ? BalanceSnapshot(context, column, snapshot, list)
-                              : BalanceSnapshot(context, column, snapshot);
+                              : BalanceSnapshot(context, pass, column, snapshot);
     });
     return stored;
 }
@@ -84,9 +80,9 @@ constexpr size_t kBalanceWritesPerTransaction = 50;
 
 } // namespace
 
-BalanceWrites::BalanceWrites(RecountContext& context, const char* column, const char* replace,
-                             const char* add)
-    : context_(context), column_(column), replace_(replace), add_(add) {}
+BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column,
+                             const char* replace, const char* add)
+    : context_(context), stockId_(pass.stockId), column_(column), replace_(replace), add_(add) {}
 
 void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
@@ -107,7 +103,7 @@ void BalanceWrites::flush() {
     if (group.size() > 1) {
         std::vector<std::pair<std::string, db::Params>> writes;
         for (const Pending& p : group)
-            writes.emplace_back(p.statement, db::Params{p.value, p.product, context_.state.currentStockId});
+            writes.emplace_back(p.statement, db::Params{p.value, p.product, stockId_});
         try {
             journaledRowWrites(context_.db, context_.journal, writes, "STORE_QTY", {column_});
             return;
@@ -137,7 +133,7 @@ void writeRows(BalanceWrites& writes, const std::function<void()>& rows) {
 void BalanceWrites::writeOne(const Pending& write) {
     at("product '" + db::utf8FromBig5(write.product) + "'", [&] {
         journaledRowWrite(context_, write.statement,
-                          {write.value, write.product, context_.state.currentStockId}, "STORE_QTY",
+                          {write.value, write.product, stockId_}, "STORE_QTY",
                           {column_});
     });
 }

@@ -18,19 +18,19 @@ namespace vornel::recount {
 // The current view name as the server's catalogue holds it. Metadata is stored as
 // Unicode, which refuses raw Big5 bytes in a name, so the name goes there as the same
 // text in UTF-8 (unchanged for plain ASCII ids).
-std::string catalogueViewName(const RecountContext& context);
+std::string catalogueViewName(const WarehousePass& pass);
 
 // Drop stage: looks the current view name up in the view catalogue, drops it when found.
-void dropRecountView(RecountContext& context);
+void dropRecountView(RecountContext& context, const WarehousePass& pass);
 
 // Makes the current view hold `definition`: the drop stage, then the create stage, whose
 // failure it returns; a drop failure goes to `failures`. A view this program created from
 // the same definition and nobody changed since is kept as it is instead.
-std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
-                               StageFailures& failures);
+std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
+                               const db::Lines& definition, StageFailures& failures);
 
-// What the current run limits its views to.
-ViewScope currentScope(const RecountContext& context);
+// What the run limits the warehouse's view to.
+ViewScope viewScope(const RecountContext& context, const WarehousePass& pass);
 
 // Sum query over the current view: one total per product of the current warehouse (and
 // the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
@@ -38,7 +38,7 @@ ViewScope currentScope(const RecountContext& context);
 // Given the sources of the view this pass created, the same totals are read from them
 // directly, without the date indexes, each with the balances it is compared with
 // (totalsWithBalances).
-BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
+BalanceSnapshot readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
                                const std::vector<MovementSource>* viewSources = nullptr);
 
 // The balance writes of a pass in the current warehouse, as `writeFor` planned them. With
@@ -49,7 +49,8 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
 class BalanceWrites {
 public:
     // `replace` and `add` are the statement texts for `column`.
-    BalanceWrites(RecountContext& context, const char* column, const char* replace, const char* add);
+    BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column,
+                  const char* replace, const char* add);
 
     void add(const BalanceWrite& write, const std::string& product);
     // Sends what waits; call it when the rows are done, and before a failure leaves the
@@ -65,6 +66,7 @@ private:
     void writeOne(const Pending& write);
 
     RecountContext& context_;
+    const std::string stockId_;
     const char* column_;
     const char* replace_;
     const char* add_;
@@ -78,10 +80,11 @@ void writeRows(BalanceWrites& writes, const std::function<void()>& rows);
 
 // Runs `stage`, returning its failure, named by `what` and the current view, instead of
 // raising it.
-std::exception_ptr attempt(const RecountContext& context, const char* what,
+std::exception_ptr attempt(const WarehousePass& pass, const char* what,
                            const std::function<void()>& stage);
 
-void RecountOnHand(RecountContext& context);
-void RecountLent(RecountContext& context);
+// The on-hand and the lent pass of one warehouse.
+void recountOnHand(RecountContext& context, const WarehousePass& pass);
+void recountLent(RecountContext& context, const WarehousePass& pass);
 
 } // namespace vornel::recount

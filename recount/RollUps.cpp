@@ -89,7 +89,7 @@ void zeroNoStockBalances(RecountContext& context, const std::string& column) {
 
 std::string targetStockFlag(RecountContext& context) {
     auto& query = context.db.statements();
-    query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
+    query.openQuery({sql::kReadProduct}, {context.targetProduct()});
     return query.fieldByNameAsText("STOCK_QTY");
 }
 
@@ -101,19 +101,19 @@ void rollUpLentAllProducts(RecountContext& context) {
                             {"LEND_QTY"}, {}, true);
         journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
         zeroNoStockBalances(context, "LEND_QTY");
-        context.window.logLine(texts::stageDone());
+        context.log.line(texts::stageDone());
         return;
     }
     run(context, sql::kZeroProductLendQty);
     addEveryWarehouse(context, {sql::kAddWarehouseLendQty});
     run(context, sql::kZeroNoStockLendQty);
     run(context, sql::kZeroNoStockProductLendQty);
-    context.window.logLine(texts::stageDone());
+    context.log.line(texts::stageDone());
 }
 
 void rollUpLentOneProduct(RecountContext& context) {
-    const db::Params target{context.state.targetProduct};
-    context.window.logLine(sql::kQtyReset2);
+    const db::Params target{context.targetProduct()};
+    context.log.line(sql::kQtyReset2);
     if (targetStockFlag(context) == "N") {
         journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
         journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
@@ -123,45 +123,45 @@ void rollUpLentOneProduct(RecountContext& context) {
         addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
                             {"LEND_QTY"}, target);
     }
-    context.window.logLine(texts::stageDone());
+    context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
     if (!everyRow(context)) {
-        context.window.logLine(sql::kQty1);
-        context.window.logLine(sql::kQty2);
+        context.log.line(sql::kQty1);
+        context.log.line(sql::kQty2);
         addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
                             {"NOW_QTY", "BEFORE_QTY"}, {}, true);
         journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
-        context.window.logLine(sql::kQty3);
+        context.log.line(sql::kQty3);
         zeroNoStockBalances(context, "NOW_QTY");
         // The totals above already hold 0 for products that keep no stock.
-        context.window.logLine(sql::kQty51);
-        context.window.logLine(sql::kQty6);
+        context.log.line(sql::kQty51);
+        context.log.line(sql::kQty6);
         journaledWrite(context,
                        {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
                         sql::kStdCostChangedLine5},
                        {}, "PRODUCT", {"STD_COST"});
-        context.window.logLine(texts::stageDone());
+        context.log.line(texts::stageDone());
         return;
     }
-    context.window.logLine(sql::kQty1);
+    context.log.line(sql::kQty1);
     run(context, sql::kZeroProductTotals);
-    context.window.logLine(sql::kQty2);
+    context.log.line(sql::kQty2);
     addEveryWarehouse(context, {sql::kAddWarehouseNowQty, sql::kAddWarehouseBeforeQty});
-    context.window.logLine(sql::kQty3);
+    context.log.line(sql::kQty3);
     run(context, sql::kZeroNoStockNowQty);
-    context.window.logLine(sql::kQty51);
+    context.log.line(sql::kQty51);
     run(context, sql::kZeroNoStockProductNowQty);
-    context.window.logLine(sql::kQty6);
+    context.log.line(sql::kQty6);
     context.db.statements().run(
         {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4});
-    context.window.logLine(texts::stageDone());
+    context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandOneProduct(RecountContext& context) {
-    const db::Params target{context.state.targetProduct};
-    context.window.logLine(sql::kQtyReset);
+    const db::Params target{context.targetProduct()};
+    context.log.line(sql::kQtyReset);
     if (targetStockFlag(context) == "N") {
         journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
         journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
@@ -176,20 +176,20 @@ void rollUpOnHandOneProduct(RecountContext& context) {
                             {"NOW_QTY"}, target);
     }
 
-    context.window.logLine(sql::kBeforeQtyReset);
+    context.log.line(sql::kBeforeQtyReset);
     if (everyRow(context)) {
         auto& query = context.db.statements();
         query.openQuery({sql::kSumOneProductBeforeQty}, target);
         std::string beforeQty = query.fieldAsText(0);
         query.close();
-        run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
+        run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.targetProduct()});
     } else {
         addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
                             sql::addToProductTotal("BEFORE_QTY"), {"BEFORE_QTY"}, target);
     }
 
-    context.window.logLine(sql::kTempFileReset);
-    context.window.logLine(texts::stageDone());
+    context.log.line(sql::kTempFileReset);
+    context.log.line(texts::stageDone());
 }
 
 } // namespace vornel::recount

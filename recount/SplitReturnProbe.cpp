@@ -4,6 +4,6 @@
 
 namespace vornel::recount {
 
-int splitReturnFlag(const HasRows& hasRows) { return hasRows(sql::kSplitReturnProbe) ? 1 : 0; }
+bool returnsAreSplit(const HasRows& hasRows) { return hasRows(sql::kSplitReturnProbe); }
 
 } // namespace vornel::recount

@@ -1,6 +1,7 @@
 #include "recount/ViewBuilder.h"
 
 #include "recount/SqlText.h"
+#include "recount/Statements.h"
 #include "recount/Texts.h"
 
 #include <stdexcept>
@@ -37,7 +38,7 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
            sqlLiteral(scope.stockId);
     if (source.dateColumn)
         sql += " AND " + std::string(source.dateColumn) +
-               (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(scope.cutOffDate);
+               (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(sql::kCutOffDate);
     if (source.skipEmptyProduct) sql += " AND " + std::string(source.productColumn) + " <> ''";
     if (scope.product)
         sql += " AND " + std::string(source.productColumn) + " = " + sqlLiteral(*scope.product);
@@ -107,9 +108,9 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
 }
 
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
-                               int splitReturnFlag) {
+                               bool splitReturns) {
     return viewDefinition(viewName, "(PROD_ID, STOCK_ID, QTY, FLAG)",
-                          onHandSources(splitReturnFlag), scope, true);
+                          onHandSources(splitReturns), scope, true);
 }
 
 db::Lines lentViewDefinition(const std::string& viewName, const ViewScope& scope) {

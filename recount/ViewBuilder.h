@@ -12,7 +12,6 @@ namespace vornel::recount {
 // What a recount view is limited to. Texts are Big5 bytes.
 struct ViewScope {
     std::string stockId;
-    std::string cutOffDate;
     std::optional<std::string> product; // single-product mode
 };
 
@@ -59,7 +58,7 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
 
 // CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
-                               int splitReturnFlag);
+                               bool splitReturns);
 
 // CREATE VIEW of the lent view (PROD_ID, STOCK_ID, QTY), one line per source.
 db::Lines lentViewDefinition(const std::string& viewName, const ViewScope& scope);

@@ -17,24 +17,27 @@ void openWarehouseList(RecountContext& context) {
     list.open();
 }
 
-void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                          void (*pass)(RecountContext&), const char* passName) {
+int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
+                         void (*pass)(RecountContext&, const WarehousePass&), const char* passName) {
     openWarehouseList(context);
     auto& list = context.db.warehouseList();
-    context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
-    if (list.recordCount() == 0) return;
-    context.window.setGaugeValue(Gauge::Warehouse, 0);
+    context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
+    if (list.recordCount() == 0) return 0;
+    context.progress.setGaugeValue(Gauge::Warehouse, 0);
+    int recounted = 0;
     for (list.first(); !list.eof(); list.next()) {
-        std::string stockId = list.fieldAsText("STOCK_ID");
-        context.window.showWarehouse(stockId + ":" + list.fieldAsText("STOCK_NAME"));
-        context.window.advanceGauge(Gauge::Warehouse);
-        context.state.currentStockId = stockId;
-        context.state.currentViewName = viewPrefix + stockId;
-        if (isRecounted(stockId))
-            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
-               [&] { pass(context); });
-        context.window.pause(std::chrono::milliseconds(500));
+        const WarehousePass warehouse{list.fieldAsText("STOCK_ID"),
+                                      viewPrefix + list.fieldAsText("STOCK_ID")};
+        context.progress.showWarehouse(warehouse.stockId + ":" + list.fieldAsText("STOCK_NAME"));
+        context.progress.advanceGauge(Gauge::Warehouse);
+        if (isRecounted(warehouse.stockId)) {
+            ++recounted;
+            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(warehouse.stockId) + "'",
+               [&] { pass(context, warehouse); });
+        }
+        context.progress.pause(std::chrono::milliseconds(500));
     }
+    return recounted;
 }
 
 } // namespace vornel::recount

@@ -4,12 +4,12 @@
 
 namespace vornel::recount {
 
-// Walks the warehouse list: shows each warehouse, steps the warehouse gauge, sets the
-// current warehouse id and view name (prefix + id), runs `pass` unless the id holds
-// "/", and pauses 500 ms after each warehouse. A failure names `passName` and the
-// warehouse.
-void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                          void (*pass)(RecountContext&), const char* passName);
+// Walks the warehouse list: shows each warehouse, steps the warehouse gauge, runs `pass`
+// on it (its id, and its view named prefix + id) unless the id holds "/", and pauses
+// 500 ms after each warehouse. A failure names `passName` and the warehouse. Returns how
+// many warehouses the pass was started on.
+int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
+                         void (*pass)(RecountContext&, const WarehousePass&), const char* passName);
 
 // Opens CDS_STOCK on the warehouse list.
 void openWarehouseList(RecountContext& context);

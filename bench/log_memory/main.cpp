@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             form.advanceGauge(Gauge::Product);
             const std::string& text = maker.line(row, perWarehouse);
             checksum += text.size();
-            form.logLine(text);
+            form.line(text);
         }
     });
     Figures window = between(start, ResourceUse::now());

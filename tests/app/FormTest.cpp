@@ -35,7 +35,6 @@ class FormTest : public QObject {
     RecordingBoxes boxes_;
 
     std::unique_ptr<TFormVornel> makeForm(const QStringList& arguments = {}) {
-        vornel::app::runState = {};
         boxes_ = {};
         return std::make_unique<TFormVornel>(arguments, boxes_, database_->definitionFile());
     }
@@ -79,8 +78,11 @@ private slots:
         auto form = makeForm(arguments);
         QVERIFY(boxes_.errors.empty());
         QCOMPARE(form->Label1->text(), label);
-        QCOMPARE(vornel::app::runState.targetProduct, big5(label));
-        QCOMPARE(vornel::app::commandLine.secondArgument, big5(second));
+        // One product is the run's scope only with the switch exactly "-a".
+        const vornel::recount::RunScope& scope = form->run().scope();
+        QCOMPARE(form->singleProductMode(), second == QLatin1String("-a"));
+        QCOMPARE(scope.singleProduct(), second == QLatin1String("-a"));
+        if (scope.product) QCOMPARE(*scope.product, big5(label));
         QTEST(form->Timer1->isActive(), "automatic");
     }
 
@@ -90,7 +92,7 @@ private slots:
         QCOMPARE(boxes_.errors.size(), size_t(1));
         QVERIFY(boxes_.errors[0].text.contains(id));
         QCOMPARE(form->Label1->text(), QStringLiteral("Label1"));
-        QVERIFY(vornel::app::runState.targetProduct.empty());
+        QCOMPARE(form->run().scope().product.value_or("?"), std::string());
         QVERIFY(!form->Timer1->isActive());
     }
 
@@ -180,10 +182,10 @@ private slots:
     }
 
     void probeSetsSplitReturnFlag() {
-        QCOMPARE((makeForm(), vornel::app::runState.splitReturnFlag), 0);
+        QVERIFY(!makeForm()->run().splitReturns());
         database_->exec("INSERT INTO SALBK_SUB (PROD_ID, ASTOCK_ID, ASTOCK_QTY, BSTOCK_QTY) "
                         "VALUES ('P1', 'A', 0, 2)");
-        QCOMPARE((makeForm(), vornel::app::runState.splitReturnFlag), 1);
+        QVERIFY(makeForm()->run().splitReturns());
         database_->exec("DELETE FROM SALBK_SUB");
     }
 
@@ -197,7 +199,6 @@ private slots:
     void formCreateFailsOnMissingDefinition() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, unattended);
-        vornel::app::runState = {};
         RecordingBoxes boxes;
         std::filesystem::path missing = database_->folder() / "missing" / "dbxconnections.ini";
         TFormVornel form(arguments, boxes, missing);
@@ -208,7 +209,7 @@ private slots:
         QVERIFY(!boxes.errors[0].overVisibleWindow); // reported before the window is shown
         QCOMPARE(form.Label1->text(), QStringLiteral("Label1"));
         QVERIFY(!form.Timer1->isActive());
-        QCOMPARE(vornel::app::runState.splitReturnFlag, 0);
+        QVERIFY(!form.run().splitReturns());
         // Nobody may be there to press OK for a single-product start: the box closes by
         // itself and the program ends, telling its caller the correction failed. An
         // operator gets the window and the box waits for them.
@@ -346,8 +347,8 @@ private slots:
             form->setGaugeMax(Gauge::Warehouse, 0);
             form->setGaugeMax(Gauge::Product, 4);
             form->advanceGauge(Gauge::Product);
-            for (int i = 0; i < 2000; ++i) form->logLine(big5(QStringLiteral("第 %1 行").arg(i)));
-            form->logLine(std::string(400, 'x'));
+            for (int i = 0; i < 2000; ++i) form->line(big5(QStringLiteral("第 %1 行").arg(i)));
+            form->line(std::string(400, 'x'));
         });
         QCOMPARE(form->bsSkinEdit1->text(), QStringLiteral("W01:總倉"));
         QCOMPARE(form->bsSkinGauge1->value(), 0);

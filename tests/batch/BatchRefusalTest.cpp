@@ -41,10 +41,8 @@ protected:
 
 TEST_F(BatchRefusalTest, CorrectionWhileAnotherRunsIsRefusedAndCheckStillRuns) {
     db::Database database(fixture.definitionFile());
-    recount::RunState state;
-    recount::CommandLine commandLine;
     RecordingWindow window;
-    recount::CorrectionRun running(database, state, commandLine, window);
+    recount::CorrectionRun running(database, recount::RunScope::allProducts(), window, window);
     running.prepare();
 
     std::optional<BatchResult> second, check;

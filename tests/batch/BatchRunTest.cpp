@@ -30,11 +30,11 @@ struct RunCase {
 // The window's run on the same engine, in this process: its log lines.
 std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::string& product) {
     db::Database database(fixture.definitionFile());
-    recount::RunState state;
-    recount::CommandLine commandLine;
-    if (!product.empty()) commandLine = {db::big5FromUtf8(product), "-a"};
     RecordingWindow window;
-    recount::CorrectionRun run(database, state, commandLine, window);
+    recount::CorrectionRun run(database,
+                               product.empty() ? recount::RunScope::allProducts()
+                                               : recount::RunScope::oneProduct(db::big5FromUtf8(product)),
+                               window, window);
     run.prepare();
     run.onHand();
     return window.log;

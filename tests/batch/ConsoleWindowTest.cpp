@@ -24,7 +24,7 @@ void passOverTwoWarehouses(batch::ConsoleWindow& window) {
     window.setGaugeMax(Gauge::Product, 10000);
     for (int i = 0; i < 10000; ++i) {
         window.advanceGauge(Gauge::Product);
-        window.logLine("a product's line");
+        window.line("a product's line");
     }
     window.finish();
 }
@@ -41,7 +41,6 @@ TEST(ConsoleWindowTest, LiveLineIsRedrawnAtIntervalsNotPerRow) {
     EXPECT_THAT(shown, HasSubstr("on-hand correction: 0%, warehouse 1/2 W1/OLD:Old"));
     EXPECT_THAT(shown, Not(HasSubstr("rows 0/0")));
     EXPECT_THAT(shown, HasSubstr("50%, warehouse 2/2 W2:Main"));
-    EXPECT_EQ(window.warehousesRecounted(), 1);
 }
 
 TEST(ConsoleWindowTest, WithoutATerminalStageLinesOnlyAndNoLogUnlessAsked) {

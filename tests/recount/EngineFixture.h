@@ -12,14 +12,14 @@
 
 namespace vornel::test {
 
-// A fresh stock database per test, the program's data-access objects on it, run-wide
-// state, a command line and a recording window, wired like the program wires them.
+// A fresh stock database per test, the program's data-access objects on it, and a run of
+// every product reporting to a recording window, wired like the program wires them.
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest()
         : fixture(std::make_unique<TestDatabase>(currentTestFileName())),
           database(fixture->definitionFile()),
-          run(database, state, commandLine, window) {}
+          run(database, recount::RunScope::allProducts(), window, window) {}
 
     // The running test's name as a file name (parameterised names hold "/").
     static std::string currentTestFileName() {
@@ -29,16 +29,14 @@ protected:
         return name;
     }
 
-    // Single-product mode for `product` (UTF-8).
-    void singleProduct(const std::string& product, const std::string& switchArg = "-a") {
-        commandLine = {db::big5FromUtf8(product), db::big5FromUtf8(switchArg)};
-        state.targetProduct = commandLine.firstArgument;
+    // The run corrects `product` (UTF-8) alone from now on.
+    void singleProduct(const std::string& product) {
+        context.scope = recount::RunScope::oneProduct(db::big5FromUtf8(product));
     }
-    // Sets up the current warehouse as the on-hand run would.
-    void currentWarehouse(const std::string& stockId, const char* prefix = "VIEW_") {
-        state.cutOffDate = "0000/01/01";
-        state.currentStockId = db::big5FromUtf8(stockId);
-        state.currentViewName = prefix + state.currentStockId;
+    // A warehouse as the warehouse loop hands it to a pass.
+    static recount::WarehousePass warehousePass(const std::string& stockId, const char* prefix = "VIEW_") {
+        const std::string id = db::big5FromUtf8(stockId);
+        return {id, prefix + id};
     }
     std::string nowQty(const std::string& product, const std::string& stock) {
         return fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = '" + product +
@@ -47,8 +45,6 @@ protected:
 
     std::unique_ptr<TestDatabase> fixture;
     db::Database database;
-    recount::RunState state;
-    recount::CommandLine commandLine;
     RecordingWindow window;
     recount::CorrectionRun run;
     recount::RecountContext& context = run.context();

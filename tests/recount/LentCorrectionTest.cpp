@@ -55,15 +55,12 @@ TEST_F(LentCorrectionTest, AllProductsRecountsEachWarehouseAndRollsUp) {
     EXPECT_EQ(window.warehouseGauge.maximum, 3);
     EXPECT_EQ(window.warehouseGauge.value, 3);
     EXPECT_EQ(window.pauses, 5); // one per warehouse, one per recounted warehouse's pass
-    EXPECT_EQ(window.closeRequests, 0);
     EXPECT_EQ(fixture->rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR "
                             "IS NOT NULL ORDER BY 1"),
               (Rows{{"VIEW_LW1"}, {"VIEW_LW2"}}));
-    EXPECT_EQ(state.currentStockId, "W2");
-    EXPECT_EQ(state.currentViewName, "VIEW_LW2");
 }
 
-TEST_F(LentCorrectionTest, SingleProductWritesOnlyTheTargetAndAsksToClose) {
+TEST_F(LentCorrectionTest, SingleProductWritesOnlyTheTarget) {
     singleProduct("P1");
     run.lent();
     EXPECT_EQ(balances(), (Rows{{"P1", "W/3", "7"}, {"P1", "W1", "-3"}, {"P1", "W2", "-1.5"},
@@ -72,7 +69,6 @@ TEST_F(LentCorrectionTest, SingleProductWritesOnlyTheTargetAndAsksToClose) {
     EXPECT_EQ(window.log, (std::vector<std::string>{"品號:P1  數量:-3", "品號:P1  數量:-1.5",
                                                     "請稍待3-6分鐘,視主機速度而定...!",
                                                     "QTY RESET2...!", "階段作業完成...!"}));
-    EXPECT_EQ(window.closeRequests, 1);
 }
 
 TEST_F(LentCorrectionTest, SingleProductCases) {

@@ -65,7 +65,7 @@ const Rows kCorrectedProducts = {{"P1", "23", "16", "-2", "1"},
 
 TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
     probe();
-    ASSERT_EQ(state.splitReturnFlag, 1);
+    ASSERT_TRUE(run.splitReturns());
     run.onHand();
 
     EXPECT_EQ(balances(), kCorrectedBalances);
@@ -78,17 +78,23 @@ TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
                   "品號:P1  數量:9.063", "品號:P2  數量:2", "品號:P5  數量:-1",
                   "請稍待3-6分鐘,視主機速度而定...!", "QTY ...1 !", "QTY ...2 !", "QTY ...3 !",
                   "QTY ...51 !", "QTY ...6 !", "階段作業完成...!"}));
-    EXPECT_EQ(window.closeRequests, 0);
     EXPECT_EQ(window.warehouseGauge.value, 3);
     // Both views of every recounted warehouse, the lent one built first.
     EXPECT_EQ(fixture->rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR "
                             "IS NOT NULL ORDER BY RDB$RELATION_ID"),
               (Rows{{"VIEW_LW1"}, {"VIEW_LW2"}, {"VIEW_W1"}, {"VIEW_W2"}}));
-    // "W/3" sorts first; the last listed warehouse is W2.
-    EXPECT_EQ(state.currentViewName, "VIEW_W2");
+    // What the front ends report: "W/3" is passed over; the stages in the order they ran.
+    const recount::RunResult result = run.result();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.warehousesRecounted, 2);
+    std::vector<recount::Stage> ran;
+    for (const recount::StageTime& stage : result.stageTimes) ran.push_back(stage.stage);
+    EXPECT_EQ(ran, (std::vector<recount::Stage>{recount::Stage::ScrapCleanUp, recount::Stage::LentPasses,
+                                                recount::Stage::LentRollUp, recount::Stage::OnHandPasses,
+                                                recount::Stage::OnHandRollUp}));
 }
 
-TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTargetAndAsksToCloseTwice) {
+TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTarget) {
     probe();
     singleProduct("P1");
     run.onHand();
@@ -109,7 +115,6 @@ TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTargetAndAsksToCloseTwi
                   "階段作業完成...!", "品號:P1  數量:9.937", "品號:P1  數量:9.063",
                   "請稍待3-6分鐘,視主機速度而定...!", "QTY RESET...!", "BEFORE_QTY RESET...!",
                   "TEMP FILE RESET...!", "階段作業完成...!"}));
-    EXPECT_EQ(window.closeRequests, 2);
 }
 
 TEST_F(OnHandCorrectionTest, SingleProductRollUpCases) {

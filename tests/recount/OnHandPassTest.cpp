@@ -52,8 +52,7 @@ protected:
     }
 
     void pass(const std::string& stock) {
-        currentWarehouse(stock);
-        recount::RecountOnHand(context);
+        recount::recountOnHand(context, warehousePass(stock));
     }
 };
 
@@ -98,7 +97,7 @@ TEST_F(OnHandPassTest, EachSourceMovesTheRightWarehouseByItsSignedAmount) {
         SCOPED_TRACE(c.document + std::string(" flag ") + std::to_string(c.splitFlag));
         for (const auto& table : recount::documentTables()) fixture->exec("DELETE FROM " + table);
         fixture->exec(c.document);
-        state.splitReturnFlag = c.splitFlag;
+        context.splitReturns = c.splitFlag == 1;
         for (const auto& [stock, qty] : c.expected) {
             pass(stock);
             EXPECT_EQ(nowQty("P1", stock), qty) << stock;
@@ -257,7 +256,7 @@ TEST_F(OnHandPassTest, ItsOwnUnchangedViewIsKeptAndAnyOtherMadeAgain) {
 
     // Another definition (returns counted in the split warehouses): made again.
     const std::string before = viewId();
-    state.splitReturnFlag = 1;
+    context.splitReturns = true;
     pass("W1");
     EXPECT_NE(viewId(), before);
     EXPECT_NE(source(), text);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "db/TextCodec.h"
-#include "recount/WindowOps.h"
+#include "recount/RunLog.h"
+#include "recount/RunProgress.h"
 
 #include <functional>
 #include <string>
@@ -9,8 +10,8 @@
 
 namespace vornel::test {
 
-// Records what the engine asks of the window; texts are kept as UTF-8.
-class RecordingWindow : public recount::WindowOps {
+// Records the run's progress and log; texts are kept as UTF-8.
+class RecordingWindow : public recount::RunProgress, public recount::RunLog {
 public:
     struct GaugeState { int maximum = 100; int value = 50; };
 
@@ -18,7 +19,6 @@ public:
     std::vector<std::string> notices;
     std::vector<std::string> warehouses;
     GaugeState warehouseGauge, productGauge;
-    int closeRequests = 0;
     int pauses = 0;
     std::vector<recount::Stage> stages;
     // Called with each log line once it is recorded.
@@ -35,12 +35,11 @@ public:
         s.value = value < 0 ? 0 : (value > s.maximum ? s.maximum : value);
     }
     void advanceGauge(recount::Gauge g) override { setGaugeValue(g, gauge(g).value + 1); }
-    void logLine(std::string_view text) override {
+    void line(std::string_view text) override {
         log.push_back(db::utf8FromBig5(text));
         if (onLogLine) onLogLine(log.back());
     }
     void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
-    void requestClose() override { ++closeRequests; }
     void pause(std::chrono::milliseconds) override { ++pauses; }
     void beginStage(recount::Stage stage) override { stages.push_back(stage); }
 

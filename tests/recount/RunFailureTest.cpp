@@ -71,9 +71,8 @@ protected:
 
 TEST_F(OneCorrectionAtATimeTest, SecondCorrectionIsRefusedBeforeItWritesAnything) {
     db::Database otherDatabase(fixture->definitionFile());
-    recount::RunState otherState;
     test::RecordingWindow otherWindow;
-    recount::CorrectionRun other(otherDatabase, otherState, commandLine, otherWindow);
+    recount::CorrectionRun other(otherDatabase, recount::RunScope::allProducts(), otherWindow, otherWindow);
 
     fixture->exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/03/05')");
     std::string refusal;

@@ -73,10 +73,9 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     test::TestDatabase baselineDb("baseline");
     baselineDb.execScript(kDriftedStore);
     db::Database baseline(baselineDb.definitionFile());
-    recount::RunState baselineState;
     test::RecordingWindow baselineWindow;
-    recount::CorrectionRun everyRow(baseline, baselineState, commandLine, baselineWindow,
-                                    recount::WriteStrategy::EveryRow);
+    recount::CorrectionRun everyRow(baseline, recount::RunScope::allProducts(), baselineWindow,
+                                    baselineWindow, recount::WriteStrategy::EveryRow);
     everyRow.onHand();
 
     Writes first = countWrites(database.SQLConnection1);

@@ -53,7 +53,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
 
     // The window's start-up probe comes first and is not part of the run.
     run.prepare();
-    auto& connection = database.SQLConnection1;
+    auto& connection = database.connection();
     const CommitLatency latencyBefore = probeCommitLatency(connection);
     const auto before = connection.counters();
     connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {

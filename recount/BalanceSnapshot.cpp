@@ -46,21 +46,22 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
 
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
                                  const db::SqlConnection::QueryFn& query,
-                                 db::ClientDataSet& totals)
+                                 const db::ResultSet& totals)
     : everyRow_(context.strategy == WriteStrategy::EveryRow) {
     if (everyRow_) return;
     form_ = readColumnForm(query, "STORE_QTY", column);
     zero_ = storedForm("0", form_).value_or("0");
     readNoStock(query);
-    rows_.reserve(totals.recordCount());
-    for (totals.first(); !totals.eof(); totals.next()) {
+    const size_t product = totals.column("PROD_ID"), least = totals.column("LEAST"),
+                 most = totals.column("MOST"), rows = totals.column("BALANCE_ROWS"),
+                 nonNull = totals.column("STORED_VALUES");
+    rows_.reserve(totals.rowCount());
+    for (size_t r = 0; r < totals.rowCount(); ++r) {
         // A product without balance rows here: a write matches nothing.
-        if (totals.fieldValue("BALANCE_ROWS").value_or("0") == "0") continue;
-        addProduct(totals.fieldValue("PROD_ID"), totals.fieldValue("LEAST"),
-                   totals.fieldValue("MOST"), totals.fieldValue("BALANCE_ROWS"),
-                   totals.fieldValue("STORED_VALUES"));
+        if (totals.at(r, rows).value_or("0") == "0") continue;
+        addProduct(totals.at(r, product), totals.at(r, least), totals.at(r, most),
+                   totals.at(r, rows), totals.at(r, nonNull));
     }
-    totals.first();
 }
 
 // The roll-ups zero every balance of a product that keeps no stock, whatever the pass

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ClientDataSet.h"
+#include "db/ResultSet.h"
 #include "db/SqlConnection.h"
 #include "recount/RecountContext.h"
 #include "recount/StoredForm.h"
@@ -36,9 +36,9 @@ public:
     BalanceSnapshot(RecountContext& context, const char* column,
                     const db::SqlConnection::QueryFn& query);
     // Takes the stored values from `totals`, read by totalsWithBalances in the snapshot
-    // of `query`; leaves `totals` on its first row.
+    // of `query`.
     BalanceSnapshot(RecountContext& context, const char* column,
-                    const db::SqlConnection::QueryFn& query, db::ClientDataSet& totals);
+                    const db::SqlConnection::QueryFn& query, const db::ResultSet& totals);
 
     // What to write for `product` so that its rows here hold `newText` as the column
     // stores it.

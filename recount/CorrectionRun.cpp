@@ -46,14 +46,10 @@ void CorrectionRun::prepare() {
     RunState& state = context_.state;
     state.splitReturnFlag = 0;
     connect();
-    db::SqlQuery& query = context_.db.statements();
+    db::SqlConnection& connection = context_.db.connection();
     at("start-up (split-return probe)", [&] {
         state.splitReturnFlag = splitReturnFlag([&](std::string_view sql) {
-            query.close();
-            query.clear();
-            query.add(std::string(sql));
-            query.open();
-            return !query.isEmpty();
+            return connection.execute(sql, {}, 1).rowCount() > 0;
         });
     });
     state.targetProduct = context_.commandLine.firstArgument;

@@ -13,39 +13,36 @@ namespace {
 
 // The sums of the current lent view and one balance write per product.
 void writeLentTotals(RecountContext& context, bool viewCreated) {
-    auto& list = context.db.viewTotals();
-    BalanceSnapshot stored =
+    const ViewTotals totals =
         readViewTotals(context, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
-    context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
-    if (list.recordCount() > 0) {
+    const db::ResultSet& rows = totals.rows;
+    context.window.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
+    if (rows.rowCount() > 0) {
         context.window.setGaugeValue(Gauge::Product, 0);
+        const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
         BalanceWrites writes(context, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
         writeRows(writes, [&] {
-            for (list.first(); !list.eof(); list.next()) {
+            for (size_t r = 0; r < rows.rowCount(); ++r) {
                 context.window.advanceGauge(Gauge::Product);
-                const db::Value& product = list.fieldValue("PROD_ID");
+                const db::Value& product = rows.at(r, productColumn);
                 if (!product)
                     throw RecountError("A lent total in view \"" +
                                        db::utf8FromBig5(context.state.currentViewName) +
                                        "\" has no product id");
                 // The total is written as read, unrounded; a null total is empty text,
                 // which the server refuses.
-                std::string totalText = list.fieldAsText("QTY");
+                std::string totalText = rows.at(r, totalColumn).value_or("");
                 context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
                                        totalText);
-                writes.add(stored.writeFor(*product, totalText), *product);
+                writes.add(totals.stored.writeFor(*product, totalText), *product);
             }
         });
     }
-    list.close();
 }
 
 } // namespace
 
 void RecountLent(RecountContext& context) {
-    auto& list = context.db.viewTotals();
-    if (list.active()) list.close();
-
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
     // pass then fails with their failures, the first one first.
     StageFailures failures;

@@ -11,13 +11,12 @@ namespace {
 
 // One result row: gauge step, log line (a failure there is reported and the row still
 // written), rounded write.
-void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, BalanceWrites& writes) {
-    auto& list = context.db.viewTotals();
+void writeOnHandRow(RecountContext& context, const db::Value& product, const db::Value& total,
+                    const BalanceSnapshot& stored, BalanceWrites& writes) {
     context.window.advanceGauge(Gauge::Product);
 
-    const db::Value& product = list.fieldValue("PROD_ID");
     std::string productText = product.value_or(std::string());
-    std::string totalText = list.fieldAsText("QTY");
+    std::string totalText = total.value_or(std::string());
     bool logged = product.has_value();
     if (logged) {
         try {
@@ -36,9 +35,6 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, Bala
 } // namespace
 
 void RecountOnHand(RecountContext& context) {
-    auto& list = context.db.viewTotals();
-    if (list.active()) list.close();
-
     // A failed drop is raised once the pass is done; the pass goes on without it. A failed
     // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
@@ -48,17 +44,19 @@ void RecountOnHand(RecountContext& context) {
                              context.state.splitReturnFlag),
         failures);
     if (!stopped) stopped = attempt(context, "writing from", [&] {
-        BalanceSnapshot stored = readViewTotals(context, "NOW_QTY",
-                                                &onHandSources(context.state.splitReturnFlag));
-        if (list.recordCount() > 0) {
-            context.window.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+        const ViewTotals totals = readViewTotals(context, "NOW_QTY",
+                                                 &onHandSources(context.state.splitReturnFlag));
+        const db::ResultSet& rows = totals.rows;
+        if (rows.rowCount() > 0) {
+            context.window.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
             context.window.setGaugeValue(Gauge::Product, 0);
+            const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
             BalanceWrites writes(context, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
             writeRows(writes, [&] {
-                for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored, writes);
+                for (size_t r = 0; r < rows.rowCount(); ++r)
+                    writeOnHandRow(context, rows.at(r, product), rows.at(r, total), totals.stored, writes);
             });
         }
-        list.close();
     });
     failures.add(stopped);
     failures.raiseIfAny();

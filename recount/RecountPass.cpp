@@ -17,10 +17,10 @@ std::string catalogueViewName(const RecountContext& context) {
 }
 
 void dropRecountView(RecountContext& context) {
-    auto& query = context.db.statements();
+    db::SqlConnection& connection = context.db.connection();
     std::string name = catalogueViewName(context);
-    query.openQuery({sql::kViewLookup}, {name});
-    if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
+    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
+        connection.execute("DROP VIEW " + sqlIdentifier(name));
 }
 
 std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
@@ -31,7 +31,7 @@ std::exception_ptr prepareView(RecountContext& context, const db::Lines& definit
     if (!everyRow && viewIsCurrent(context, name, definition)) return nullptr;
     failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
     return attempt(context, "creating", [&] {
-        if (everyRow) context.db.statements().run(definition);
+        if (everyRow) context.db.connection().execute(db::joinLines(definition));
         else createStampedView(context, name, definition);
     });
 }
@@ -52,8 +52,8 @@ ViewScope currentScope(const RecountContext& context) {
     return scope;
 }
 
-BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
-                               const std::vector<MovementSource>* viewSources) {
+ViewTotals readViewTotals(RecountContext& context, const char* column,
+                          const std::vector<MovementSource>* viewSources) {
     // The baseline reads the view itself.
     const bool withBalances = viewSources && context.strategy != WriteStrategy::EveryRow;
     BoundQuery sums =
@@ -62,17 +62,14 @@ BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
             : totalsPerProduct({sqlIdentifier(catalogueViewName(context))}, currentScope(context));
 
     context.window.pause(std::chrono::milliseconds(500));
-    auto& list = context.db.viewTotals();
-    list.close();
-    list.setCommandText(std::move(sums.lines));
-    BalanceSnapshot stored;
+    ViewTotals totals;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
-        list.open(sums.params, snapshot);
-        if (list.recordCount() == 0) return;
-        stored = withBalances ? BalanceSnapshot(context, column, snapshot, list)
-                              : BalanceSnapshot(context, column, snapshot);
+        totals.rows = snapshot(db::joinLines(sums.lines), sums.params);
+        if (totals.rows.rowCount() == 0) return;
+        totals.stored = withBalances ? BalanceSnapshot(context, column, snapshot, totals.rows)
+                                     : BalanceSnapshot(context, column, snapshot);
     });
-    return stored;
+    return totals;
 }
 
 namespace {

@@ -32,14 +32,20 @@ std::exception_ptr prepareView(RecountContext& context, const db::Lines& definit
 // What the current run limits its views to.
 ViewScope currentScope(const RecountContext& context);
 
+// One total per product (PROD_ID, QTY) of the current warehouse, and the stored balances
+// they are compared with, read in one snapshot.
+struct ViewTotals {
+    db::ResultSet rows;
+    BalanceSnapshot stored;
+};
+
 // Sum query over the current view: one total per product of the current warehouse (and
-// the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
-// and, when it has rows, reads the stored balances of `column` in the same snapshot.
-// Given the sources of the view this pass created, the same totals are read from them
-// directly, without the date indexes, each with the balances it is compared with
-// (totalsWithBalances).
-BalanceSnapshot readViewTotals(RecountContext& context, const char* column,
-                               const std::vector<MovementSource>* viewSources = nullptr);
+// the target product in single-product mode). Pauses 500 ms, then reads it and, when it
+// has rows, the stored balances of `column` in the same snapshot. Given the sources of
+// the view this pass created, the same totals are read from them directly, without the
+// date indexes, each with the balances it is compared with (totalsWithBalances).
+ViewTotals readViewTotals(RecountContext& context, const char* column,
+                          const std::vector<MovementSource>* viewSources = nullptr);
 
 // The balance writes of a pass in the current warehouse, as `writeFor` planned them. With
 // the changed-only strategy they go in groups, each one short transaction that runs again

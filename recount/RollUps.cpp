@@ -11,19 +11,17 @@
 namespace vornel::recount {
 namespace {
 
-void run(RecountContext& context, const char* statement, const db::Params& params = {}) {
-    context.db.statements().run({statement}, params);
+void run(RecountContext& context, const std::string& statement, const db::Params& params = {}) {
+    context.db.connection().execute(statement, params);
 }
 
 // Adds each listed warehouse's balance to the product totals, one statement per column
 // and warehouse; ids with "/" count like all others.
 void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
-    openWarehouseList(context);
-    auto& list = context.db.warehouseList();
-    for (list.first(); !list.eof(); list.next()) {
-        std::string stockId = list.fieldAsText("STOCK_ID");
-        for (const char* statement : statements) run(context, statement, {stockId});
-    }
+    const db::ResultSet list = readWarehouseList(context);
+    const size_t idColumn = list.column("STOCK_ID");
+    for (size_t row = 0; row < list.rowCount(); ++row)
+        for (const char* statement : statements) run(context, statement, {list.at(row, idColumn)});
 }
 
 bool everyRow(const RecountContext& context) { return context.strategy == WriteStrategy::EveryRow; }
@@ -31,12 +29,10 @@ bool everyRow(const RecountContext& context) { return context.strategy == WriteS
 // The set-based totals read every balance row of a pair as one value; a second row for a
 // pair stops the roll-up before any total changes. Names the first such pair.
 void refuseDuplicateBalanceRows(RecountContext& context) {
-    auto& query = context.db.statements();
-    query.openQuery({sql::kDuplicateBalanceRow});
-    if (query.isEmpty()) return;
-    std::string product = db::utf8FromBig5(query.fieldAsText(0));
-    std::string stock = db::utf8FromBig5(query.fieldAsText(1));
-    query.close();
+    const db::ResultSet pair = context.db.connection().execute(sql::kDuplicateBalanceRow, {}, 1);
+    if (pair.rowCount() == 0) return;
+    std::string product = db::utf8FromBig5(pair.at(0, 0).value_or(""));
+    std::string stock = db::utf8FromBig5(pair.at(0, 1).value_or(""));
     throw RecountError("Product '" + product + "' has more than one balance row in warehouse '" +
                        stock + "'; no total was changed");
 }
@@ -88,9 +84,10 @@ void zeroNoStockBalances(RecountContext& context, const std::string& column) {
 }
 
 std::string targetStockFlag(RecountContext& context) {
-    auto& query = context.db.statements();
-    query.openQuery({sql::kReadProduct}, {context.state.targetProduct});
-    return query.fieldByNameAsText("STOCK_QTY");
+    const db::ResultSet product =
+        context.db.connection().execute(sql::kReadProduct, {context.state.targetProduct}, 1);
+    const size_t flag = product.column("STOCK_QTY");
+    return product.rowCount() ? product.at(0, flag).value_or("") : "";
 }
 
 } // namespace
@@ -154,8 +151,7 @@ void rollUpOnHandAllProducts(RecountContext& context) {
     context.window.logLine(sql::kQty51);
     run(context, sql::kZeroNoStockProductNowQty);
     context.window.logLine(sql::kQty6);
-    context.db.statements().run(
-        {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4});
+    run(context, db::joinLines({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4}));
     context.window.logLine(texts::stageDone());
 }
 
@@ -178,11 +174,9 @@ void rollUpOnHandOneProduct(RecountContext& context) {
 
     context.window.logLine(sql::kBeforeQtyReset);
     if (everyRow(context)) {
-        auto& query = context.db.statements();
-        query.openQuery({sql::kSumOneProductBeforeQty}, target);
-        std::string beforeQty = query.fieldAsText(0);
-        query.close();
-        run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.state.targetProduct});
+        const db::Value beforeQty =
+            context.db.connection().execute(sql::kSumOneProductBeforeQty, target, 1).firstValue();
+        run(context, sql::kWriteOneProductBeforeQty, {beforeQty.value_or(""), context.state.targetProduct});
     } else {
         addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
                             sql::addToProductTotal("BEFORE_QTY"), {"BEFORE_QTY"}, target);

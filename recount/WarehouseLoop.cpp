@@ -10,23 +10,21 @@
 
 namespace vornel::recount {
 
-void openWarehouseList(RecountContext& context) {
-    auto& list = context.db.warehouseList();
-    list.close();
-    list.setCommandText(sql::kWarehouseList);
-    list.open();
+db::ResultSet readWarehouseList(RecountContext& context) {
+    return context.db.connection().execute(sql::kWarehouseList);
 }
 
 void recountEachWarehouse(RecountContext& context, const char* viewPrefix,
                           void (*pass)(RecountContext&), const char* passName) {
-    openWarehouseList(context);
-    auto& list = context.db.warehouseList();
-    context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
-    if (list.recordCount() == 0) return;
+    const db::ResultSet list = readWarehouseList(context);
+    const size_t idColumn = list.column("STOCK_ID");
+    const size_t nameColumn = list.column("STOCK_NAME");
+    context.window.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
+    if (list.rowCount() == 0) return;
     context.window.setGaugeValue(Gauge::Warehouse, 0);
-    for (list.first(); !list.eof(); list.next()) {
-        std::string stockId = list.fieldAsText("STOCK_ID");
-        context.window.showWarehouse(stockId + ":" + list.fieldAsText("STOCK_NAME"));
+    for (size_t row = 0; row < list.rowCount(); ++row) {
+        std::string stockId = list.at(row, idColumn).value_or("");
+        context.window.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
         context.window.advanceGauge(Gauge::Warehouse);
         context.state.currentStockId = stockId;
         context.state.currentViewName = viewPrefix + stockId;

@@ -1,6 +1,7 @@
 #include "bench/BenchWindow.h"
 #include "bench/CommitProbe.h"
 #include "bench/Commands.h"
+#include "bench/EveryRowCorrection.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Options.h"
 
@@ -27,18 +28,18 @@ rusage usage() {
 
 } // namespace
 
-recount::WriteStrategy parseStrategy(const std::string& name) {
-    if (name == "every-row") return recount::WriteStrategy::EveryRow;
-    if (name == "changed-only") return recount::WriteStrategy::ChangedOnly;
+Strategy parseStrategy(const std::string& name) {
+    if (name == "every-row") return Strategy::EveryRow;
+    if (name == "changed-only") return Strategy::ChangedOnly;
     throw std::runtime_error("unknown strategy " + name + " (every-row or changed-only)");
 }
 
-const char* strategyName(recount::WriteStrategy strategy) {
-    return strategy == recount::WriteStrategy::EveryRow ? "every-row" : "changed-only";
+const char* strategyName(Strategy strategy) {
+    return strategy == Strategy::EveryRow ? "every-row" : "changed-only";
 }
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
-                          recount::WriteStrategy strategy,
+                          Strategy strategy,
                           const std::optional<std::string>& product,
                           std::vector<TimedStatement>* timeline,
                           const std::optional<std::filesystem::path>& journalFolder) {
@@ -48,7 +49,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     if (product) commandLine = {*product, "-a"};
     PhaseClock clock;
     BenchWindow window(clock);
-    recount::CorrectionRun run(database, state, commandLine, window, strategy);
+    recount::CorrectionRun run(database, state, commandLine, window);
     if (journalFolder) run.journalTo({*journalFolder, "vornel-bench", 90});
 
     // The window's start-up probe comes first and is not part of the run.
@@ -64,7 +65,8 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     rusage startUsage = usage();
     auto started = PhaseClock::Clock::now();
     clock.start();
-    run.onHand();
+    if (strategy == Strategy::EveryRow) correctEveryRow(run.context());
+    else run.onHand();
     clock.stop();
     auto wall = PhaseClock::Clock::now() - started;
     rusage endUsage = usage();

@@ -20,9 +20,7 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 // the balance row, and a total that missed its row would be added on top of what the row
 // holds.
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
-                                 const db::SqlConnection::QueryFn& query)
-    : everyRow_(context.strategy == WriteStrategy::EveryRow) {
-    if (everyRow_) return;
+                                 const db::SqlConnection::QueryFn& query) {
     form_ = readColumnForm(query, "STORE_QTY", column);
     zero_ = storedForm("0", form_).value_or("0");
     // One row per product whose rows here are not all exactly 0: a product absent from it
@@ -44,11 +42,8 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
         addProduct(stored.at(i, 0), stored.at(i, 1), stored.at(i, 2), stored.at(i, 3), stored.at(i, 4));
 }
 
-BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
-                                 const db::SqlConnection::QueryFn& query,
-                                 const db::ResultSet& totals)
-    : everyRow_(context.strategy == WriteStrategy::EveryRow) {
-    if (everyRow_) return;
+BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
+                                 const db::ResultSet& totals) {
     form_ = readColumnForm(query, "STORE_QTY", column);
     zero_ = storedForm("0", form_).value_or("0");
     readNoStock(query);
@@ -84,7 +79,6 @@ void BalanceSnapshot::addProduct(const db::Value& product, const db::Value& leas
 
 BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::string& newText) const {
     using Kind = BalanceWrite::Kind;
-    if (everyRow_) return {Kind::Replace, newText};
     if (noStock_.count(idKey(product))) return {};
     auto target = storedForm(newText, form_);
     // What the server makes of it is unknown here (or it refuses it): let it decide.

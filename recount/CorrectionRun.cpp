@@ -25,8 +25,8 @@ std::string CorrectionRun::rollUpPlace(const char* kind) const {
 }
 
 CorrectionRun::CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
-                             WindowOps& window, WriteStrategy strategy)
-    : context_{db, state, commandLine, window, strategy} {}
+                             WindowOps& window)
+    : context_{db, state, commandLine, window} {}
 
 void CorrectionRun::connect() {
     db::SqlConnection& connection = context_.db.connection();
@@ -71,7 +71,7 @@ void CorrectionRun::lent() {
 }
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
-    if (!journalSettings_ || context_.strategy != WriteStrategy::ChangedOnly) return nullptr;
+    if (!journalSettings_) return nullptr;
     db::SqlConnection& connection = context_.db.connection();
     connection.open();
     JournalHeader header;

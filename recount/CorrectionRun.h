@@ -16,7 +16,7 @@ namespace vornel::recount {
 class CorrectionRun {
 public:
     CorrectionRun(db::Database& db, RunState& state, const CommandLine& commandLine,
-                  WindowOps& window, WriteStrategy strategy = WriteStrategy::ChangedOnly);
+                  WindowOps& window);
     CorrectionRun(const CorrectionRun&) = delete;
     CorrectionRun& operator=(const CorrectionRun&) = delete;
 
@@ -34,8 +34,7 @@ public:
     // lent roll-up.
     void lent();
 
-    // From now on each on-hand correction writes a change journal as `settings` say
-    // (changed-only writes only; the every-row baseline keeps none).
+    // From now on each on-hand correction writes a change journal as `settings` say.
     void journalTo(JournalSettings settings) { journalSettings_ = std::move(settings); }
     // The journal of the last on-hand correction that opened one.
     const std::optional<std::filesystem::path>& journalFile() const { return journalFile_; }

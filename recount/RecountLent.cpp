@@ -23,17 +23,8 @@ void writeLentTotals(RecountContext& context, bool viewCreated) {
         BalanceWrites writes(context, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
         writeRows(writes, [&] {
             for (size_t r = 0; r < rows.rowCount(); ++r) {
-                context.window.advanceGauge(Gauge::Product);
                 const db::Value& product = rows.at(r, productColumn);
-                if (!product)
-                    throw RecountError("A lent total in view \"" +
-                                       db::utf8FromBig5(context.state.currentViewName) +
-                                       "\" has no product id");
-                // The total is written as read, unrounded; a null total is empty text,
-                // which the server refuses.
-                std::string totalText = rows.at(r, totalColumn).value_or("");
-                context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() +
-                                       totalText);
+                std::string totalText = showLentRow(context, product, rows.at(r, totalColumn));
                 writes.add(totals.stored.writeFor(*product, totalText), *product);
             }
         });
@@ -41,6 +32,18 @@ void writeLentTotals(RecountContext& context, bool viewCreated) {
 }
 
 } // namespace
+
+std::string showLentRow(RecountContext& context, const db::Value& product, const db::Value& total) {
+    context.window.advanceGauge(Gauge::Product);
+    if (!product)
+        throw RecountError("A lent total in view \"" + db::utf8FromBig5(context.state.currentViewName) +
+                           "\" has no product id");
+    // The total is written as read, unrounded; a null total is empty text, which the
+    // server refuses.
+    std::string totalText = total.value_or("");
+    context.window.logLine(texts::productLabel() + *product + texts::quantityLabel() + totalText);
+    return totalText;
+}
 
 void RecountLent(RecountContext& context) {
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the

@@ -9,10 +9,15 @@
 namespace vornel::recount {
 namespace {
 
-// One result row: gauge step, log line (a failure there is reported and the row still
-// written), rounded write.
 void writeOnHandRow(RecountContext& context, const db::Value& product, const db::Value& total,
                     const BalanceSnapshot& stored, BalanceWrites& writes) {
+    std::string productText = product.value_or(std::string());
+    writes.add(stored.writeFor(productText, showOnHandRow(context, product, total)), productText);
+}
+
+} // namespace
+
+std::string showOnHandRow(RecountContext& context, const db::Value& product, const db::Value& total) {
     context.window.advanceGauge(Gauge::Product);
 
     std::string productText = product.value_or(std::string());
@@ -28,11 +33,8 @@ void writeOnHandRow(RecountContext& context, const db::Value& product, const db:
     }
     if (!logged) context.window.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
-    std::string newQuantity = roundedQuantityText(totalText);
-    writes.add(stored.writeFor(productText, newQuantity), productText);
+    return roundedQuantityText(totalText);
 }
-
-} // namespace
 
 void RecountOnHand(RecountContext& context) {
     // A failed drop is raised once the pass is done; the pass goes on without it. A failed

@@ -26,14 +26,9 @@ void dropRecountView(RecountContext& context) {
 std::exception_ptr prepareView(RecountContext& context, const db::Lines& definition,
                                StageFailures& failures) {
     const std::string name = catalogueViewName(context);
-    // The baseline drops and creates its view every time.
-    const bool everyRow = context.strategy == WriteStrategy::EveryRow;
-    if (!everyRow && viewIsCurrent(context, name, definition)) return nullptr;
+    if (viewIsCurrent(context, name, definition)) return nullptr;
     failures.add(attempt(context, "dropping", [&] { dropRecountView(context); }));
-    return attempt(context, "creating", [&] {
-        if (everyRow) context.db.connection().execute(db::joinLines(definition));
-        else createStampedView(context, name, definition);
-    });
+    return attempt(context, "creating", [&] { createStampedView(context, name, definition); });
 }
 
 std::exception_ptr attempt(const RecountContext& context, const char* what,
@@ -54,8 +49,7 @@ ViewScope currentScope(const RecountContext& context) {
 
 ViewTotals readViewTotals(RecountContext& context, const char* column,
                           const std::vector<MovementSource>* viewSources) {
-    // The baseline reads the view itself.
-    const bool withBalances = viewSources && context.strategy != WriteStrategy::EveryRow;
+    const bool withBalances = viewSources != nullptr;
     BoundQuery sums =
         withBalances
             ? totalsWithBalances(*viewSources, currentScope(context), column)
@@ -66,7 +60,7 @@ ViewTotals readViewTotals(RecountContext& context, const char* column,
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
         totals.rows = snapshot(db::joinLines(sums.lines), sums.params);
         if (totals.rows.rowCount() == 0) return;
-        totals.stored = withBalances ? BalanceSnapshot(context, column, snapshot, totals.rows)
+        totals.stored = withBalances ? BalanceSnapshot(column, snapshot, totals.rows)
                                      : BalanceSnapshot(context, column, snapshot);
     });
     return totals;
@@ -88,11 +82,6 @@ BalanceWrites::BalanceWrites(RecountContext& context, const char* column, const 
 void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
     Pending pending{write.kind == BalanceWrite::Kind::Add ? add_ : replace_, write.value, product};
-    // The baseline keeps a statement and a commit per row.
-    if (context_.strategy == WriteStrategy::EveryRow) {
-        writeOne(pending);
-        return;
-    }
     pending_.push_back(std::move(pending));
     if (pending_.size() >= kBalanceWritesPerTransaction) flush();
 }

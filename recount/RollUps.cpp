@@ -6,25 +6,9 @@
 
 #include "db/TextCodec.h"
 #include "recount/Texts.h"
-#include "recount/WarehouseLoop.h"
 
 namespace vornel::recount {
 namespace {
-
-void run(RecountContext& context, const std::string& statement, const db::Params& params = {}) {
-    context.db.connection().execute(statement, params);
-}
-
-// Adds each listed warehouse's balance to the product totals, one statement per column
-// and warehouse; ids with "/" count like all others.
-void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
-    const db::ResultSet list = readWarehouseList(context);
-    const size_t idColumn = list.column("STOCK_ID");
-    for (size_t row = 0; row < list.rowCount(); ++row)
-        for (const char* statement : statements) run(context, statement, {list.at(row, idColumn)});
-}
-
-bool everyRow(const RecountContext& context) { return context.strategy == WriteStrategy::EveryRow; }
 
 // The set-based totals read every balance row of a pair as one value; a second row for a
 // pair stops the roll-up before any total changes. Names the first such pair.
@@ -83,105 +67,77 @@ void zeroNoStockBalances(RecountContext& context, const std::string& column) {
     }
 }
 
-std::string targetStockFlag(RecountContext& context) {
+} // namespace
+
+bool targetKeepsNoStock(RecountContext& context) {
     const db::ResultSet product =
         context.db.connection().execute(sql::kReadProduct, {context.state.targetProduct}, 1);
     const size_t flag = product.column("STOCK_QTY");
-    return product.rowCount() ? product.at(0, flag).value_or("") : "";
+    return product.rowCount() && product.at(0, flag) == "N";
 }
 
-} // namespace
+void zeroTargetLent(RecountContext& context) {
+    const db::Params target{context.state.targetProduct};
+    journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
+}
+
+void zeroTargetOnHand(RecountContext& context) {
+    const db::Params target{context.state.targetProduct};
+    journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
+    journaledWrite(context,
+                   {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostOneProductLine3, sql::kStdCostLine4},
+                   target, "PRODUCT", {"STD_COST"});
+}
 
 void rollUpLentAllProducts(RecountContext& context) {
-    if (!everyRow(context)) {
-        addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"}, {}, true);
-        journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
-        zeroNoStockBalances(context, "LEND_QTY");
-        context.window.logLine(texts::stageDone());
-        return;
-    }
-    run(context, sql::kZeroProductLendQty);
-    addEveryWarehouse(context, {sql::kAddWarehouseLendQty});
-    run(context, sql::kZeroNoStockLendQty);
-    run(context, sql::kZeroNoStockProductLendQty);
+    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
+                        {"LEND_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
+    zeroNoStockBalances(context, "LEND_QTY");
     context.window.logLine(texts::stageDone());
 }
 
 void rollUpLentOneProduct(RecountContext& context) {
-    const db::Params target{context.state.targetProduct};
     context.window.logLine(sql::kQtyReset2);
-    if (targetStockFlag(context) == "N") {
-        journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
-        journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
-    } else if (everyRow(context)) {
-        run(context, sql::kSumOneProductLendQty, target);
-    } else {
+    if (targetKeepsNoStock(context))
+        zeroTargetLent(context);
+    else
         addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"}, target);
-    }
+                            {"LEND_QTY"}, {context.state.targetProduct});
     context.window.logLine(texts::stageDone());
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
-    if (!everyRow(context)) {
-        context.window.logLine(sql::kQty1);
-        context.window.logLine(sql::kQty2);
-        addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
-                            {"NOW_QTY", "BEFORE_QTY"}, {}, true);
-        journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
-        context.window.logLine(sql::kQty3);
-        zeroNoStockBalances(context, "NOW_QTY");
-        // The totals above already hold 0 for products that keep no stock.
-        context.window.logLine(sql::kQty51);
-        context.window.logLine(sql::kQty6);
-        journaledWrite(context,
-                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
-                        sql::kStdCostChangedLine5},
-                       {}, "PRODUCT", {"STD_COST"});
-        context.window.logLine(texts::stageDone());
-        return;
-    }
     context.window.logLine(sql::kQty1);
-    run(context, sql::kZeroProductTotals);
     context.window.logLine(sql::kQty2);
-    addEveryWarehouse(context, {sql::kAddWarehouseNowQty, sql::kAddWarehouseBeforeQty});
+    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
+                        {"NOW_QTY", "BEFORE_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
     context.window.logLine(sql::kQty3);
-    run(context, sql::kZeroNoStockNowQty);
+    zeroNoStockBalances(context, "NOW_QTY");
+    // The totals above already hold 0 for products that keep no stock.
     context.window.logLine(sql::kQty51);
-    run(context, sql::kZeroNoStockProductNowQty);
     context.window.logLine(sql::kQty6);
-    run(context, db::joinLines({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4}));
+    journaledWrite(context,
+                   {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
+                    sql::kStdCostChangedLine5},
+                   {}, "PRODUCT", {"STD_COST"});
     context.window.logLine(texts::stageDone());
 }
 
 void rollUpOnHandOneProduct(RecountContext& context) {
     const db::Params target{context.state.targetProduct};
     context.window.logLine(sql::kQtyReset);
-    if (targetStockFlag(context) == "N") {
-        journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
-        journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
-        journaledWrite(context,
-                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostOneProductLine3,
-                        sql::kStdCostLine4},
-                       target, "PRODUCT", {"STD_COST"});
-    } else if (everyRow(context)) {
-        run(context, sql::kSumOneProductNowQty, target);
-    } else {
+    if (targetKeepsNoStock(context))
+        zeroTargetOnHand(context);
+    else
         addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
                             {"NOW_QTY"}, target);
-    }
-
     context.window.logLine(sql::kBeforeQtyReset);
-    if (everyRow(context)) {
-        const db::Value beforeQty =
-            context.db.connection().execute(sql::kSumOneProductBeforeQty, target, 1).firstValue();
-        run(context, sql::kWriteOneProductBeforeQty, {beforeQty.value_or(""), context.state.targetProduct});
-    } else {
-        addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
-                            sql::addToProductTotal("BEFORE_QTY"), {"BEFORE_QTY"}, target);
-    }
-
+    addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"), sql::addToProductTotal("BEFORE_QTY"),
+                        {"BEFORE_QTY"}, target);
     context.window.logLine(sql::kTempFileReset);
     context.window.logLine(texts::stageDone());
 }

@@ -33,21 +33,11 @@ inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub w
 // The rows it deletes, whole, for the journal.
 inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHERE PROD_ID IS NULL";
 
-// Lent roll-ups. A missing balance row adds 0, as a null balance there does.
-inline constexpr const char* kZeroProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 ";
-inline constexpr const char* kAddWarehouseLendQty =
-    "UPDATE PRODUCT SET LEND_QTY = LEND_QTY + COALESCE((SELECT LEND_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' ";
+// Lent roll-ups.
 inline constexpr const char* kQtyReset2 = "QTY RESET2...!";
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductStoreLendQty = "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductLendQty =
-    "UPDATE PRODUCT SET LEND_QTY = COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
 
 // On-hand roll-ups.
 inline constexpr const char* kQty1 = "QTY ...1 !";
@@ -55,16 +45,6 @@ inline constexpr const char* kQty2 = "QTY ...2 !";
 inline constexpr const char* kQty3 = "QTY ...3 !";
 inline constexpr const char* kQty51 = "QTY ...51 !";
 inline constexpr const char* kQty6 = "QTY ...6 !";
-inline constexpr const char* kZeroProductTotals = "UPDATE PRODUCT SET NOW_QTY = 0, BEFORE_QTY = 0 ";
-inline constexpr const char* kAddWarehouseNowQty =
-    "UPDATE PRODUCT SET NOW_QTY = NOW_QTY + COALESCE((SELECT NOW_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kAddWarehouseBeforeQty =
-    "UPDATE PRODUCT SET BEFORE_QTY = BEFORE_QTY + COALESCE((SELECT BEFORE_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' ";
 inline constexpr const char* kStdCostLine1 = "UPDATE PRODUCT SET ";
 inline constexpr const char* kStdCostLine2 =
     " STD_COST=(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
@@ -76,12 +56,6 @@ inline constexpr const char* kBeforeQtyReset = "BEFORE_QTY RESET...!";
 inline constexpr const char* kTempFileReset = "TEMP FILE RESET...!";
 inline constexpr const char* kZeroOneProductStoreNowQty = "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductNowQty =
-    "UPDATE PRODUCT SET NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductBeforeQty =
-    "SELECT COALESCE(SUM(BEFORE_QTY), 0) FROM STORE_QTY WHERE PROD_ID = ?";
-inline constexpr const char* kWriteOneProductBeforeQty = "UPDATE PRODUCT SET BEFORE_QTY = ? WHERE PROD_ID = ?";
 
 // Set-based roll-ups: each total in one statement over the listed warehouses, written
 // only where it changes. A missing balance row adds 0.

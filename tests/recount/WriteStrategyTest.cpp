@@ -1,3 +1,4 @@
+#include "bench/EveryRowCorrection.h"
 #include "recount/RecountError.h"
 #include "recount/Statements.h"
 #include "tests/recount/EngineFixture.h"
@@ -75,9 +76,8 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     db::Database baseline(baselineDb.definitionFile());
     recount::RunState baselineState;
     test::RecordingWindow baselineWindow;
-    recount::CorrectionRun everyRow(baseline, baselineState, commandLine, baselineWindow,
-                                    recount::WriteStrategy::EveryRow);
-    everyRow.onHand();
+    recount::CorrectionRun everyRow(baseline, baselineState, commandLine, baselineWindow);
+    bench::correctEveryRow(everyRow.context());
 
     Writes first = countWrites(database.connection());
     EXPECT_EQ(state(*fixture), state(baselineDb));

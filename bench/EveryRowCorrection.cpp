@@ -132,7 +132,7 @@ void rollUpOnHand(RecountContext& context) {
         window.logLine(sql::kQty51);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
         window.logLine(sql::kQty6);
-        run(context, db::joinLines({sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4}));
+        run(context, db::joinLines(sql::standardCost(sql::CostedProducts::NoStock)));
     }
     window.logLine(texts::stageDone());
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "recount/Statements.h"
+
+#include <string>
+
 // Statements only the every-row baseline sends. A missing balance row adds 0, as a null
 // balance there does.
 
@@ -9,9 +13,9 @@ inline constexpr const char* kZeroProductLendQty = "UPDATE PRODUCT SET LEND_QTY 
 inline constexpr const char* kAddWarehouseLendQty =
     "UPDATE PRODUCT SET LEND_QTY = LEND_QTY + COALESCE((SELECT LEND_QTY FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' ";
+inline const std::string kZeroNoStockLendQty =
+    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::sql::keepsNoStock() + " )";
+inline const std::string kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE " + recount::sql::keepsNoStock() + " ";
 inline constexpr const char* kSumOneProductLendQty =
     "UPDATE PRODUCT SET LEND_QTY = COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
@@ -22,9 +26,9 @@ inline constexpr const char* kAddWarehouseNowQty =
 inline constexpr const char* kAddWarehouseBeforeQty =
     "UPDATE PRODUCT SET BEFORE_QTY = BEFORE_QTY + COALESCE((SELECT BEFORE_QTY FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' ";
+inline const std::string kZeroNoStockNowQty =
+    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::sql::keepsNoStock() + " )";
+inline const std::string kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE " + recount::sql::keepsNoStock() + " ";
 inline constexpr const char* kSumOneProductNowQty =
     "UPDATE PRODUCT SET NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";

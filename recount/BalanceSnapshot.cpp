@@ -2,6 +2,7 @@
 
 #include "recount/IdKey.h"
 #include "recount/Quantity.h"
+#include "recount/Statements.h"
 
 namespace vornel::recount {
 namespace {
@@ -62,7 +63,7 @@ BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::Qu
 // The roll-ups zero every balance of a product that keeps no stock, whatever the pass
 // wrote, so the pass need not write them.
 void BalanceSnapshot::readNoStock(const db::SqlConnection::QueryFn& query) {
-    db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N'", {});
+    db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE " + sql::keepsNoStock(), {});
     for (size_t i = 0; i < noStock.rowCount(); ++i)
         if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
 }

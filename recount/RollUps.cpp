@@ -87,7 +87,7 @@ void zeroTargetOnHand(RecountContext& context) {
     journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
     journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
     journaledWrite(context,
-                   {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostOneProductLine3, sql::kStdCostLine4},
+                   sql::standardCost(sql::CostedProducts::Target),
                    target, "PRODUCT", {"STD_COST"});
 }
 
@@ -121,8 +121,7 @@ void rollUpOnHandAllProducts(RecountContext& context) {
     context.window.logLine(sql::kQty51);
     context.window.logLine(sql::kQty6);
     journaledWrite(context,
-                   {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
-                    sql::kStdCostChangedLine5},
+                   sql::standardCost(sql::CostedProducts::NoStockChanged),
                    {}, "PRODUCT", {"STD_COST"});
     context.window.logLine(texts::stageDone());
 }

@@ -17,11 +17,9 @@ namespace vornel::batch {
 namespace {
 
 bool productExists(db::Database& database, const std::string& product) {
-    auto& query = database.statements();
-    query.openQuery({"SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?"}, {product});
-    bool found = !query.isEmpty();
-    query.close();
-    return found;
+    return database.connection()
+               .execute("SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?", {product}, 1)
+               .rowCount() > 0;
 }
 
 } // namespace

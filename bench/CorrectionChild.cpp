@@ -10,7 +10,7 @@ const char* const kSelf = "/proc/self/exe";
 
 } // namespace
 
-ChildCorrection correctInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
+ChildCorrection correctInChild(const ServerDatabase& database, Strategy strategy,
                                const std::optional<std::string>& product,
                                std::optional<std::chrono::seconds> timeLimit,
                                const std::optional<std::filesystem::path>& timelineFile,

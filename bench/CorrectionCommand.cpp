@@ -1,6 +1,7 @@
 #include "bench/BenchWindow.h"
 #include "bench/CommitProbe.h"
 #include "bench/Commands.h"
+#include "bench/EveryRowCorrection.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Options.h"
 
@@ -27,18 +28,18 @@ rusage usage() {
 
 } // namespace
 
-recount::WriteStrategy parseStrategy(const std::string& name) {
-    if (name == "every-row") return recount::WriteStrategy::EveryRow;
-    if (name == "changed-only") return recount::WriteStrategy::ChangedOnly;
+Strategy parseStrategy(const std::string& name) {
+    if (name == "every-row") return Strategy::EveryRow;
+    if (name == "changed-only") return Strategy::ChangedOnly;
     throw std::runtime_error("unknown strategy " + name + " (every-row or changed-only)");
 }
 
-const char* strategyName(recount::WriteStrategy strategy) {
-    return strategy == recount::WriteStrategy::EveryRow ? "every-row" : "changed-only";
+const char* strategyName(Strategy strategy) {
+    return strategy == Strategy::EveryRow ? "every-row" : "changed-only";
 }
 
 Figures measureCorrection(const std::filesystem::path& definitionFile,
-                          recount::WriteStrategy strategy,
+                          Strategy strategy,
                           const std::optional<std::string>& product,
                           std::vector<TimedStatement>* timeline,
                           const std::optional<std::filesystem::path>& journalFolder) {
@@ -46,12 +47,12 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     PhaseClock clock;
     BenchWindow window(clock);
     recount::CorrectionRun run(database, product ? recount::RunScope::oneProduct(*product) : recount::RunScope::allProducts(),
-                               window, window, strategy);
+                               window, window);
     if (journalFolder) run.journalTo({*journalFolder, "vornel-bench", 90});
 
     // The window's start-up probe comes first and is not part of the run.
     run.prepare();
-    auto& connection = database.SQLConnection1;
+    auto& connection = database.connection();
     const CommitLatency latencyBefore = probeCommitLatency(connection);
     const auto before = connection.counters();
     connection.setObserver([&](std::string_view sql, std::chrono::nanoseconds took) {
@@ -62,7 +63,8 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     rusage startUsage = usage();
     auto started = PhaseClock::Clock::now();
     clock.start();
-    run.onHand();
+    if (strategy == Strategy::EveryRow) correctEveryRow(run.context());
+    else run.onHand();
     clock.stop();
     auto wall = PhaseClock::Clock::now() - started;
     rusage endUsage = usage();

@@ -36,14 +36,14 @@ std::string mergeProductTotal(const char* column, bool noStockToo) {
     return "MERGE INTO PRODUCT P USING (SELECT P2.PROD_ID, COALESCE(T.TOTAL, 0) AS TOTAL FROM PRODUCT P2 "
            "LEFT JOIN (SELECT S.PROD_ID, SUM(S." + c + ") AS TOTAL FROM STORE_QTY S JOIN STOCK_ITEM I "
            "ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID) T ON T.PROD_ID = P2.PROD_ID" +
-           (noStockToo ? std::string() : " WHERE P2.STOCK_QTY IS DISTINCT FROM 'N'") +
+           (noStockToo ? std::string() : " WHERE " + recount::sql::keepsStock("P2.")) +
            ") D ON P.PROD_ID = D.PROD_ID WHEN MATCHED AND P." + c +
            " IS DISTINCT FROM D.TOTAL THEN UPDATE SET " + c + " = D.TOTAL";
 }
 
 std::string zeroNoStockBalances(const std::string& column) {
     return "UPDATE STORE_QTY SET " + column + " = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT "
-           "WHERE STOCK_QTY = 'N') AND " + column + " IS DISTINCT FROM 0";
+           "WHERE " + recount::sql::keepsNoStock() + ") AND " + column + " IS DISTINCT FROM 0";
 }
 
 } // namespace
@@ -72,9 +72,7 @@ std::vector<std::string> floorScript(db::SqlConnection& connection) {
     script.push_back(mergeProductTotal("BEFORE_QTY", true));
     script.push_back(recount::sql::kZeroNoStockProductNowQtyChanged);
     script.push_back(zeroNoStockBalances("NOW_QTY"));
-    script.push_back(std::string(recount::sql::kStdCostLine1) + recount::sql::kStdCostLine2 + " " +
-                     recount::sql::kStdCostLine3 + recount::sql::kStdCostLine4 +
-                     recount::sql::kStdCostChangedLine5);
+    script.push_back(db::joinLines(recount::sql::standardCost(recount::sql::CostedProducts::NoStockChanged)));
     return script;
 }
 

@@ -2,7 +2,7 @@
 
 #include "bench/Options.h"
 #include "bench/Server.h"
-#include "recount/RecountContext.h"
+#include "bench/MeasuredRun.h"
 
 #include <filesystem>
 #include <ostream>
@@ -14,7 +14,7 @@ namespace vornel::bench {
 // indexes, then one correction so every stored balance agrees with the documents, then
 // the drift. Loading runs with forced writes off; the shape decides them afterwards.
 ServerDatabase generateDatabase(const Shape& shape, const std::filesystem::path& folder,
-                                const std::string& stem, recount::WriteStrategy settle,
+                                const std::string& stem, Strategy settle,
                                 std::ostream& progress);
 
 } // namespace vornel::bench

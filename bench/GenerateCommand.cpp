@@ -26,7 +26,7 @@ std::string seconds(std::chrono::steady_clock::duration d) {
 } // namespace
 
 ServerDatabase generateDatabase(const Shape& shape, const std::filesystem::path& folder,
-                                const std::string& stem, recount::WriteStrategy settle,
+                                const std::string& stem, Strategy settle,
                                 std::ostream& progress) {
     auto started = std::chrono::steady_clock::now();
     ServerDatabase database = describeDatabase(folder, stem);

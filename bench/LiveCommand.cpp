@@ -17,7 +17,7 @@
 namespace vornel::bench {
 namespace {
 
-constexpr auto kStrategy = recount::WriteStrategy::ChangedOnly;
+constexpr auto kStrategy = Strategy::ChangedOnly;
 
 // Every product, or the one given.
 recount::DriftReport drift(const ServerDatabase& database, const std::optional<std::string>& scope) {

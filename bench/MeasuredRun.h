@@ -3,7 +3,6 @@
 #include "bench/Report.h"
 #include "bench/RunTimeline.h"
 #include "bench/Server.h"
-#include "recount/RecountContext.h"
 
 #include <chrono>
 #include <filesystem>
@@ -12,8 +11,12 @@
 
 namespace vornel::bench {
 
-recount::WriteStrategy parseStrategy(const std::string& name);
-const char* strategyName(recount::WriteStrategy strategy);
+// How the measured correction writes: every row the old way (the baseline, see
+// EveryRowCorrection.h), or only what changed, as the programs do.
+enum class Strategy { EveryRow, ChangedOnly };
+
+Strategy parseStrategy(const std::string& name);
+const char* strategyName(Strategy strategy);
 
 // One full correction on the database of `definitionFile`, of all products or, given a
 // product id (Big5 bytes), of that product as its unattended "-a" call runs it; wired as
@@ -21,7 +24,7 @@ const char* strategyName(recount::WriteStrategy strategy);
 // and, when asked, each statement of the run with its time. With `journalFolder`, the run
 // writes its change journal there, as the programs do.
 Figures measureCorrection(const std::filesystem::path& definitionFile,
-                          recount::WriteStrategy strategy,
+                          Strategy strategy,
                           const std::optional<std::string>& product = std::nullopt,
                           std::vector<TimedStatement>* timeline = nullptr,
                           const std::optional<std::filesystem::path>& journalFolder = std::nullopt);
@@ -36,7 +39,7 @@ struct ChildCorrection {
 // Runs measureCorrection in a child process of its own, so that its CPU time and peak
 // memory are the run's alone; its standard error (a failure's message) goes to ours.
 // Given a timeline file, the child writes the run's statements there.
-ChildCorrection correctInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
+ChildCorrection correctInChild(const ServerDatabase& database, Strategy strategy,
                                const std::optional<std::string>& product = std::nullopt,
                                std::optional<std::chrono::seconds> timeLimit = std::nullopt,
                                const std::optional<std::filesystem::path>& timelineFile = std::nullopt,

@@ -13,7 +13,7 @@ namespace vornel::bench {
 namespace {
 
 // The run's figures; a failed run ends the command with the run's own message.
-Figures measureInChild(const ServerDatabase& database, recount::WriteStrategy strategy,
+Figures measureInChild(const ServerDatabase& database, Strategy strategy,
                        const std::optional<std::filesystem::path>& journal = std::nullopt) {
     ChildCorrection run = correctInChild(database, strategy, std::nullopt, std::nullopt,
                                          std::nullopt, journal);
@@ -42,8 +42,8 @@ int runCommand(const std::vector<std::string>& args) {
     const std::filesystem::path& backup = source.file;
     Shape shape = source.shape;
 
-    std::vector<recount::WriteStrategy> strategies{recount::WriteStrategy::EveryRow,
-                                                   recount::WriteStrategy::ChangedOnly};
+    std::vector<Strategy> strategies{Strategy::EveryRow,
+                                                   Strategy::ChangedOnly};
     if (options.has("only")) strategies = {parseStrategy(options.text("only", ""))};
 
     std::vector<Figures> figures;
@@ -70,7 +70,7 @@ int runCommand(const std::vector<std::string>& args) {
         setForcedWrites(copy, shape.forcedWrites);
         ::sync();
         std::cout << "changed-only with journal: restored, correcting..." << std::flush;
-        journaled = measureInChild(copy, recount::WriteStrategy::ChangedOnly, folder.path() / "journal");
+        journaled = measureInChild(copy, Strategy::ChangedOnly, folder.path() / "journal");
         std::cout << " " << static_cast<double>((*journaled)["wall_ns"]) / 1e9 << " s\n";
     }
     // The floor: the set-based script a DBA would run, on one more copy.
@@ -106,7 +106,7 @@ int runCommand(const std::vector<std::string>& args) {
         if (!journaled) return;
         const Figures* plain = nullptr;
         for (size_t i = 0; i < strategies.size(); ++i)
-            if (strategies[i] == recount::WriteStrategy::ChangedOnly) plain = &figures[i];
+            if (strategies[i] == Strategy::ChangedOnly) plain = &figures[i];
         std::int64_t values = journaled->count("journal_values") ? (*journaled)["journal_values"] : 0;
         std::cout << "\njournal: " << values << " values journaled, "
                   << (*journaled)["statements"] << " statements";

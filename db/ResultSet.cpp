@@ -1,5 +1,7 @@
 #include "db/ResultSet.h"
 
+#include "db/DbError.h"
+
 namespace vornel::db {
 
 std::string joinLines(const Lines& lines) {
@@ -25,6 +27,12 @@ int ResultSet::columnIndex(std::string_view name) const {
         if (same) return static_cast<int>(i);
     }
     return -1;
+}
+
+size_t ResultSet::column(std::string_view name) const {
+    int index = columnIndex(name);
+    if (index < 0) throw DbError("Field '" + std::string(name) + "' not found");
+    return static_cast<size_t>(index);
 }
 
 } // namespace vornel::db

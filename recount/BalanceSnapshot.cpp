@@ -2,6 +2,7 @@
 
 #include "recount/IdKey.h"
 #include "recount/Quantity.h"
+#include "recount/Statements.h"
 
 namespace vornel::recount {
 namespace {
@@ -20,9 +21,7 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 // the balance row, and a total that missed its row would be added on top of what the row
 // holds.
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& pass,
-                                 const char* column, const db::SqlConnection::QueryFn& query)
-    : everyRow_(context.strategy == WriteStrategy::EveryRow) {
-    if (everyRow_) return;
+                                 const char* column, const db::SqlConnection::QueryFn& query) {
     form_ = readColumnForm(query, "STORE_QTY", column);
     zero_ = storedForm("0", form_).value_or("0");
     // One row per product whose rows here are not all exactly 0: a product absent from it
@@ -44,29 +43,27 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& p
         addProduct(stored.at(i, 0), stored.at(i, 1), stored.at(i, 2), stored.at(i, 3), stored.at(i, 4));
 }
 
-BalanceSnapshot::BalanceSnapshot(RecountContext& context, const char* column,
-                                 const db::SqlConnection::QueryFn& query,
-                                 db::ClientDataSet& totals)
-    : everyRow_(context.strategy == WriteStrategy::EveryRow) {
-    if (everyRow_) return;
+BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
+                                 const db::ResultSet& totals) {
     form_ = readColumnForm(query, "STORE_QTY", column);
     zero_ = storedForm("0", form_).value_or("0");
     readNoStock(query);
-    rows_.reserve(totals.recordCount());
-    for (totals.first(); !totals.eof(); totals.next()) {
+    const size_t product = totals.column("PROD_ID"), least = totals.column("LEAST"),
+                 most = totals.column("MOST"), rows = totals.column("BALANCE_ROWS"),
+                 nonNull = totals.column("STORED_VALUES");
+    rows_.reserve(totals.rowCount());
+    for (size_t r = 0; r < totals.rowCount(); ++r) {
         // A product without balance rows here: a write matches nothing.
-        if (totals.fieldValue("BALANCE_ROWS").value_or("0") == "0") continue;
-        addProduct(totals.fieldValue("PROD_ID"), totals.fieldValue("LEAST"),
-                   totals.fieldValue("MOST"), totals.fieldValue("BALANCE_ROWS"),
-                   totals.fieldValue("STORED_VALUES"));
+        if (totals.at(r, rows).value_or("0") == "0") continue;
+        addProduct(totals.at(r, product), totals.at(r, least), totals.at(r, most),
+                   totals.at(r, rows), totals.at(r, nonNull));
     }
-    totals.first();
 }
 
 // The roll-ups zero every balance of a product that keeps no stock, whatever the pass
 // wrote, so the pass need not write them.
 void BalanceSnapshot::readNoStock(const db::SqlConnection::QueryFn& query) {
-    db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N'", {});
+    db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE " + sql::keepsNoStock(), {});
     for (size_t i = 0; i < noStock.rowCount(); ++i)
         if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
 }
@@ -83,7 +80,6 @@ void BalanceSnapshot::addProduct(const db::Value& product, const db::Value& leas
 
 BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::string& newText) const {
     using Kind = BalanceWrite::Kind;
-    if (everyRow_) return {Kind::Replace, newText};
     if (noStock_.count(idKey(product))) return {};
     auto target = storedForm(newText, form_);
     // What the server makes of it is unknown here (or it refuses it): let it decide.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ClientDataSet.h"
+#include "db/ResultSet.h"
 #include "db/SqlConnection.h"
 #include "recount/RecountContext.h"
 #include "recount/StoredForm.h"
@@ -30,15 +30,15 @@ struct BalanceWrite {
 // holds and the posting is kept.
 class BalanceSnapshot {
 public:
-    // Nothing read: every row is overwritten (WriteStrategy::EveryRow).
+    // Nothing read: a warehouse without totals, which writes nothing.
     BalanceSnapshot() = default;
     // Reads the column's stored values through `query`, a query of the snapshot.
     BalanceSnapshot(RecountContext& context, const WarehousePass& pass, const char* column,
                     const db::SqlConnection::QueryFn& query);
     // Takes the stored values from `totals`, read by totalsWithBalances in the snapshot
-    // of `query`; leaves `totals` on its first row.
-    BalanceSnapshot(RecountContext& context, const char* column,
-                    const db::SqlConnection::QueryFn& query, db::ClientDataSet& totals);
+    // of `query`.
+    BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
+                    const db::ResultSet& totals);
 
     // What to write for `product` so that its rows here hold `newText` as the column
     // stores it.
@@ -54,7 +54,6 @@ private:
         bool uniform = true; // every row non-null and equal to `value`
         bool single = true;  // one row only
     };
-    bool everyRow_ = true;
     ColumnForm form_;
     std::string zero_;
     std::unordered_map<std::string, Stored> rows_;

@@ -26,9 +26,8 @@ std::string CorrectionRun::rollUpPlace(const char* kind) const {
     return place;
 }
 
-CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log,
-                             WriteStrategy strategy)
-    : context_{db, std::move(scope), progress, log, strategy} {}
+CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log)
+    : context_{db, std::move(scope), progress, log} {}
 
 void CorrectionRun::connect() {
     db::SqlConnection& connection = context_.db.connection();
@@ -47,14 +46,10 @@ void CorrectionRun::connect() {
 void CorrectionRun::prepare() {
     context_.splitReturns = false;
     connect();
-    db::SqlQuery& query = context_.db.statements();
+    db::SqlConnection& connection = context_.db.connection();
     at("start-up (split-return probe)", [&] {
         context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
-            query.close();
-            query.clear();
-            query.add(std::string(sql));
-            query.open();
-            return !query.isEmpty();
+            return connection.execute(sql, {}, 1).rowCount() > 0;
         });
     });
 }
@@ -84,7 +79,7 @@ void CorrectionRun::lent() {
 }
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
-    if (!journalSettings_ || context_.strategy != WriteStrategy::ChangedOnly) return nullptr;
+    if (!journalSettings_) return nullptr;
     db::SqlConnection& connection = context_.db.connection();
     connection.open();
     JournalHeader header;

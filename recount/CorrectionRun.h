@@ -36,8 +36,7 @@ private:
 // the tests call onHand(). The run reports through `progress` and `log` only.
 class CorrectionRun {
 public:
-    CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log,
-                  WriteStrategy strategy = WriteStrategy::ChangedOnly);
+    CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log);
     CorrectionRun(const CorrectionRun&) = delete;
     CorrectionRun& operator=(const CorrectionRun&) = delete;
 
@@ -57,8 +56,7 @@ public:
     // complete.
     void finishOnHand(OnHandCorrection& correction);
 
-    // From now on each on-hand correction writes a change journal as `settings` say
-    // (changed-only writes only; the every-row baseline keeps none).
+    // From now on each on-hand correction writes a change journal as `settings` say.
     void journalTo(JournalSettings settings) { journalSettings_ = std::move(settings); }
     // What the last on-hand correction did, so far.
     RunResult result() const;

@@ -70,7 +70,6 @@ size_t rowWrites(db::Database& db, JournalWriter* journal,
         // On disk before the commit.
         if (journal) group = journal->writeAhead(rows);
     };
-    db.statements().close();
     if (patience == Patience::UntilBudget) db.connection().patientTransaction(work);
     else db.connection().retriedTransaction(work);
     if (journal) journal->committed(group);
@@ -116,11 +115,11 @@ size_t parameterCount(const std::string& sql) {
 size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines& statement,
                       const db::Params& params, const char* table,
                       std::initializer_list<const char*> columns) {
+    const std::string sql = db::joinLines(statement);
     if (!journal) {
-        db.statements().run(statement, params);
+        db.connection().execute(sql, params);
         return 0;
     }
-    const std::string sql = db::joinLines(statement);
     const std::string condition = outerCondition(sql);
     const size_t conditionParams = parameterCount(condition);
     const db::Params whereParams(params.end() - static_cast<long>(conditionParams), params.end());
@@ -138,7 +137,6 @@ size_t journaledWrite(db::Database& db, JournalWriter* journal, const db::Lines&
 
     std::vector<JournalEntry> changed;
     std::uint64_t group = 0;
-    db.statements().close();
     db.connection().patientTransaction([&](const db::SqlConnection::QueryFn& query) {
         changed.clear();
         db::ResultSet before = query(lockRows, whereParams);
@@ -189,7 +187,7 @@ size_t journaledRowWrite(db::Database& db, JournalWriter* journal, const std::st
                          const db::Params& params, const char* table,
                          std::initializer_list<const char*> columns) {
     if (!journal) {
-        db.statements().run({statement}, params);
+        db.connection().execute(statement, params);
         return 0;
     }
     try {

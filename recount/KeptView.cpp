@@ -47,7 +47,6 @@ bool viewIsCurrent(RecountContext& context, const std::string& name, const db::L
 
 void createStampedView(RecountContext& context, const std::string& name,
                        const db::Lines& definition) {
-    context.db.statements().close();
     context.db.connection().transaction([&](const db::SqlConnection::QueryFn& query) {
         query(db::joinLines(definition), {});
         db::ResultSet stored = query(kStoredView, {name});

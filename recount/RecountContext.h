@@ -9,16 +9,6 @@ namespace vornel::recount {
 
 class JournalWriter;
 
-// How balances and totals are written.
-enum class WriteStrategy {
-    // Only rows whose stored value differs get a statement; each roll-up total is one
-    // statement, written where it changes.
-    ChangedOnly,
-    // Every result row gets its statement; totals are zeroed, then added warehouse by
-    // warehouse. Kept as the benchmark's baseline.
-    EveryRow,
-};
-
 // Everything a run or pass works on: the data-access objects, what the run corrects,
 // what the start-up probe found, and where it reports.
 struct RecountContext {
@@ -26,7 +16,6 @@ struct RecountContext {
     RunScope scope;
     RunProgress& progress;
     RunLog& log;
-    WriteStrategy strategy = WriteStrategy::ChangedOnly;
     // Whether returns are split into their own document tables (the start-up probe).
     bool splitReturns = false;
     // Where the run records each value it changes; none outside a run that journals.

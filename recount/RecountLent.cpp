@@ -13,39 +13,40 @@ namespace {
 
 // The sums of the current lent view and one balance write per product.
 void writeLentTotals(RecountContext& context, const WarehousePass& pass, bool viewCreated) {
-    auto& list = context.db.viewTotals();
-    BalanceSnapshot stored =
+    const ViewTotals totals =
         readViewTotals(context, pass, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
-    context.progress.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
-    if (list.recordCount() > 0) {
+    const db::ResultSet& rows = totals.rows;
+    context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
+    if (rows.rowCount() > 0) {
         context.progress.setGaugeValue(Gauge::Product, 0);
+        const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
         BalanceWrites writes(context, pass, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
         writeRows(writes, [&] {
-            for (list.first(); !list.eof(); list.next()) {
-                context.progress.advanceGauge(Gauge::Product);
-                const db::Value& product = list.fieldValue("PROD_ID");
-                if (!product)
-                    throw RecountError("A lent total in view \"" +
-                                       db::utf8FromBig5(pass.viewName) +
-                                       "\" has no product id");
-                // The total is written as read, unrounded; a null total is empty text,
-                // which the server refuses.
-                std::string totalText = list.fieldAsText("QTY");
-                context.log.line(texts::productLabel() + *product + texts::quantityLabel() +
-                                       totalText);
-                writes.add(stored.writeFor(*product, totalText), *product);
+            for (size_t r = 0; r < rows.rowCount(); ++r) {
+                const db::Value& product = rows.at(r, productColumn);
+                std::string totalText = showLentRow(context, pass, product, rows.at(r, totalColumn));
+                writes.add(totals.stored.writeFor(*product, totalText), *product);
             }
         });
     }
-    list.close();
 }
 
 } // namespace
 
-void recountLent(RecountContext& context, const WarehousePass& pass) {
-    auto& list = context.db.viewTotals();
-    if (list.active()) list.close();
+std::string showLentRow(RecountContext& context, const WarehousePass& pass, const db::Value& product,
+                        const db::Value& total) {
+    context.progress.advanceGauge(Gauge::Product);
+    if (!product)
+        throw RecountError("A lent total in view \"" + db::utf8FromBig5(pass.viewName) +
+                           "\" has no product id");
+    // The total is written as read, unrounded; a null total is empty text, which the
+    // server refuses.
+    std::string totalText = total.value_or("");
+    context.log.line(texts::productLabel() + *product + texts::quantityLabel() + totalText);
+    return totalText;
+}
 
+void recountLent(RecountContext& context, const WarehousePass& pass) {
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
     // pass then fails with their failures, the first one first.
     StageFailures failures;

@@ -9,15 +9,21 @@
 namespace vornel::recount {
 namespace {
 
-// One result row: gauge step, log line (a failure there is reported and the row still
-// written), rounded write.
-void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, BalanceWrites& writes) {
-    auto& list = context.db.viewTotals();
+void writeOnHandRow(RecountContext& context, const WarehousePass& pass, const db::Value& product,
+                    const db::Value& total,
+                    const BalanceSnapshot& stored, BalanceWrites& writes) {
+    std::string productText = product.value_or(std::string());
+    writes.add(stored.writeFor(productText, showOnHandRow(context, pass, product, total)), productText);
+}
+
+} // namespace
+
+std::string showOnHandRow(RecountContext& context, const WarehousePass&, const db::Value& product,
+                          const db::Value& total) {
     context.progress.advanceGauge(Gauge::Product);
 
-    const db::Value& product = list.fieldValue("PROD_ID");
     std::string productText = product.value_or(std::string());
-    std::string totalText = list.fieldAsText("QTY");
+    std::string totalText = total.value_or(std::string());
     bool logged = product.has_value();
     if (logged) {
         try {
@@ -29,16 +35,10 @@ void writeOnHandRow(RecountContext& context, const BalanceSnapshot& stored, Bala
     }
     if (!logged) context.log.notice(texts::rowErrorPrefix() + productText + "  Error!");
 
-    std::string newQuantity = roundedQuantityText(totalText);
-    writes.add(stored.writeFor(productText, newQuantity), productText);
+    return roundedQuantityText(totalText);
 }
 
-} // namespace
-
 void recountOnHand(RecountContext& context, const WarehousePass& pass) {
-    auto& list = context.db.viewTotals();
-    if (list.active()) list.close();
-
     // A failed drop is raised once the pass is done; the pass goes on without it. A failed
     // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
@@ -47,17 +47,19 @@ void recountOnHand(RecountContext& context, const WarehousePass& pass) {
         onHandViewDefinition(catalogueViewName(pass), viewScope(context, pass), context.splitReturns),
         failures);
     if (!stopped) stopped = attempt(pass, "writing from", [&] {
-        BalanceSnapshot stored =
+        const ViewTotals totals =
             readViewTotals(context, pass, "NOW_QTY", &onHandSources(context.splitReturns));
-        if (list.recordCount() > 0) {
-            context.progress.setGaugeMax(Gauge::Product, static_cast<int>(list.recordCount()));
+        const db::ResultSet& rows = totals.rows;
+        if (rows.rowCount() > 0) {
+            context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
             context.progress.setGaugeValue(Gauge::Product, 0);
+            const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
             BalanceWrites writes(context, pass, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
             writeRows(writes, [&] {
-                for (list.first(); !list.eof(); list.next()) writeOnHandRow(context, stored, writes);
+                for (size_t r = 0; r < rows.rowCount(); ++r)
+                    writeOnHandRow(context, pass, rows.at(r, product), rows.at(r, total), totals.stored, writes);
             });
         }
-        list.close();
     });
     failures.add(stopped);
     failures.raiseIfAny();

@@ -15,23 +15,18 @@ namespace vornel::recount {
 std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
 
 void dropRecountView(RecountContext& context, const WarehousePass& pass) {
-    auto& query = context.db.statements();
+    db::SqlConnection& connection = context.db.connection();
     std::string name = catalogueViewName(pass);
-    query.openQuery({sql::kViewLookup}, {name});
-    if (!query.fieldIsNull(0)) query.run({"DROP VIEW " + sqlIdentifier(name)});
+    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
+        connection.execute("DROP VIEW " + sqlIdentifier(name));
 }
 
 std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
                                const db::Lines& definition, StageFailures& failures) {
     const std::string name = catalogueViewName(pass);
-    // The baseline drops and creates its view every time.
-    const bool everyRow = context.strategy == WriteStrategy::EveryRow;
-    if (!everyRow && viewIsCurrent(context, name, definition)) return nullptr;
+    if (viewIsCurrent(context, name, definition)) return nullptr;
     failures.add(attempt(pass, "dropping", [&] { dropRecountView(context, pass); }));
-    return attempt(pass, "creating", [&] {
-        if (everyRow) context.db.statements().run(definition);
-        else createStampedView(context, name, definition);
-    });
+    return attempt(pass, "creating", [&] { createStampedView(context, name, definition); });
 }
 
 std::exception_ptr attempt(const WarehousePass& pass, const char* what,
@@ -48,27 +43,23 @@ ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
     return {pass.stockId, context.scope.product};
 }
 
-BalanceSnapshot readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                               const std::vector<MovementSource>* viewSources) {
-    // The baseline reads the view itself.
-    const bool withBalances = viewSources && context.strategy != WriteStrategy::EveryRow;
+ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
+                          const std::vector<MovementSource>* viewSources) {
+    const bool withBalances = viewSources != nullptr;
     BoundQuery sums =
         withBalances
             ? totalsWithBalances(*viewSources, viewScope(context, pass), column)
             : totalsPerProduct({sqlIdentifier(catalogueViewName(pass))}, viewScope(context, pass));
 
     context.progress.pause(std::chrono::milliseconds(500));
-    auto& list = context.db.viewTotals();
-    list.close();
-    list.setCommandText(std::move(sums.lines));
-    BalanceSnapshot stored;
+    ViewTotals totals;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
-        list.open(sums.params, snapshot);
-        if (list.recordCount() == 0) return;
-        stored = withBalances ? BalanceSnapshot(context, column, snapshot, list)
-                              : BalanceSnapshot(context, pass, column, snapshot);
+        totals.rows = snapshot(db::joinLines(sums.lines), sums.params);
+        if (totals.rows.rowCount() == 0) return;
+        totals.stored = withBalances ? BalanceSnapshot(column, snapshot, totals.rows)
+                                     : BalanceSnapshot(context, pass, column, snapshot);
     });
-    return stored;
+    return totals;
 }
 
 namespace {
@@ -87,11 +78,6 @@ BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass,
 void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
     Pending pending{write.kind == BalanceWrite::Kind::Add ? add_ : replace_, write.value, product};
-    // The baseline keeps a statement and a commit per row.
-    if (context_.strategy == WriteStrategy::EveryRow) {
-        writeOne(pending);
-        return;
-    }
     pending_.push_back(std::move(pending));
     if (pending_.size() >= kBalanceWritesPerTransaction) flush();
 }

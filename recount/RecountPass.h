@@ -32,17 +32,23 @@ std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pas
 // What the run limits the warehouse's view to.
 ViewScope viewScope(const RecountContext& context, const WarehousePass& pass);
 
-// Sum query over the current view: one total per product of the current warehouse (and
-// the target product in single-product mode). Pauses 500 ms, then opens CDS_LIST on it
-// and, when it has rows, reads the stored balances of `column` in the same snapshot.
-// Given the sources of the view this pass created, the same totals are read from them
-// directly, without the date indexes, each with the balances it is compared with
-// (totalsWithBalances).
-BalanceSnapshot readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                               const std::vector<MovementSource>* viewSources = nullptr);
+// One total per product (PROD_ID, QTY) of the warehouse, and the stored balances they
+// are compared with, read in one snapshot.
+struct ViewTotals {
+    db::ResultSet rows;
+    BalanceSnapshot stored;
+};
 
-// The balance writes of a pass in the current warehouse, as `writeFor` planned them. With
-// the changed-only strategy they go in groups, each one short transaction that runs again
+// Sum query over the current view: one total per product of the current warehouse (and
+// the target product in single-product mode). Pauses 500 ms, then reads it and, when it
+// has rows, the stored balances of `column` in the same snapshot. Given the sources of
+// the view this pass created, the same totals are read from them directly, without the
+// date indexes, each with the balances it is compared with (totalsWithBalances).
+ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
+                          const std::vector<MovementSource>* viewSources = nullptr);
+
+// The balance writes of a pass in the current warehouse, as `writeFor` planned them. They
+// go in groups, each one short transaction that runs again
 // as a whole on a conflict, so a write costs no commit of its own and a till waits at
 // most for one group. A group that fails otherwise is sent again row by row: the rows
 // before the failing one stay written, and the failure names its product.
@@ -77,6 +83,15 @@ private:
 // the writes before it are sent first, so they stay written as they would one by one;
 // the row's failure is the one raised.
 void writeRows(BalanceWrites& writes, const std::function<void()>& rows);
+
+// One row of a pass's totals as the window shows it: steps the product gauge and logs the
+// product's total; returns the value its balance is to hold. On hand: a row the log
+// refuses (or without a product) is reported as a notice and still written, rounded.
+// Lent: a row without a product fails the pass; the total is written as read.
+std::string showOnHandRow(RecountContext& context, const WarehousePass& pass, const db::Value& product,
+                          const db::Value& total);
+std::string showLentRow(RecountContext& context, const WarehousePass& pass, const db::Value& product,
+                        const db::Value& total);
 
 // Runs `stage`, returning its failure, named by `what` and the current view, instead of
 // raising it.

@@ -6,37 +6,17 @@
 
 #include "db/TextCodec.h"
 #include "recount/Texts.h"
-#include "recount/WarehouseLoop.h"
 
 namespace vornel::recount {
 namespace {
 
-void run(RecountContext& context, const char* statement, const db::Params& params = {}) {
-    context.db.statements().run({statement}, params);
-}
-
-// Adds each listed warehouse's balance to the product totals, one statement per column
-// and warehouse; ids with "/" count like all others.
-void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
-    openWarehouseList(context);
-    auto& list = context.db.warehouseList();
-    for (list.first(); !list.eof(); list.next()) {
-        std::string stockId = list.fieldAsText("STOCK_ID");
-        for (const char* statement : statements) run(context, statement, {stockId});
-    }
-}
-
-bool everyRow(const RecountContext& context) { return context.strategy == WriteStrategy::EveryRow; }
-
 // The set-based totals read every balance row of a pair as one value; a second row for a
 // pair stops the roll-up before any total changes. Names the first such pair.
 void refuseDuplicateBalanceRows(RecountContext& context) {
-    auto& query = context.db.statements();
-    query.openQuery({sql::kDuplicateBalanceRow});
-    if (query.isEmpty()) return;
-    std::string product = db::utf8FromBig5(query.fieldAsText(0));
-    std::string stock = db::utf8FromBig5(query.fieldAsText(1));
-    query.close();
+    const db::ResultSet pair = context.db.connection().execute(sql::kDuplicateBalanceRow, {}, 1);
+    if (pair.rowCount() == 0) return;
+    std::string product = db::utf8FromBig5(pair.at(0, 0).value_or(""));
+    std::string stock = db::utf8FromBig5(pair.at(0, 1).value_or(""));
     throw RecountError("Product '" + product + "' has more than one balance row in warehouse '" +
                        stock + "'; no total was changed");
 }
@@ -87,107 +67,76 @@ void zeroNoStockBalances(RecountContext& context, const std::string& column) {
     }
 }
 
-std::string targetStockFlag(RecountContext& context) {
-    auto& query = context.db.statements();
-    query.openQuery({sql::kReadProduct}, {context.targetProduct()});
-    return query.fieldByNameAsText("STOCK_QTY");
-}
-
 } // namespace
 
+bool targetKeepsNoStock(RecountContext& context) {
+    const db::ResultSet product =
+        context.db.connection().execute(sql::kReadProduct, {context.targetProduct()}, 1);
+    const size_t flag = product.column("STOCK_QTY");
+    return product.rowCount() && product.at(0, flag) == "N";
+}
+
+void zeroTargetLent(RecountContext& context) {
+    const db::Params target{context.targetProduct()};
+    journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
+}
+
+void zeroTargetOnHand(RecountContext& context) {
+    const db::Params target{context.targetProduct()};
+    journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
+    journaledWrite(context,
+                   sql::standardCost(sql::CostedProducts::Target),
+                   target, "PRODUCT", {"STD_COST"});
+}
+
 void rollUpLentAllProducts(RecountContext& context) {
-    if (!everyRow(context)) {
-        addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"}, {}, true);
-        journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
-        zeroNoStockBalances(context, "LEND_QTY");
-        context.log.line(texts::stageDone());
-        return;
-    }
-    run(context, sql::kZeroProductLendQty);
-    addEveryWarehouse(context, {sql::kAddWarehouseLendQty});
-    run(context, sql::kZeroNoStockLendQty);
-    run(context, sql::kZeroNoStockProductLendQty);
+    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
+                        {"LEND_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
+    zeroNoStockBalances(context, "LEND_QTY");
     context.log.line(texts::stageDone());
 }
 
 void rollUpLentOneProduct(RecountContext& context) {
-    const db::Params target{context.targetProduct()};
     context.log.line(sql::kQtyReset2);
-    if (targetStockFlag(context) == "N") {
-        journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
-        journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
-    } else if (everyRow(context)) {
-        run(context, sql::kSumOneProductLendQty, target);
-    } else {
+    if (targetKeepsNoStock(context))
+        zeroTargetLent(context);
+    else
         addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"}, target);
-    }
+                            {"LEND_QTY"}, {context.targetProduct()});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
-    if (!everyRow(context)) {
-        context.log.line(sql::kQty1);
-        context.log.line(sql::kQty2);
-        addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
-                            {"NOW_QTY", "BEFORE_QTY"}, {}, true);
-        journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
-        context.log.line(sql::kQty3);
-        zeroNoStockBalances(context, "NOW_QTY");
-        // The totals above already hold 0 for products that keep no stock.
-        context.log.line(sql::kQty51);
-        context.log.line(sql::kQty6);
-        journaledWrite(context,
-                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4,
-                        sql::kStdCostChangedLine5},
-                       {}, "PRODUCT", {"STD_COST"});
-        context.log.line(texts::stageDone());
-        return;
-    }
     context.log.line(sql::kQty1);
-    run(context, sql::kZeroProductTotals);
     context.log.line(sql::kQty2);
-    addEveryWarehouse(context, {sql::kAddWarehouseNowQty, sql::kAddWarehouseBeforeQty});
+    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
+                        {"NOW_QTY", "BEFORE_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
     context.log.line(sql::kQty3);
-    run(context, sql::kZeroNoStockNowQty);
+    zeroNoStockBalances(context, "NOW_QTY");
+    // The totals above already hold 0 for products that keep no stock.
     context.log.line(sql::kQty51);
-    run(context, sql::kZeroNoStockProductNowQty);
     context.log.line(sql::kQty6);
-    context.db.statements().run(
-        {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostLine3, sql::kStdCostLine4});
+    journaledWrite(context,
+                   sql::standardCost(sql::CostedProducts::NoStockChanged),
+                   {}, "PRODUCT", {"STD_COST"});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandOneProduct(RecountContext& context) {
     const db::Params target{context.targetProduct()};
     context.log.line(sql::kQtyReset);
-    if (targetStockFlag(context) == "N") {
-        journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
-        journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
-        journaledWrite(context,
-                       {sql::kStdCostLine1, sql::kStdCostLine2, sql::kStdCostOneProductLine3,
-                        sql::kStdCostLine4},
-                       target, "PRODUCT", {"STD_COST"});
-    } else if (everyRow(context)) {
-        run(context, sql::kSumOneProductNowQty, target);
-    } else {
+    if (targetKeepsNoStock(context))
+        zeroTargetOnHand(context);
+    else
         addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
                             {"NOW_QTY"}, target);
-    }
-
     context.log.line(sql::kBeforeQtyReset);
-    if (everyRow(context)) {
-        auto& query = context.db.statements();
-        query.openQuery({sql::kSumOneProductBeforeQty}, target);
-        std::string beforeQty = query.fieldAsText(0);
-        query.close();
-        run(context, sql::kWriteOneProductBeforeQty, {beforeQty, context.targetProduct()});
-    } else {
-        addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"),
-                            sql::addToProductTotal("BEFORE_QTY"), {"BEFORE_QTY"}, target);
-    }
-
+    addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"), sql::addToProductTotal("BEFORE_QTY"),
+                        {"BEFORE_QTY"}, target);
     context.log.line(sql::kTempFileReset);
     context.log.line(texts::stageDone());
 }

@@ -17,4 +17,11 @@ void rollUpOnHandAllProducts(RecountContext& context);
 // The same for the target product.
 void rollUpOnHandOneProduct(RecountContext& context);
 
+// Whether the target product keeps no stock: its balances and total are then zeroed
+// instead of summed, lent and on hand alike; on hand, its standard cost is costed from
+// its bill of materials.
+bool targetKeepsNoStock(RecountContext& context);
+void zeroTargetLent(RecountContext& context);
+void zeroTargetOnHand(RecountContext& context);
+
 } // namespace vornel::recount

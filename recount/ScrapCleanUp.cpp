@@ -7,11 +7,10 @@ namespace vornel::recount {
 
 void deleteProductlessScrap(db::Database& db, JournalWriter* journal) {
     if (!journal) {
-        db.statements().run({sql::kDeleteProductlessScrap});
+        db.connection().execute(sql::kDeleteProductlessScrap);
         return;
     }
     std::uint64_t group = 0;
-    db.statements().close();
     // One snapshot: the deletion removes exactly the rows read (a line posted meanwhile is
     // not seen by either; one changed meanwhile is a conflict, and all runs again).
     db.connection().retriedSnapshotTransaction([&](const db::SqlConnection::QueryFn& query) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Value.h"
+
 #include <string>
 
 // Fixed statement texts of the runs and the statements that take bound values.
@@ -13,6 +15,13 @@ inline constexpr const char* kLentViewPrefix = "VIEW_L";
 
 inline constexpr const char* kSplitReturnProbe =
     "SELECT FIRST 1 ASTOCK_ID,BSTOCK_ID,ASTOCK_QTY,BSTOCK_QTY FROM SALBK_SUB WHERE ASTOCK_QTY <> 0 OR BSTOCK_QTY <> 0";
+
+// The products that keep no stock ('N'): their balances and totals are held at 0.
+// `alias` ("P.") qualifies the product master's column.
+inline std::string keepsNoStock(const std::string& alias = "") { return alias + "STOCK_QTY = 'N'"; }
+inline std::string keepsStock(const std::string& alias = "") {
+    return alias + "STOCK_QTY IS DISTINCT FROM 'N'";
+}
 
 // Recount passes.
 inline constexpr const char* kViewLookup =
@@ -33,21 +42,11 @@ inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub w
 // The rows it deletes, whole, for the journal.
 inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHERE PROD_ID IS NULL";
 
-// Lent roll-ups. A missing balance row adds 0, as a null balance there does.
-inline constexpr const char* kZeroProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 ";
-inline constexpr const char* kAddWarehouseLendQty =
-    "UPDATE PRODUCT SET LEND_QTY = LEND_QTY + COALESCE((SELECT LEND_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' ";
+// Lent roll-ups.
 inline constexpr const char* kQtyReset2 = "QTY RESET2...!";
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductStoreLendQty = "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductLendQty =
-    "UPDATE PRODUCT SET LEND_QTY = COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
 
 // On-hand roll-ups.
 inline constexpr const char* kQty1 = "QTY ...1 !";
@@ -55,33 +54,23 @@ inline constexpr const char* kQty2 = "QTY ...2 !";
 inline constexpr const char* kQty3 = "QTY ...3 !";
 inline constexpr const char* kQty51 = "QTY ...51 !";
 inline constexpr const char* kQty6 = "QTY ...6 !";
-inline constexpr const char* kZeroProductTotals = "UPDATE PRODUCT SET NOW_QTY = 0, BEFORE_QTY = 0 ";
-inline constexpr const char* kAddWarehouseNowQty =
-    "UPDATE PRODUCT SET NOW_QTY = NOW_QTY + COALESCE((SELECT NOW_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kAddWarehouseBeforeQty =
-    "UPDATE PRODUCT SET BEFORE_QTY = BEFORE_QTY + COALESCE((SELECT BEFORE_QTY FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
-inline constexpr const char* kZeroNoStockNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N' )";
-inline constexpr const char* kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' ";
-inline constexpr const char* kStdCostLine1 = "UPDATE PRODUCT SET ";
-inline constexpr const char* kStdCostLine2 =
-    " STD_COST=(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
-inline constexpr const char* kStdCostLine3 = "WHERE STOCK_QTY = 'N'";
-inline constexpr const char* kStdCostLine4 = "  AND MS        = 'Y'";
-inline constexpr const char* kStdCostOneProductLine3 = "WHERE PROD_ID = ?";
+// The standard cost of a product made from its bill of materials ('Y' in MS) is the sum of
+// the bill's amounts: for every such product that keeps no stock, for those of them whose
+// cost differs, or for the target product (known to keep no stock).
+enum class CostedProducts { NoStock, NoStockChanged, Target };
+inline db::Lines standardCost(CostedProducts which) {
+    const std::string billCost = "(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
+    db::Lines lines{"UPDATE PRODUCT SET ", " STD_COST=" + billCost,
+                    which == CostedProducts::Target ? "WHERE PROD_ID = ?" : "WHERE " + keepsNoStock(),
+                    "  AND MS        = 'Y'"};
+    if (which == CostedProducts::NoStockChanged) lines.push_back("  AND STD_COST IS DISTINCT FROM " + billCost);
+    return lines;
+}
 inline constexpr const char* kQtyReset = "QTY RESET...!";
 inline constexpr const char* kBeforeQtyReset = "BEFORE_QTY RESET...!";
 inline constexpr const char* kTempFileReset = "TEMP FILE RESET...!";
 inline constexpr const char* kZeroOneProductStoreNowQty = "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductNowQty =
-    "UPDATE PRODUCT SET NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY "
-    "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
-inline constexpr const char* kSumOneProductBeforeQty =
-    "SELECT COALESCE(SUM(BEFORE_QTY), 0) FROM STORE_QTY WHERE PROD_ID = ?";
-inline constexpr const char* kWriteOneProductBeforeQty = "UPDATE PRODUCT SET BEFORE_QTY = ? WHERE PROD_ID = ?";
 
 // Set-based roll-ups: each total in one statement over the listed warehouses, written
 // only where it changes. A missing balance row adds 0.
@@ -94,32 +83,32 @@ inline constexpr const char* kDuplicateBalanceRow =
 // and the total alike) stays in the total. Products that keep no stock are zeroed. The
 // last column counts a product's balance rows beyond one per warehouse: the same read
 // finds duplicate rows, which stop the roll-up.
-inline constexpr const char* kLendTotalDifferences =
+inline const std::string kLendTotalDifferences =
     "SELECT COALESCE(T.LEND_SUM, 0) - COALESCE(P.LEND_QTY, 0), P.PROD_ID, "
     "COALESCE(T.BALANCE_ROWS - T.WAREHOUSES, 0) FROM PRODUCT P LEFT JOIN ("
     "SELECT S.PROD_ID, SUM(S.LEND_QTY) AS LEND_SUM, COUNT(*) AS BALANCE_ROWS, "
     "COUNT(DISTINCT S.STOCK_ID) AS WAREHOUSES "
     "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
     ") T ON T.PROD_ID = P.PROD_ID "
-    "WHERE (P.STOCK_QTY IS DISTINCT FROM 'N' AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)) "
+    "WHERE (" + keepsStock("P.") + " AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)) "
     "OR T.BALANCE_ROWS > T.WAREHOUSES";
-inline constexpr const char* kZeroNoStockProductLendQtyChanged =
-    "UPDATE PRODUCT SET LEND_QTY = 0 WHERE STOCK_QTY = 'N' AND LEND_QTY IS DISTINCT FROM 0";
-inline constexpr const char* kOnHandTotalDifferences =
-    "SELECT CASE WHEN P.STOCK_QTY = 'N' THEN 0 ELSE COALESCE(T.NOW_SUM, 0) - COALESCE(P.NOW_QTY, 0) END, "
+inline const std::string kZeroNoStockProductLendQtyChanged =
+    "UPDATE PRODUCT SET LEND_QTY = 0 WHERE " + keepsNoStock() + " AND LEND_QTY IS DISTINCT FROM 0";
+inline const std::string kOnHandTotalDifferences =
+    "SELECT CASE WHEN " + keepsNoStock("P.") + " THEN 0 ELSE COALESCE(T.NOW_SUM, 0) - COALESCE(P.NOW_QTY, 0) END, "
     "COALESCE(T.BEFORE_SUM, 0) - COALESCE(P.BEFORE_QTY, 0), P.PROD_ID, "
     "COALESCE(T.BALANCE_ROWS - T.WAREHOUSES, 0) FROM PRODUCT P LEFT JOIN ("
     "SELECT S.PROD_ID, SUM(S.NOW_QTY) AS NOW_SUM, SUM(S.BEFORE_QTY) AS BEFORE_SUM, "
     "COUNT(*) AS BALANCE_ROWS, COUNT(DISTINCT S.STOCK_ID) AS WAREHOUSES "
     "FROM STORE_QTY S JOIN STOCK_ITEM I ON I.STOCK_ID = S.STOCK_ID GROUP BY S.PROD_ID"
     ") T ON T.PROD_ID = P.PROD_ID "
-    "WHERE (P.STOCK_QTY IS DISTINCT FROM 'N' AND P.NOW_QTY IS DISTINCT FROM COALESCE(T.NOW_SUM, 0)) "
+    "WHERE (" + keepsStock("P.") + " AND P.NOW_QTY IS DISTINCT FROM COALESCE(T.NOW_SUM, 0)) "
     "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE(T.BEFORE_SUM, 0) OR T.BALANCE_ROWS > T.WAREHOUSES";
 inline constexpr const char* kAddProductNowAndBeforeQty =
     "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ?, BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? "
     "WHERE PROD_ID = ?";
-inline constexpr const char* kZeroNoStockProductNowQtyChanged =
-    "UPDATE PRODUCT SET NOW_QTY = 0 WHERE STOCK_QTY = 'N' AND NOW_QTY IS DISTINCT FROM 0";
+inline const std::string kZeroNoStockProductNowQtyChanged =
+    "UPDATE PRODUCT SET NOW_QTY = 0 WHERE " + keepsNoStock() + " AND NOW_QTY IS DISTINCT FROM 0";
 // Single product: every balance row of the product counts, listed warehouse or not.
 // The difference of a total `column` (NOW_QTY, BEFORE_QTY, LEND_QTY) from the product's
 // balances, then the product id, when they differ; and the statement that adds it.
@@ -137,7 +126,7 @@ inline std::string addToProductTotal(const std::string& column) {
 // of one statement that tests every balance row against the product master.
 inline std::string noStockProductsWithBalance(const std::string& column) {
     return "SELECT DISTINCT S.PROD_ID FROM PRODUCT P JOIN STORE_QTY S ON S.PROD_ID = P.PROD_ID "
-           "WHERE P.STOCK_QTY = 'N' AND S." + column + " IS DISTINCT FROM 0";
+           "WHERE " + keepsNoStock("P.") + " AND S." + column + " IS DISTINCT FROM 0";
 }
 inline std::string zeroBalancesOf(const std::string& column, size_t products) {
     std::string list;
@@ -145,7 +134,5 @@ inline std::string zeroBalancesOf(const std::string& column, size_t products) {
     return "UPDATE STORE_QTY SET " + column + " = 0 WHERE PROD_ID IN (" + list + ") AND " + column +
            " IS DISTINCT FROM 0";
 }
-inline constexpr const char* kStdCostChangedLine5 =
-    "  AND STD_COST IS DISTINCT FROM (SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
 
 } // namespace vornel::recount::sql

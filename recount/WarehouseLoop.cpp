@@ -10,29 +10,27 @@
 
 namespace vornel::recount {
 
-void openWarehouseList(RecountContext& context) {
-    auto& list = context.db.warehouseList();
-    list.close();
-    list.setCommandText(sql::kWarehouseList);
-    list.open();
+db::ResultSet readWarehouseList(RecountContext& context) {
+    return context.db.connection().execute(sql::kWarehouseList);
 }
 
 int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
                          void (*pass)(RecountContext&, const WarehousePass&), const char* passName) {
-    openWarehouseList(context);
-    auto& list = context.db.warehouseList();
-    context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.recordCount()));
-    if (list.recordCount() == 0) return 0;
+    const db::ResultSet list = readWarehouseList(context);
+    const size_t idColumn = list.column("STOCK_ID");
+    const size_t nameColumn = list.column("STOCK_NAME");
+    context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
+    if (list.rowCount() == 0) return 0;
     context.progress.setGaugeValue(Gauge::Warehouse, 0);
     int recounted = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        const WarehousePass warehouse{list.fieldAsText("STOCK_ID"),
-                                      viewPrefix + list.fieldAsText("STOCK_ID")};
-        context.progress.showWarehouse(warehouse.stockId + ":" + list.fieldAsText("STOCK_NAME"));
+    for (size_t row = 0; row < list.rowCount(); ++row) {
+        const std::string stockId = list.at(row, idColumn).value_or("");
+        const WarehousePass warehouse{stockId, viewPrefix + stockId};
+        context.progress.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
         context.progress.advanceGauge(Gauge::Warehouse);
-        if (isRecounted(warehouse.stockId)) {
+        if (isRecounted(stockId)) {
             ++recounted;
-            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(warehouse.stockId) + "'",
+            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
                [&] { pass(context, warehouse); });
         }
         context.progress.pause(std::chrono::milliseconds(500));

@@ -11,7 +11,7 @@ namespace vornel::recount {
 int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
                          void (*pass)(RecountContext&, const WarehousePass&), const char* passName);
 
-// Opens CDS_STOCK on the warehouse list.
-void openWarehouseList(RecountContext& context);
+// The warehouse list: STOCK_ID, STOCK_NAME in id order.
+db::ResultSet readWarehouseList(RecountContext& context);
 
 } // namespace vornel::recount

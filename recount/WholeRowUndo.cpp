@@ -65,7 +65,6 @@ bool WholeRowUndo::undo(const JournalEntry& entry, JournalWriter* journal) {
 
     bool done = false;
     std::uint64_t group = 0;
-    db_.statements().close();
     db_.connection().patientTransaction([&](const db::SqlConnection::QueryFn& query) {
         done = false;
         db::ResultSet there = query(count, params);

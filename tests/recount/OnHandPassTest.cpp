@@ -211,7 +211,7 @@ TEST_F(OnHandPassTest, DropRefusedWhileInUseFailsWithTheCreateErrorAndWritesNoth
     std::string ini = test::readFile(fixture->definitionFile());
     ini.replace(ini.find("WaitOnLocks=True"), 16, "WaitOnLocks=False");
     std::ofstream(fixture->definitionFile()) << ini;
-    database.SQLConnection1.close();
+    database.connection().close();
     // Another connection keeps a cursor open on the old view.
     ViewReader reader(fixture->databaseName(), "VIEW_W1");
 
@@ -275,5 +275,4 @@ TEST_F(OnHandPassTest, FailedWriteStopsTheWriteStage) {
     EXPECT_EQ(nowQty("P1", "W1"), "10");
     EXPECT_EQ(nowQty("P2", "W1"), "999");
     EXPECT_EQ(nowQty("P3", "W1"), "999");
-    EXPECT_TRUE(database.CDS_LIST.active());
 }

@@ -1,3 +1,4 @@
+#include "bench/EveryRowCorrection.h"
 #include "recount/RecountError.h"
 #include "recount/Statements.h"
 #include "tests/recount/EngineFixture.h"
@@ -75,10 +76,10 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     db::Database baseline(baselineDb.definitionFile());
     test::RecordingWindow baselineWindow;
     recount::CorrectionRun everyRow(baseline, recount::RunScope::allProducts(), baselineWindow,
-                                    baselineWindow, recount::WriteStrategy::EveryRow);
-    everyRow.onHand();
+                                    baselineWindow);
+    bench::correctEveryRow(everyRow.context());
 
-    Writes first = countWrites(database.SQLConnection1);
+    Writes first = countWrites(database.connection());
     EXPECT_EQ(state(*fixture), state(baselineDb));
     EXPECT_EQ(window.log, baselineWindow.log);
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "10.063");
@@ -88,7 +89,7 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     // A second run changes nothing. Its one balance statement is for P3's transfer into
     // W2, where P3 has no balance row (it matches none); each total is one statement.
     window.log.clear();
-    Writes second = countWrites(database.SQLConnection1);
+    Writes second = countWrites(database.connection());
     EXPECT_EQ(second.balances, 1);
     EXPECT_EQ(second.totals, 3);
     EXPECT_EQ(state(*fixture), state(baselineDb));

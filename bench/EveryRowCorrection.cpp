@@ -1,0 +1,171 @@
+#include "bench/EveryRowCorrection.h"
+
+#include "bench/EveryRowStatements.h"
+
+#include "db/TextCodec.h"
+#include "recount/CorrectionClaim.h"
+#include "recount/FailurePlace.h"
+#include "recount/RecountPass.h"
+#include "recount/RollUps.h"
+#include "recount/ScrapCleanUp.h"
+#include "recount/SqlText.h"
+#include "recount/Statements.h"
+#include "recount/Texts.h"
+#include "recount/WarehouseLoop.h"
+
+#include <chrono>
+
+namespace vornel::bench {
+namespace {
+
+using recount::RecountContext;
+namespace sql = recount::sql;
+namespace texts = recount::texts;
+
+void run(RecountContext& context, const std::string& statement, const db::Params& params = {}) {
+    context.db.connection().execute(statement, params);
+}
+
+// Drops the current view and makes it again, whatever it holds; the create's failure is
+// returned, the drop's goes to `failures`.
+std::exception_ptr remakeView(RecountContext& context, const recount::WarehousePass& pass,
+                              const db::Lines& definition, recount::StageFailures& failures) {
+    failures.add(recount::attempt(pass, "dropping", [&] { recount::dropRecountView(context, pass); }));
+    return recount::attempt(pass, "creating", [&] { run(context, db::joinLines(definition)); });
+}
+
+// The view's totals, read after the window's pause.
+db::ResultSet viewTotals(RecountContext& context, const recount::WarehousePass& pass) {
+    recount::BoundQuery sums = recount::totalsPerProduct(
+        {recount::sqlIdentifier(recount::catalogueViewName(pass))}, recount::viewScope(context, pass));
+    context.progress.pause(std::chrono::milliseconds(500));
+    return context.db.connection().execute(db::joinLines(sums.lines), sums.params);
+}
+
+// Writes every row's value with a statement (and commit) of its own.
+template <typename Show>
+void writeEveryRow(RecountContext& context, const recount::WarehousePass& pass, const db::ResultSet& rows,
+                   const char* write, Show show) {
+    const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
+    for (size_t r = 0; r < rows.rowCount(); ++r) {
+        std::string value = show(context, pass, rows.at(r, product), rows.at(r, total));
+        std::string id = rows.at(r, product).value_or("");
+        recount::at("product '" + db::utf8FromBig5(id) + "'",
+                    [&] { run(context, write, {value, id, pass.stockId}); });
+    }
+}
+
+void onHandPass(RecountContext& context, const recount::WarehousePass& pass) {
+    recount::StageFailures failures;
+    std::exception_ptr stopped = remakeView(
+        context, pass,
+        recount::onHandViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass),
+                                      context.splitReturns),
+        failures);
+    if (!stopped) stopped = recount::attempt(pass, "writing from", [&] {
+        db::ResultSet rows = viewTotals(context, pass);
+        if (rows.rowCount() == 0) return;
+        context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
+        context.progress.setGaugeValue(recount::Gauge::Product, 0);
+        writeEveryRow(context, pass, rows, sql::kWriteNowQty, recount::showOnHandRow);
+    });
+    failures.add(stopped);
+    failures.raiseIfAny();
+}
+
+void lentPass(RecountContext& context, const recount::WarehousePass& pass) {
+    recount::StageFailures failures;
+    failures.add(remakeView(
+        context, pass,
+        recount::lentViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass)),
+        failures));
+    failures.add(recount::attempt(pass, "writing from", [&] {
+        db::ResultSet rows = viewTotals(context, pass);
+        context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
+        if (rows.rowCount() == 0) return;
+        context.progress.setGaugeValue(recount::Gauge::Product, 0);
+        writeEveryRow(context, pass, rows, sql::kWriteLendQty, recount::showLentRow);
+    }));
+    failures.raiseIfAny();
+}
+
+// Adds each listed warehouse's balance to the product totals, one statement per column
+// and warehouse; ids with "/" count like all others.
+void addEveryWarehouse(RecountContext& context, std::initializer_list<const char*> statements) {
+    const db::ResultSet list = recount::readWarehouseList(context);
+    const size_t idColumn = list.column("STOCK_ID");
+    for (size_t row = 0; row < list.rowCount(); ++row)
+        for (const char* statement : statements) run(context, statement, {list.at(row, idColumn)});
+}
+
+void rollUpLent(RecountContext& context) {
+    if (context.singleProductMode()) {
+        context.log.line(sql::kQtyReset2);
+        if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context);
+        else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
+    } else {
+        run(context, every_row_sql::kZeroProductLendQty);
+        addEveryWarehouse(context, {every_row_sql::kAddWarehouseLendQty});
+        run(context, every_row_sql::kZeroNoStockLendQty);
+        run(context, every_row_sql::kZeroNoStockProductLendQty);
+    }
+    context.log.line(texts::stageDone());
+}
+
+void rollUpOnHand(RecountContext& context) {
+    auto& log = context.log;
+    if (context.singleProductMode()) {
+        const db::Params target{context.targetProduct()};
+        log.line(sql::kQtyReset);
+        if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context);
+        else run(context, every_row_sql::kSumOneProductNowQty, target);
+        log.line(sql::kBeforeQtyReset);
+        db::Value before =
+            context.db.connection().execute(every_row_sql::kSumOneProductBeforeQty, target, 1).firstValue();
+        run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.targetProduct()});
+        log.line(sql::kTempFileReset);
+    } else {
+        log.line(sql::kQty1);
+        run(context, every_row_sql::kZeroProductTotals);
+        log.line(sql::kQty2);
+        addEveryWarehouse(context, {every_row_sql::kAddWarehouseNowQty, every_row_sql::kAddWarehouseBeforeQty});
+        log.line(sql::kQty3);
+        run(context, every_row_sql::kZeroNoStockNowQty);
+        log.line(sql::kQty51);
+        run(context, every_row_sql::kZeroNoStockProductNowQty);
+        log.line(sql::kQty6);
+        run(context, db::joinLines(sql::standardCost(sql::CostedProducts::NoStock)));
+    }
+    log.line(texts::stageDone());
+}
+
+std::string rollUpPlace(const RecountContext& context, const char* kind) {
+    std::string place = std::string(kind) + " roll-up";
+    if (context.singleProductMode())
+        place += ", product '" + db::utf8FromBig5(context.targetProduct()) + "'";
+    return place;
+}
+
+void lent(RecountContext& context) {
+    context.progress.beginStage(recount::Stage::LentPasses);
+    recount::recountEachWarehouse(context, sql::kLentViewPrefix, lentPass, "lent pass");
+    context.log.line(texts::pleaseWait());
+    context.progress.beginStage(recount::Stage::LentRollUp);
+    recount::at(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
+}
+
+} // namespace
+
+void correctEveryRow(RecountContext& context) {
+    recount::CorrectionClaim claim(context.db.connection());
+    context.progress.beginStage(recount::Stage::ScrapCleanUp);
+    recount::at("scrap clean-up", [&] { recount::deleteProductlessScrap(context.db, nullptr); });
+    lent(context);
+    context.progress.beginStage(recount::Stage::OnHandPasses);
+    recount::recountEachWarehouse(context, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
+    context.log.line(texts::pleaseWait());
+    context.progress.beginStage(recount::Stage::OnHandRollUp);
+    recount::at(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });
+}
+
+} // namespace vornel::bench

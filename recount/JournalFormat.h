@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Value.h"
-#include "recount/RecountError.h"
+#include "recount/JournalError.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,12 +12,6 @@
 namespace vornel::recount {
 
 struct JournalEntry;
-
-// A journal that cannot be written, or read as one.
-class JournalError : public RecountError {
-public:
-    using RecountError::RecountError;
-};
 
 namespace journal_format {
 

@@ -1,6 +1,7 @@
 #include "batch/DriftFormat.h"
 
 #include "db/TextCodec.h"
+#include "recount/Csv.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@ namespace vornel::batch {
 namespace {
 
 constexpr const char* kMasterRow = "(product master)";
+namespace csv = recount::csv;
 using Row = std::array<std::string, 6>;
 
 Row header() {
@@ -38,16 +40,6 @@ Row cells(const recount::Drift& d, const char* null) {
     auto value = [&](const db::Value& v) { return v ? *v : std::string(null); };
     return {db::utf8FromBig5(d.product), d.stockId ? db::utf8FromBig5(*d.stockId) : "", d.column,
             value(d.stored), value(d.recomputed), value(d.difference)};
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
 }
 
 std::string count(size_t n, const std::string& noun) {
@@ -80,12 +72,12 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
 }
 
 void writeDriftCsv(std::ostream& out, const recount::DriftReport& report) {
-    out << "product,table,warehouse,column,stored,recomputed,difference\r\n";
+    out << csv::line({"product", "table", "warehouse", "column", "stored", "recomputed", "difference"},
+                     csv::LineEnd::CrLf);
     for (const auto& d : report.drifts) {
         Row row = cells(d, "");
-        out << csvField(row[0]) << ',' << (d.stockId ? "STORE_QTY" : "PRODUCT");
-        for (size_t c = 1; c < row.size(); ++c) out << ',' << csvField(row[c]);
-        out << "\r\n";
+        const char* table = d.stockId ? "STORE_QTY" : "PRODUCT";
+        out << csv::line({row[0], table, row[1], row[2], row[3], row[4], row[5]}, csv::LineEnd::CrLf);
     }
 }
 

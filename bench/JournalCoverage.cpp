@@ -26,9 +26,9 @@ using Place = std::tuple<std::string, std::string, std::string, std::string>;
 } // namespace
 
 JournalCoverage journalCoverage(const StateDifference& difference, const JournalRows& journal) {
-    std::map<Place, const JournalRow*> firstRow;
+    std::map<Place, const recount::JournalEntry*> firstRow;
     std::size_t scrapRows = 0;
-    for (const JournalRow& row : journal.rows) {
+    for (const recount::JournalEntry& row : journal.rows) {
         if (row.table == "VOID_SUB") ++scrapRows;
         const std::string warehouse = row.table == "STORE_QTY" ? row.warehouse : "";
         firstRow.emplace(Place{row.table, row.product, warehouse, row.column}, &row);

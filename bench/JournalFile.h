@@ -1,26 +1,15 @@
 #pragma once
 
-#include "db/Value.h"
+#include "recount/Journal.h"
 
 #include <cstddef>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 namespace vornel::bench {
 
-// One row of a change journal. Ids are Big5 bytes, as the database holds them.
-struct JournalRow {
-    std::string table;
-    std::string product;
-    std::string warehouse;
-    std::string column;
-    db::Value before;
-    db::Value written;
-};
-
 struct JournalRows {
-    std::vector<JournalRow> rows;
+    std::vector<recount::JournalEntry> rows; // ids as Big5 bytes; no time
     std::size_t torn = 0; // rows cut short (a run that died while writing one)
 };
 

@@ -1,8 +1,8 @@
 #include "db/ConnectionDefinition.h"
 
 #include "db/DbError.h"
+#include "db/TextCase.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -16,15 +16,6 @@ std::string trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     size_t e = s.find_last_not_of(blanks);
     return std::string(s.substr(b, e - b + 1));
-}
-
-bool sameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::filesystem::path programFolder() {
@@ -46,7 +37,7 @@ std::string whatIsThere(const std::filesystem::path& place) {
 
 void ConnectionParams::set(std::string key, std::string value) {
     for (auto& [k, v] : entries_)
-        if (sameKey(k, key)) {
+        if (sameIgnoringCase(k, key)) {
             v = std::move(value);
             return;
         }
@@ -55,7 +46,7 @@ void ConnectionParams::set(std::string key, std::string value) {
 
 std::optional<std::string> ConnectionParams::get(std::string_view key) const {
     for (const auto& [k, v] : entries_)
-        if (sameKey(k, key)) return v;
+        if (sameIgnoringCase(k, key)) return v;
     return std::nullopt;
 }
 
@@ -113,7 +104,7 @@ ConnectionParams readConnectionDefinition(const std::filesystem::path& file,
         std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
-            inSection = sameKey(trim(std::string_view(t).substr(1, t.size() - 2)), name);
+            inSection = sameIgnoringCase(trim(std::string_view(t).substr(1, t.size() - 2)), name);
             sectionSeen = sectionSeen || inSection;
             continue;
         }

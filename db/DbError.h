@@ -1,7 +1,8 @@
 #pragma once
 
+#include "db/Failure.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,12 @@ namespace vornel::db {
 // message, as UTF-8 text for a person to read. A failure the engine reported also
 // carries its codes and the statement that failed, so callers can tell a passing
 // conflict from a real fault without reading the text.
-class DbError : public std::runtime_error {
+class DbError : public Failure {
 public:
-    explicit DbError(const std::string& message) : std::runtime_error(message) {}
+    explicit DbError(const std::string& message) : Failure(message) {}
     DbError(const std::string& message, std::vector<std::int64_t> engineCodes, int sqlCode,
             std::string statement = {})
-        : std::runtime_error(message),
+        : Failure(message),
           engineCodes_(std::move(engineCodes)),
           sqlCode_(sqlCode),
           statement_(std::move(statement)) {}

@@ -1,9 +1,9 @@
 #include "db/SqlConnection.h"
 
 #include "db/DbError.h"
+#include "db/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -13,13 +13,7 @@
 namespace vornel::db {
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool isTrue(const std::optional<std::string>& v) { return v && lower(*v) == "true"; }
+bool isTrue(const std::optional<std::string>& v) { return v && sameIgnoringCase(*v, "true"); }
 
 void addString(std::vector<char>& dpb, char item, const std::string& value) {
     if (value.size() > 255) throw DbError("connection parameter too long");
@@ -31,7 +25,7 @@ void addString(std::vector<char>& dpb, char item, const std::string& value) {
 // Drivers this build knows and the client library each one loads; the client library is
 // linked in, so the name only tells which driver a definition may ask for.
 const char* driverLibrary(const std::string& driverName) {
-    if (lower(driverName) == "interbase") return "libfbclient.so.2";
+    if (sameIgnoringCase(driverName, "interbase")) return "libfbclient.so.2";
     return nullptr;
 }
 
@@ -146,8 +140,8 @@ std::vector<char> SqlConnection::transactionParameters(Isolation isolation) cons
     const bool readOnly = isolation == Isolation::ReadOnlySnapshot;
     std::vector<char> tpb{isc_tpb_version3};
     tpb.push_back(readOnly ? isc_tpb_read : isc_tpb_write);
-    std::string isolationName = lower(params_.get("Interbase TransIsolation").value_or(""));
-    if (isolationName == "repeatableread" || isolation != Isolation::Configured) {
+    const std::string isolationName = params_.get("Interbase TransIsolation").value_or("");
+    if (sameIgnoringCase(isolationName, "repeatableread") || isolation != Isolation::Configured) {
         tpb.push_back(isc_tpb_concurrency);
     } else {
         tpb.push_back(isc_tpb_read_committed);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include "db/Failure.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,9 +11,9 @@ namespace vornel::db {
 // declared, so values travel as raw bytes. Conversion happens only where text meets a
 // person (display) or comes from one (command line), and for the program's fixed texts.
 
-class EncodingError : public std::runtime_error {
+class EncodingError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
 
 // UTF-8 to Big5; throws EncodingError when a character has no Big5 form.

@@ -1,7 +1,5 @@
 #include "recount/FailurePlace.h"
 
-#include "db/DbError.h"
-#include "db/TextCodec.h"
 #include "recount/RecountError.h"
 
 namespace vornel::recount {
@@ -19,11 +17,9 @@ std::string messageOf(const std::exception_ptr& failure) {
 std::exception_ptr withMessage(const std::exception_ptr& failure, const std::string& message) {
     try {
         std::rethrow_exception(failure);
-    } catch (const db::DbError& e) {
-        return std::make_exception_ptr(
-            db::DbError(message, e.engineCodes(), e.sqlCode(), e.statement()));
-    } catch (const db::EncodingError&) {
-        return std::make_exception_ptr(db::EncodingError(message));
+    } catch (db::Failure& own) {
+        own.setMessage(message);
+        return std::current_exception();
     } catch (...) {
         return std::make_exception_ptr(RecountError(message));
     }

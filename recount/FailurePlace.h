@@ -1,12 +1,15 @@
 #pragma once
 
+#include "db/Failure.h"
+
 #include <exception>
 #include <string>
 #include <vector>
 
 namespace vornel::recount {
 
-// The same failure (same type, codes and statement) with another message.
+// The same failure (same type, codes and statement) with another message; one not of the
+// program's own (db::Failure) becomes a RecountError.
 std::exception_ptr withMessage(const std::exception_ptr& failure, const std::string& message);
 
 std::string messageOf(const std::exception_ptr& failure);
@@ -17,6 +20,9 @@ template <typename Work>
 void at(const std::string& place, Work&& work) {
     try {
         work();
+    } catch (db::Failure& failure) {
+        failure.addPlace(place);
+        throw;
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
         std::rethrow_exception(withMessage(failure, place + ": " + messageOf(failure)));

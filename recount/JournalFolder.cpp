@@ -1,6 +1,6 @@
 #include "recount/JournalFolder.h"
 
-#include "recount/RecountError.h"
+#include "recount/JournalError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +34,7 @@ std::string writers(mode_t mode) {
 }
 
 [[noreturn]] void refuse(const fs::path& folder, const std::string& what, const std::string& fix) {
-    throw RecountError("the journal folder " + folder.string() + " is not safe: " + what + "; " +
+    throw JournalError("the journal folder " + folder.string() + " is not safe: " + what + "; " +
                        (fix.empty() ? "" : fix + ", or ") +
                        "choose another with VORNEL_JOURNAL_DIR or --journal-dir");
 }
@@ -43,7 +42,7 @@ std::string writers(mode_t mode) {
 struct stat linkStatus(const fs::path& folder, const fs::path& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0)
-        throw RecountError("cannot check the journal folder " + folder.string() + ": " +
+        throw JournalError("cannot check the journal folder " + folder.string() + ": " +
                            path.string() + ": " + std::strerror(errno));
     return status;
 }
@@ -77,7 +76,7 @@ fs::path resolve(const fs::path& folder) {
             refuse(folder, "the link " + next.string() + " on its way is owned by user " +
                                userName(status.st_uid), "");
         if (++links > kMostLinks)
-            throw RecountError("cannot check the journal folder " + folder.string() +
+            throw JournalError("cannot check the journal folder " + folder.string() +
                                ": too many links on its way");
         fs::path target = fs::read_symlink(next);
         if (target.is_absolute()) reached = "/";
@@ -107,13 +106,13 @@ void makeOwnerOnlyFolder(const fs::path& folder) {
     if (folder.empty() || fs::is_directory(folder)) return;
     makeOwnerOnlyFolder(folder.parent_path());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create the journal folder " + folder.string() + ": " +
+        throw JournalError("cannot create the journal folder " + folder.string() + ": " +
                                  std::strerror(errno));
 }
 
 fs::path trustedJournalFolder(const fs::path& folder) {
     if (folder.empty())
-        throw RecountError("no journal folder: neither XDG_DATA_HOME nor HOME names an absolute "
+        throw JournalError("no journal folder: neither XDG_DATA_HOME nor HOME names an absolute "
                            "folder, and no folder is named; set VORNEL_JOURNAL_DIR (vornel-batch "
                            "also takes --journal-dir). Nothing was changed.");
     makeOwnerOnlyFolder(folder);

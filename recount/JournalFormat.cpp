@@ -1,6 +1,7 @@
 #include "recount/JournalFormat.h"
 
 #include "db/TextCodec.h"
+#include "recount/Csv.h"
 #include "recount/Journal.h"
 #include "recount/Quantity.h"
 
@@ -49,15 +50,6 @@ std::pair<std::string, std::string> idColumns(const std::string& big5) {
     return {text, survives ? std::string() : hex(big5)};
 }
 
-std::string idFrom(const std::string& text, const std::string& bytes, const char* what) {
-    if (!bytes.empty()) return unhex(bytes, what);
-    try {
-        return db::big5FromUtf8(text);
-    } catch (const db::EncodingError&) {
-        throw JournalError(std::string(what) + " \"" + text + "\" has no Big5 form");
-    }
-}
-
 db::Value number(const std::string& text, const char* what) {
     if (text.empty()) return std::nullopt;
     if (!Quantity::parse(text))
@@ -66,6 +58,15 @@ db::Value number(const std::string& text, const char* what) {
 }
 
 } // namespace
+
+std::string idFrom(const std::string& text, const std::string& bytes, const char* what) {
+    if (!bytes.empty()) return unhex(bytes, what);
+    try {
+        return db::big5FromUtf8(text);
+    } catch (const db::EncodingError&) {
+        throw JournalError(std::string(what) + " \"" + text + "\" has no Big5 form");
+    }
+}
 
 std::string timeText(std::chrono::system_clock::time_point when, const char* format, bool millis) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -85,52 +86,12 @@ std::string timeText(std::chrono::system_clock::time_point when, const char* for
     return text;
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::vector<std::string> splitCsv(const std::string& text) {
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (quoted) throw JournalError("a quoted field is not closed");
-    fields.push_back(std::move(field));
-    return fields;
-}
-
 std::string rowLine(const JournalEntry& e, std::uint64_t group) {
     auto [product, productBytes] = idColumns(e.product);
     auto [warehouse, warehouseBytes] = idColumns(e.warehouse);
-    return csvField(e.table) + "," + csvField(product) + "," + csvField(warehouse) + "," +
-           csvField(e.column) + "," + csvField(e.before.value_or("")) + "," +
-           csvField(e.written.value_or("")) + "," + csvField(e.time) + "," + productBytes + "," +
-           warehouseBytes + "," + std::to_string(group) + "\n";
+    return csv::line({e.table, product, warehouse, e.column, e.before.value_or(""),
+                      e.written.value_or(""), e.time, productBytes, warehouseBytes, std::to_string(group)},
+                     csv::LineEnd::Lf);
 }
 
 bool isJournaledColumn(const std::string& table, const std::string& column) {
@@ -172,21 +133,23 @@ JournalEntry entryFromFields(const std::vector<std::string>& f) {
 // Each value is NAME=text, NAME:hex=bytes when the text would not give the bytes back, or
 // NAME alone for null.
 std::string wholeRowText(const std::vector<std::string>& names, const db::Params& values) {
-    std::string text;
+    std::vector<std::string> items;
     for (size_t i = 0; i < names.size(); ++i) {
         std::string item = names[i];
         if (values[i]) {
             auto [utf8, bytes] = idColumns(*values[i]);
             item += bytes.empty() ? "=" + utf8 : ":hex=" + bytes;
         }
-        text += (i ? "," : "") + csvField(item);
+        items.push_back(std::move(item));
     }
-    return text;
+    return csv::record(items);
 }
 
 std::pair<std::vector<std::string>, db::Params> wholeRowFromText(const std::string& text) {
+    const auto items = csv::split(text);
+    if (!items) throw JournalError(kQuoteNotClosed);
     std::pair<std::vector<std::string>, db::Params> row;
-    for (const std::string& item : splitCsv(text)) {
+    for (const std::string& item : *items) {
         size_t equals = item.find('=');
         std::string name = item.substr(0, equals);
         db::Value value;

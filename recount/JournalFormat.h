@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Value.h"
-#include "recount/RecountError.h"
+#include "recount/JournalError.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,12 +12,6 @@
 namespace vornel::recount {
 
 struct JournalEntry;
-
-// A journal that cannot be written, or read as one.
-class JournalError : public RecountError {
-public:
-    using RecountError::RecountError;
-};
 
 namespace journal_format {
 
@@ -30,12 +24,13 @@ inline constexpr const char* kColumnsWithoutGroups =
 inline constexpr const char* kCommitMark = "# committed: ";
 // The column of a row a run deleted whole; its "before" holds the row.
 inline constexpr const char* kWholeRow = "*";
+inline constexpr const char* kQuoteNotClosed = "a quoted field is not closed";
 
 std::string timeText(std::chrono::system_clock::time_point when, const char* format, bool millis);
 
-std::string csvField(const std::string& text);
-// The fields of CSV text that may hold quoted separators and line breaks.
-std::vector<std::string> splitCsv(const std::string& text);
+// An id's Big5 bytes from its two columns: the hex bytes when given, else the UTF-8 text.
+// Throws JournalError naming `what` when neither gives bytes.
+std::string idFrom(const std::string& text, const std::string& bytes, const char* what);
 
 // One journal row as a CSV line, ending with a line break.
 std::string rowLine(const JournalEntry& entry, std::uint64_t group);

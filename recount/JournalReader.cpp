@@ -1,3 +1,4 @@
+#include "recount/Csv.h"
 #include "recount/Journal.h"
 #include "recount/JournalFolder.h"
 
@@ -55,20 +56,11 @@ public:
             return true;
         }
         // A quoted field may hold line breaks: the record goes on while a quote is open.
-        while (std::count(text.begin(), text.end(), '"') % 2 != 0 && !record.cutOff) {
-            std::string more;
-            if (!std::getline(in_, more)) break;
-            ++line_;
-            text += "\n" + more;
-            record.cutOff = in_.eof();
-        }
+        line_ += csv::readRestOfRecord(in_, text, record.cutOff);
         record.kind = Record::Kind::Row;
-        try {
-            record.fields = journal_format::splitCsv(text);
-        } catch (const JournalError& e) {
-            if (!record.cutOff) throw error(record.line, e.what());
-            record.fields.clear();
-        }
+        auto fields = csv::split(text);
+        if (!fields && !record.cutOff) throw error(record.line, journal_format::kQuoteNotClosed);
+        if (fields) record.fields = std::move(*fields);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "recount/Journal.h"
 
 #include "db/DbError.h"
+#include "db/TextCase.h"
 
 #include <cctype>
 #include <map>
@@ -12,9 +13,7 @@ namespace {
 
 bool wordAt(const std::string& sql, size_t i, const char* word) {
     size_t n = std::char_traits<char>::length(word);
-    if (i + n > sql.size()) return false;
-    for (size_t k = 0; k < n; ++k)
-        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
+    if (i + n > sql.size() || !db::sameIgnoringCase(std::string_view(sql).substr(i, n), word)) return false;
     auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
     return (i == 0 || !isName(sql[i - 1])) && (i + n == sql.size() || !isName(sql[i + n]));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "db/Failure.h"
 
 namespace vornel::recount {
 
 // A failure the engine itself detects (the server's own failures come as db::DbError).
-class RecountError : public std::runtime_error {
+class RecountError : public db::Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using db::Failure::Failure;
 };
 
 } // namespace vornel::recount

@@ -84,7 +84,7 @@ TEST_P(JournalFolderTest, JournalIsWrittenOnlyInASafeFolder) {
     try {
         recount::JournalWriter writer({folder, "test", 90}, {});
         FAIL() << "a journal was written in " << writer.file();
-    } catch (const recount::RecountError& e) {
+    } catch (const recount::JournalError& e) {
         EXPECT_THAT(e.what(), HasSubstr("journal folder " + folder.string() + " is not safe"));
         EXPECT_THAT(e.what(), HasSubstr(c.wrong));
         EXPECT_THAT(e.what(), HasSubstr(c.fix));

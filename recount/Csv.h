@@ -1,0 +1,41 @@
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::recount::csv {
+
+// CSV as the programs write and read it. A field is quoted when it holds a comma, a quote,
+// CR or LF; a quote inside is doubled. Bytes are passed through as they are (Big5 ids
+// too: none of their bytes is a comma, a quote or a line break).
+//
+// Line ends: the drift CSV is for spreadsheets and ends its lines with CRLF, as they
+// expect; the change journal ends them with LF, as its readers (and its format's first
+// line) always have. Both stay as they are, so each writer says which it wants. A reader
+// takes either: a CR outside quotes is dropped.
+enum class LineEnd { Lf, CrLf };
+
+std::string field(const std::string& text);
+
+// The fields as one record, without a line end.
+std::string record(const std::vector<std::string>& fields);
+
+// The fields as one line, with its line end.
+std::string line(const std::vector<std::string>& fields, LineEnd end);
+
+// The fields of one record's text (which may hold quoted line breaks); nothing when a
+// quoted field is not closed.
+std::optional<std::vector<std::string>> split(const std::string& text);
+
+// Whether `text` ends inside a quoted field, so that its record goes on on the next line.
+bool quoteOpen(const std::string& text);
+
+// Appends the next lines of `in` to `text`, the first line of a record, while a quoted
+// field in it is open; the line breaks come back as LF. `cutOff` says whether the last
+// line read ended without its line break (at the end of the input), for the first line
+// on entry. Returns how many lines it took.
+std::size_t readRestOfRecord(std::istream& in, std::string& text, bool& cutOff);
+
+} // namespace vornel::recount::csv

@@ -100,7 +100,7 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 
 void rollUpLent(RecountContext& context) {
     if (context.singleProductMode()) {
-        context.log.line(sql::kQtyReset2);
+        context.log.line(texts::kQtyReset2);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context);
         else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
     } else {
@@ -116,24 +116,24 @@ void rollUpOnHand(RecountContext& context) {
     auto& log = context.log;
     if (context.singleProductMode()) {
         const db::Params target{context.targetProduct()};
-        log.line(sql::kQtyReset);
+        log.line(texts::kQtyReset);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context);
         else run(context, every_row_sql::kSumOneProductNowQty, target);
-        log.line(sql::kBeforeQtyReset);
+        log.line(texts::kBeforeQtyReset);
         db::Value before =
             context.db.connection().execute(every_row_sql::kSumOneProductBeforeQty, target, 1).firstValue();
         run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.targetProduct()});
-        log.line(sql::kTempFileReset);
+        log.line(texts::kTempFileReset);
     } else {
-        log.line(sql::kQty1);
+        log.line(texts::kQty1);
         run(context, every_row_sql::kZeroProductTotals);
-        log.line(sql::kQty2);
+        log.line(texts::kQty2);
         addEveryWarehouse(context, {every_row_sql::kAddWarehouseNowQty, every_row_sql::kAddWarehouseBeforeQty});
-        log.line(sql::kQty3);
+        log.line(texts::kQty3);
         run(context, every_row_sql::kZeroNoStockNowQty);
-        log.line(sql::kQty51);
+        log.line(texts::kQty51);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
-        log.line(sql::kQty6);
+        log.line(texts::kQty6);
         run(context, db::joinLines(sql::standardCost(sql::CostedProducts::NoStock)));
     }
     log.line(texts::stageDone());

@@ -1,6 +1,5 @@
 #include "recount/CorrectionRun.h"
 
-#include "db/DatabaseIdentity.h"
 #include "db/DbError.h"
 #include "db/TextCodec.h"
 
@@ -9,6 +8,7 @@
 #include "recount/FailurePlace.h"
 #include "recount/Journal.h"
 #include "recount/RollUps.h"
+#include "recount/RunJournalHeader.h"
 #include "recount/ScrapCleanUp.h"
 #include "recount/SplitReturnProbe.h"
 #include "recount/Statements.h"
@@ -80,15 +80,10 @@ void CorrectionRun::lent() {
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     if (!journalSettings_) return nullptr;
-    db::SqlConnection& connection = context_.db.connection();
-    connection.open();
-    JournalHeader header;
-    header.mode = context_.singleProductMode() ? "one product" : "all products";
-    if (context_.singleProductMode()) header.product = db::utf8FromBig5(context_.targetProduct());
-    header.database = connection.params().get("Database").value_or("");
-    header.databaseIdentity = db::identifyDatabase(connection);
-    header.version = VORNEL_VERSION;
-    auto journal = std::make_unique<JournalWriter>(*journalSettings_, std::move(header));
+    const bool one = context_.singleProductMode();
+    auto journal = std::make_unique<JournalWriter>(
+        *journalSettings_, runJournalHeader(context_.db.connection(), one ? "one product" : "all products",
+                                            one ? db::utf8FromBig5(context_.targetProduct()) : ""));
     result_.journalFile = journal->file();
     return journal;
 }

@@ -100,7 +100,7 @@ void rollUpLentAllProducts(RecountContext& context) {
 }
 
 void rollUpLentOneProduct(RecountContext& context) {
-    context.log.line(sql::kQtyReset2);
+    context.log.line(texts::kQtyReset2);
     if (targetKeepsNoStock(context))
         zeroTargetLent(context);
     else
@@ -110,16 +110,16 @@ void rollUpLentOneProduct(RecountContext& context) {
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
-    context.log.line(sql::kQty1);
-    context.log.line(sql::kQty2);
+    context.log.line(texts::kQty1);
+    context.log.line(texts::kQty2);
     addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
                         {"NOW_QTY", "BEFORE_QTY"}, {}, true);
     journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
-    context.log.line(sql::kQty3);
+    context.log.line(texts::kQty3);
     zeroNoStockBalances(context, "NOW_QTY");
     // The totals above already hold 0 for products that keep no stock.
-    context.log.line(sql::kQty51);
-    context.log.line(sql::kQty6);
+    context.log.line(texts::kQty51);
+    context.log.line(texts::kQty6);
     journaledWrite(context,
                    sql::standardCost(sql::CostedProducts::NoStockChanged),
                    {}, "PRODUCT", {"STD_COST"});
@@ -128,16 +128,16 @@ void rollUpOnHandAllProducts(RecountContext& context) {
 
 void rollUpOnHandOneProduct(RecountContext& context) {
     const db::Params target{context.targetProduct()};
-    context.log.line(sql::kQtyReset);
+    context.log.line(texts::kQtyReset);
     if (targetKeepsNoStock(context))
         zeroTargetOnHand(context);
     else
         addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
                             {"NOW_QTY"}, target);
-    context.log.line(sql::kBeforeQtyReset);
+    context.log.line(texts::kBeforeQtyReset);
     addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"), sql::addToProductTotal("BEFORE_QTY"),
                         {"BEFORE_QTY"}, target);
-    context.log.line(sql::kTempFileReset);
+    context.log.line(texts::kTempFileReset);
     context.log.line(texts::stageDone());
 }
 

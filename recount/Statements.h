@@ -43,17 +43,11 @@ inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub w
 inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHERE PROD_ID IS NULL";
 
 // Lent roll-ups.
-inline constexpr const char* kQtyReset2 = "QTY RESET2...!";
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductStoreLendQty = "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE PROD_ID = ?";
 
 // On-hand roll-ups.
-inline constexpr const char* kQty1 = "QTY ...1 !";
-inline constexpr const char* kQty2 = "QTY ...2 !";
-inline constexpr const char* kQty3 = "QTY ...3 !";
-inline constexpr const char* kQty51 = "QTY ...51 !";
-inline constexpr const char* kQty6 = "QTY ...6 !";
 // The standard cost of a product made from its bill of materials ('Y' in MS) is the sum of
 // the bill's amounts: for every such product that keeps no stock, for those of them whose
 // cost differs, or for the target product (known to keep no stock).
@@ -66,9 +60,6 @@ inline db::Lines standardCost(CostedProducts which) {
     if (which == CostedProducts::NoStockChanged) lines.push_back("  AND STD_COST IS DISTINCT FROM " + billCost);
     return lines;
 }
-inline constexpr const char* kQtyReset = "QTY RESET...!";
-inline constexpr const char* kBeforeQtyReset = "BEFORE_QTY RESET...!";
-inline constexpr const char* kTempFileReset = "TEMP FILE RESET...!";
 inline constexpr const char* kZeroOneProductStoreNowQty = "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID = ?";
 inline constexpr const char* kZeroOneProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = ?";
 

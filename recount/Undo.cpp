@@ -5,6 +5,7 @@
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
 #include "recount/JournaledWrite.h"
+#include "recount/RunJournalHeader.h"
 #include "recount/WholeRowUndo.h"
 
 #include <algorithm>
@@ -156,13 +157,8 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
     }
 
     CorrectionClaim claim(connection, "undo");
-    JournalHeader header;
-    header.mode = "undo of " + file.filename().string();
-    header.product = journal.header().product;
-    header.database = connection.params().get("Database").value_or("");
-    header.databaseIdentity = db::identifyDatabase(connection);
-    header.version = VORNEL_VERSION;
-    JournalWriter undoJournal(settings, std::move(header));
+    JournalWriter undoJournal(settings, runJournalHeader(connection, "undo of " + file.filename().string(),
+                                                         journal.header().product));
     summary.journal = undoJournal.file();
 
     journal.forEachNewestFirst([&](const JournalRow& row) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/RunScope.h"
+#include "recount/run/RunScope.h"
 
 #include <QString>
 #include <QStringList>

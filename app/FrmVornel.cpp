@@ -9,7 +9,7 @@
 #include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRun.h"
+#include "recount/run/CorrectionRun.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

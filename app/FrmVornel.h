@@ -4,9 +4,9 @@
 #include "app/HandlerDispatcher.h"
 #include "app/MessageBoxes.h"
 #include "db/Database.h"
-#include "recount/CorrectionRun.h"
-#include "recount/RunLog.h"
-#include "recount/RunProgress.h"
+#include "recount/run/CorrectionRun.h"
+#include "recount/run/RunLog.h"
+#include "recount/run/RunProgress.h"
 
 #include <QStringList>
 #include <QWidget>

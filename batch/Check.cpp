@@ -7,7 +7,7 @@
 #include "batch/RunSummary.h"
 
 #include "db/SqlConnection.h"
-#include "recount/DriftCheck.h"
+#include "recount/check/DriftCheck.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/Options.h"
-#include "recount/Journal.h"
+#include "recount/journal/Journal.h"
 
 namespace vornel::batch {
 

@@ -2,7 +2,7 @@
 
 #include "batch/ConsoleWindow.h"
 
-#include "recount/DriftCheck.h"
+#include "recount/check/DriftCheck.h"
 
 namespace vornel::batch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "recount/RunLog.h"
-#include "recount/RunProgress.h"
+#include "recount/run/RunLog.h"
+#include "recount/run/RunProgress.h"
 
 #include <chrono>
 #include <ostream>

@@ -6,8 +6,8 @@
 #include "batch/RunSummary.h"
 
 #include "db/Database.h"
-#include "recount/CorrectionRun.h"
-#include "recount/DriftCheck.h"
+#include "recount/run/CorrectionRun.h"
+#include "recount/check/DriftCheck.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "batch/DriftFormat.h"
 
 #include "db/TextCodec.h"
-#include "recount/Csv.h"
+#include "recount/journal/Csv.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "batch/Commands.h"
 
-#include "recount/JournalFolder.h"
+#include "recount/journal/JournalFolder.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/RunResult.h"
+#include "recount/run/RunResult.h"
 
 #include <chrono>
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/Undo.h"
+#include "recount/journal/Undo.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bench/PhaseClock.h"
-#include "recount/RunLog.h"
-#include "recount/RunProgress.h"
+#include "recount/run/RunLog.h"
+#include "recount/run/RunProgress.h"
 
 #include <chrono>
 #include <cstdint>

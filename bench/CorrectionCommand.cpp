@@ -6,7 +6,7 @@
 #include "bench/Options.h"
 
 #include "db/Database.h"
-#include "recount/CorrectionRun.h"
+#include "recount/run/CorrectionRun.h"
 
 #include <iostream>
 #include <stdexcept>

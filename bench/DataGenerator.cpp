@@ -3,7 +3,7 @@
 #include "bench/BulkStatement.h"
 
 #include "db/SqlConnection.h"
-#include "recount/MovementSources.h"
+#include "recount/sql/MovementSources.h"
 
 #include <chrono>
 #include <cstdio>

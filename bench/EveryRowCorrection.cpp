@@ -5,13 +5,13 @@
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
-#include "recount/RecountPass.h"
-#include "recount/RollUps.h"
-#include "recount/ScrapCleanUp.h"
-#include "recount/SqlText.h"
-#include "recount/Statements.h"
+#include "recount/run/RecountPass.h"
+#include "recount/run/RollUps.h"
+#include "recount/run/ScrapCleanUp.h"
+#include "recount/sql/SqlText.h"
+#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
-#include "recount/WarehouseLoop.h"
+#include "recount/run/WarehouseLoop.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/RecountContext.h"
+#include "recount/run/RecountContext.h"
 
 namespace vornel::bench {
 

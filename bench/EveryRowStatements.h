@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/Statements.h"
+#include "recount/sql/Statements.h"
 
 #include <string>
 

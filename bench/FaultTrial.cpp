@@ -5,7 +5,7 @@
 #include "bench/Server.h"
 #include "bench/TmpfsMount.h"
 
-#include "recount/JournalFolder.h"
+#include "recount/journal/JournalFolder.h"
 #include "support/ChildProcess.h"
 
 #include "db/SqlConnection.h"

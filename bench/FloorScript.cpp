@@ -3,12 +3,12 @@
 #include "bench/Commands.h"
 #include "bench/Options.h"
 
-#include "recount/MovementSources.h"
-#include "recount/SplitReturnProbe.h"
-#include "recount/SqlText.h"
-#include "recount/Statements.h"
-#include "recount/ViewBuilder.h"
-#include "recount/Warehouses.h"
+#include "recount/sql/MovementSources.h"
+#include "recount/sql/SplitReturnProbe.h"
+#include "recount/sql/SqlText.h"
+#include "recount/sql/Statements.h"
+#include "recount/sql/ViewBuilder.h"
+#include "recount/sql/Warehouses.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include "bench/JournalFile.h"
 
-#include "recount/Csv.h"
+#include "recount/journal/Csv.h"
 
 #include <fstream>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/Journal.h"
+#include "recount/journal/Journal.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "bench/PostingMix.h"
 #include "bench/ProgramRun.h"
 
-#include "recount/DriftCheck.h"
+#include "recount/check/DriftCheck.h"
 
 #include <iostream>
 #include <thread>

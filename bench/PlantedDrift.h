@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/DriftCheck.h"
+#include "recount/check/DriftCheck.h"
 
 #include <cstdint>
 #include <filesystem>

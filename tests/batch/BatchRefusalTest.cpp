@@ -4,7 +4,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "db/Database.h"
-#include "recount/CorrectionRun.h"
+#include "recount/run/CorrectionRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRun.h"
+#include "recount/run/CorrectionRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

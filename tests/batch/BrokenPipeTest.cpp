@@ -1,8 +1,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
-#include "recount/Journal.h"
-#include "recount/JournalFolder.h"
+#include "recount/journal/Journal.h"
+#include "recount/journal/JournalFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

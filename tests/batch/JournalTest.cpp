@@ -3,7 +3,7 @@
 
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
-#include "recount/Journal.h"
+#include "recount/journal/Journal.h"
 #include "support/Till.h"
 #include "tests/support/ChildProcess.h"
 

@@ -1,7 +1,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "recount/Journal.h"
-#include "recount/JournaledWrite.h"
+#include "recount/journal/Journal.h"
+#include "recount/journal/JournaledWrite.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "recount/Csv.h"
+#include "recount/journal/Csv.h"
 
 #include <gtest/gtest.h>
 

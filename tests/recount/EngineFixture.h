@@ -2,7 +2,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/CorrectionRun.h"
+#include "recount/run/CorrectionRun.h"
 #include "tests/recount/RecordingWindow.h"
 #include "tests/support/TestDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "db/DbError.h"
 #include "db/TextCodec.h"
 #include "recount/FailurePlace.h"
-#include "recount/JournalError.h"
+#include "recount/journal/JournalError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "db/TextCodec.h"
-#include "recount/Journal.h"
+#include "recount/journal/Journal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

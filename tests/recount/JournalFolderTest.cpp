@@ -1,5 +1,5 @@
-#include "recount/Journal.h"
-#include "recount/JournalFolder.h"
+#include "recount/journal/Journal.h"
+#include "recount/journal/JournalFolder.h"
 #include "recount/RecountError.h"
 
 #include <gmock/gmock.h>

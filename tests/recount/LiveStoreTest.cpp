@@ -1,5 +1,5 @@
-#include "recount/DriftCheck.h"
-#include "recount/Statements.h"
+#include "recount/check/DriftCheck.h"
+#include "recount/sql/Statements.h"
 #include "tests/recount/EngineFixture.h"
 #include "support/Till.h"
 

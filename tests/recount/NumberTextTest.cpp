@@ -1,5 +1,5 @@
 #include "db/ValueText.h"
-#include "recount/NumberText.h"
+#include "recount/numbers/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
-#include "recount/MovementSources.h"
-#include "recount/RecountPass.h"
+#include "recount/sql/MovementSources.h"
+#include "recount/run/RecountPass.h"
 #include "support/DatabaseFile.h"
 #include "tests/recount/EngineFixture.h"
 

@@ -1,4 +1,4 @@
-#include "recount/Quantity.h"
+#include "recount/numbers/Quantity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recount/StoredForm.h"
+#include "recount/numbers/StoredForm.h"
 
 #include <gtest/gtest.h>
 

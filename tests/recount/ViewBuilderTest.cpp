@@ -1,6 +1,6 @@
 #include "db/TextCodec.h"
 #include "db/Value.h"
-#include "recount/ViewBuilder.h"
+#include "recount/sql/ViewBuilder.h"
 
 #include <gtest/gtest.h>
 

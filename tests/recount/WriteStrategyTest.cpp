@@ -1,6 +1,6 @@
 #include "bench/EveryRowCorrection.h"
 #include "recount/RecountError.h"
-#include "recount/Statements.h"
+#include "recount/sql/Statements.h"
 #include "tests/recount/EngineFixture.h"
 
 #include <algorithm>

@@ -1,0 +1,73 @@
+#include "recount/journal/Csv.h"
+
+#include <algorithm>
+
+namespace vornel::recount::csv {
+
+std::string field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string record(const std::vector<std::string>& fields) {
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) text += ',';
+        text += field(fields[i]);
+    }
+    return text;
+}
+
+std::string line(const std::vector<std::string>& fields, LineEnd end) {
+    return record(fields) + (end == LineEnd::CrLf ? "\r\n" : "\n");
+}
+
+std::optional<std::vector<std::string>> split(const std::string& text) {
+    std::vector<std::string> fields;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                current += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(std::move(current));
+            current.clear();
+        } else if (c != '\r') {
+            current += c;
+        }
+    }
+    if (quoted) return std::nullopt;
+    fields.push_back(std::move(current));
+    return fields;
+}
+
+// Every quote opens or closes a quoted field; a doubled one inside does both.
+bool quoteOpen(const std::string& text) { return std::count(text.begin(), text.end(), '"') % 2 != 0; }
+
+std::size_t readRestOfRecord(std::istream& in, std::string& text, bool& cutOff) {
+    std::size_t lines = 0;
+    std::string more;
+    while (quoteOpen(text) && !cutOff && std::getline(in, more)) {
+        text += "\n" + more;
+        ++lines;
+        cutOff = in.eof();
+    }
+    return lines;
+}
+
+} // namespace vornel::recount::csv

@@ -1,0 +1,172 @@
+#include "recount/journal/JournalFormat.h"
+
+#include "db/TextCodec.h"
+#include "recount/journal/Csv.h"
+#include "recount/journal/Journal.h"
+#include "recount/numbers/Quantity.h"
+
+#include <ctime>
+
+namespace vornel::recount::journal_format {
+namespace {
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string unhex(const std::string& text, const char* what) {
+    std::string out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0) break;
+        out += static_cast<char>(high * 16 + low);
+    }
+    if (out.size() * 2 != text.size())
+        throw JournalError(std::string(what) + " \"" + text + "\" is not bytes in hex");
+    return out;
+}
+
+// An id as UTF-8 for people, and its bytes when the UTF-8 does not give them back.
+std::pair<std::string, std::string> idColumns(const std::string& big5) {
+    std::string text = db::utf8FromBig5(big5);
+    bool survives = false;
+    try {
+        survives = db::big5FromUtf8(text) == big5;
+    } catch (const db::EncodingError&) {
+    }
+    return {text, survives ? std::string() : hex(big5)};
+}
+
+db::Value number(const std::string& text, const char* what) {
+    if (text.empty()) return std::nullopt;
+    if (!Quantity::parse(text))
+        throw JournalError(std::string(what) + " value \"" + text + "\" is not a number");
+    return text;
+}
+
+} // namespace
+
+std::string idFrom(const std::string& text, const std::string& bytes, const char* what) {
+    if (!bytes.empty()) return unhex(bytes, what);
+    try {
+        return db::big5FromUtf8(text);
+    } catch (const db::EncodingError&) {
+        throw JournalError(std::string(what) + " \"" + text + "\" has no Big5 form");
+    }
+}
+
+std::string timeText(std::chrono::system_clock::time_point when, const char* format, bool millis) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &local);
+    std::string text = buf;
+    if (millis) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+        char frac[8];
+        std::snprintf(frac, sizeof frac, ".%03d", static_cast<int>(ms));
+        text += frac;
+        std::strftime(buf, sizeof buf, "%z", &local);
+        text += buf;
+    }
+    return text;
+}
+
+std::string rowLine(const JournalEntry& e, std::uint64_t group) {
+    auto [product, productBytes] = idColumns(e.product);
+    auto [warehouse, warehouseBytes] = idColumns(e.warehouse);
+    return csv::line({e.table, product, warehouse, e.column, e.before.value_or(""),
+                      e.written.value_or(""), e.time, productBytes, warehouseBytes, std::to_string(group)},
+                     csv::LineEnd::Lf);
+}
+
+bool isJournaledColumn(const std::string& table, const std::string& column) {
+    if (table == "STORE_QTY") return column == "NOW_QTY" || column == "LEND_QTY";
+    if (table == "PRODUCT")
+        return column == "NOW_QTY" || column == "LEND_QTY" || column == "BEFORE_QTY" ||
+               column == "STD_COST";
+    if (table == "VOID_SUB") return column == kWholeRow;
+    return false;
+}
+
+JournalEntry entryFromFields(const std::vector<std::string>& f) {
+    if (!isJournaledColumn(f[0], f[3]))
+        throw JournalError("it names a value no run writes: " + f[0] + "." + f[3]);
+    JournalEntry e;
+    e.table = f[0];
+    e.column = f[3];
+    e.product = idFrom(f[1], f[7], "product");
+    e.warehouse = idFrom(f[2], f[8], "warehouse");
+    e.time = f[6];
+    if (e.column == kWholeRow) {
+        // A row deleted (its values before) or put back (its values written).
+        if (f[4].empty() == f[5].empty())
+            throw JournalError("a whole row needs its values either before or written");
+        const std::string& row = f[4].empty() ? f[5] : f[4];
+        wholeRowFromText(row);
+        (f[4].empty() ? e.written : e.before) = row;
+        return e;
+    }
+    if (e.product.empty()) throw JournalError("the product is empty");
+    if ((e.table == "STORE_QTY") == e.warehouse.empty())
+        throw JournalError(e.table == "STORE_QTY" ? "the warehouse is empty"
+                                                  : "a product total names a warehouse");
+    e.before = number(f[4], "before");
+    e.written = number(f[5], "written");
+    return e;
+}
+
+// Each value is NAME=text, NAME:hex=bytes when the text would not give the bytes back, or
+// NAME alone for null.
+std::string wholeRowText(const std::vector<std::string>& names, const db::Params& values) {
+    std::vector<std::string> items;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string item = names[i];
+        if (values[i]) {
+            auto [utf8, bytes] = idColumns(*values[i]);
+            item += bytes.empty() ? "=" + utf8 : ":hex=" + bytes;
+        }
+        items.push_back(std::move(item));
+    }
+    return csv::record(items);
+}
+
+std::pair<std::vector<std::string>, db::Params> wholeRowFromText(const std::string& text) {
+    const auto items = csv::split(text);
+    if (!items) throw JournalError(kQuoteNotClosed);
+    std::pair<std::vector<std::string>, db::Params> row;
+    for (const std::string& item : *items) {
+        size_t equals = item.find('=');
+        std::string name = item.substr(0, equals);
+        db::Value value;
+        if (equals != std::string::npos) {
+            std::string given = item.substr(equals + 1);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ":hex") == 0) {
+                name.resize(name.size() - 4);
+                value = unhex(given, "a value");
+            } else {
+                value = idFrom(given, "", "a value");
+            }
+        }
+        if (name.empty()) throw JournalError("a deleted row's value has no column name");
+        row.first.push_back(std::move(name));
+        row.second.push_back(std::move(value));
+    }
+    return row;
+}
+
+} // namespace vornel::recount::journal_format

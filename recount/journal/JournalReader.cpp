@@ -1,0 +1,196 @@
+#include "recount/journal/Csv.h"
+#include "recount/journal/Journal.h"
+#include "recount/journal/JournalFolder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+namespace vornel::recount {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kRowsPerCheckpoint = 1024;
+
+bool digitsOnly(const std::string& text) {
+    return !text.empty() && text.size() < 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One record of the file: a row (its fields), a commit mark, or a blank line.
+struct Record {
+    enum class Kind { Row, Mark, Blank } kind = Kind::Blank;
+    std::vector<std::string> fields;
+    std::uint64_t group = 0; // of a mark
+    size_t line = 0;         // its first line
+    bool cutOff = false;     // the file ends inside it, without its line break
+};
+
+class RecordStream {
+public:
+    RecordStream(const fs::path& file, std::streamoff offset, size_t line) : in_(file, std::ios::binary), line_(line) {
+        if (!in_) throw JournalError("cannot read the journal " + file.string());
+        in_.seekg(offset);
+    }
+
+    std::streamoff offset() { return in_.tellg(); }
+
+    // False at the end of the file. A record that is not a row or a mark throws.
+    bool next(Record& record) {
+        std::string text;
+        if (!std::getline(in_, text)) return false;
+        record = Record{};
+        record.line = ++line_;
+        record.cutOff = in_.eof();
+        if (text.empty() || text == "\r") return true;
+        if (text[0] == '#') {
+            record.kind = Record::Kind::Mark;
+            const std::string prefix = journal_format::kCommitMark;
+            std::string rest = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : "";
+            std::string group = rest.substr(0, rest.find(' '));
+            if (!digitsOnly(group)) {
+                if (record.cutOff) return true;
+                throw error(record.line, "a line that is neither a row nor a commit mark");
+            }
+            record.group = std::stoull(group);
+            return true;
+        }
+        // A quoted field may hold line breaks: the record goes on while a quote is open.
+        line_ += csv::readRestOfRecord(in_, text, record.cutOff);
+        record.kind = Record::Kind::Row;
+        auto fields = csv::split(text);
+        if (!fields && !record.cutOff) throw error(record.line, journal_format::kQuoteNotClosed);
+        if (fields) record.fields = std::move(*fields);
+        return true;
+    }
+
+    JournalError error(size_t line, const std::string& what) const {
+        return JournalError("line " + std::to_string(line) + ": " + what);
+    }
+
+private:
+    std::ifstream in_;
+    size_t line_;
+};
+
+void readHeaderLine(JournalHeader& h, const std::string& line) {
+    auto colon = line.find(": ");
+    if (colon == std::string::npos) return;
+    std::string key = line.substr(2, colon - 2);
+    std::string value = line.substr(colon + 2);
+    value.erase(value.find_last_not_of(' ') + 1);
+    if (key == "run") h.runId = value;
+    else if (key == "started") h.started = value;
+    else if (key == "ended") h.ended = value;
+    else if (key == "completed") h.completed = value == "yes";
+    else if (key == "front end") h.frontEnd = value;
+    else if (key == "mode") h.mode = value;
+    else if (key == "product") h.product = value;
+    else if (key == "database") h.database = value;
+    else if (key == "database identity") h.databaseIdentity = value;
+    else if (key == "version") h.version = value;
+}
+
+} // namespace
+
+JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) throw JournalError("cannot read the journal " + file_.string());
+    std::string line;
+    size_t lineNumber = 0;
+    bool columnsSeen = false;
+    while (!columnsSeen && std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (lineNumber == 1 && line != kJournalFirstLine) break;
+        if (line == journal_format::kColumns || line == journal_format::kColumnsWithoutGroups) {
+            grouped_ = line == journal_format::kColumns;
+            columnsSeen = true;
+        } else if (line.rfind("# ", 0) == 0) {
+            readHeaderLine(header_, line);
+        } else {
+            break;
+        }
+    }
+    if (!columnsSeen) throw JournalError(file_.string() + " is not a Vornel change journal");
+
+    // Every row is read and checked once before anything is done with the journal.
+    const size_t fields = grouped_ ? 10 : 9;
+    std::map<std::uint64_t, size_t> unmarked; // group -> rows, until its mark
+    RecordStream records(file_, in.tellg(), lineNumber);
+    Record record;
+    std::streamoff at = records.offset();
+    try {
+        while (records.next(record)) {
+            if (record.cutOff && record.kind != Record::Kind::Blank && !header_.completed) {
+                // Every whole line ends with its line break: this one was being written
+                // when the run died.
+                cutOffLine_ = record.line;
+                break;
+            }
+            if (record.kind == Record::Kind::Mark) {
+                unmarked.erase(record.group);
+            } else if (record.kind == Record::Kind::Row) {
+                if (record.fields.size() != fields)
+                    throw records.error(record.line, std::to_string(record.fields.size()) +
+                                                         " fields where a row has " + std::to_string(fields));
+                try {
+                    journal_format::entryFromFields(record.fields);
+                } catch (const JournalError& e) {
+                    throw records.error(record.line, e.what());
+                }
+                std::uint64_t group = 0;
+                if (grouped_) {
+                    if (!digitsOnly(record.fields[9]) || (group = std::stoull(record.fields[9])) == 0)
+                        throw records.error(record.line, "group \"" + record.fields[9] + "\" is not a number");
+                    ++unmarked[group];
+                }
+                if (rows_ % kRowsPerCheckpoint == 0) checkpoints_.push_back({at, record.line - 1, rows_});
+                ++rows_;
+            }
+            at = records.offset();
+        }
+    } catch (const JournalError& e) {
+        throw JournalError(file_.string() + " " + e.what());
+    }
+    for (const auto& [group, count] : unmarked) unmarkedRows_ += count;
+}
+
+void JournalReader::readRows(const Checkpoint& from, size_t count,
+                             const std::function<void(const JournalRow&)>& visit) const {
+    RecordStream records(file_, from.offset, from.line);
+    Record record;
+    while (count > 0 && records.next(record)) {
+        if (record.kind != Record::Kind::Row) continue;
+        JournalRow row;
+        row.entry = journal_format::entryFromFields(record.fields);
+        row.group = grouped_ ? std::stoull(record.fields[9]) : 0;
+        row.line = record.line;
+        visit(row);
+        --count;
+    }
+}
+
+void JournalReader::forEach(const std::function<void(const JournalRow&)>& visit) const {
+    if (!checkpoints_.empty()) readRows(checkpoints_.front(), rows_, visit);
+}
+
+void JournalReader::forEachNewestFirst(const std::function<void(const JournalRow&)>& visit) const {
+    for (size_t c = checkpoints_.size(); c-- > 0;) {
+        const size_t count = (c + 1 < checkpoints_.size() ? checkpoints_[c + 1].row : rows_) - checkpoints_[c].row;
+        std::vector<JournalRow> chunk;
+        chunk.reserve(count);
+        readRows(checkpoints_[c], count, [&](const JournalRow& row) { chunk.push_back(row); });
+        for (auto it = chunk.rbegin(); it != chunk.rend(); ++it) visit(*it);
+    }
+}
+
+Journal readJournal(const fs::path& file) {
+    JournalReader reader(file);
+    Journal journal;
+    journal.header = reader.header();
+    reader.forEach([&](const JournalRow& row) { journal.entries.push_back(row.entry); });
+    return journal;
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,146 @@
+#include "recount/run/CorrectionRun.h"
+
+#include "db/DbError.h"
+#include "db/TextCodec.h"
+
+#include "recount/run/RecountPass.h"
+#include "recount/CorrectionClaim.h"
+#include "recount/FailurePlace.h"
+#include "recount/journal/Journal.h"
+#include "recount/run/RollUps.h"
+#include "recount/journal/RunJournalHeader.h"
+#include "recount/run/ScrapCleanUp.h"
+#include "recount/sql/SplitReturnProbe.h"
+#include "recount/sql/Statements.h"
+#include "recount/Texts.h"
+#include "recount/run/WarehouseLoop.h"
+
+#include <utility>
+
+namespace vornel::recount {
+
+std::string CorrectionRun::rollUpPlace(const char* kind) const {
+    std::string place = std::string(kind) + " roll-up";
+    if (context_.singleProductMode())
+        place += ", product '" + db::utf8FromBig5(context_.targetProduct()) + "'";
+    return place;
+}
+
+CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log)
+    : context_{db, std::move(scope), progress, log} {}
+
+void CorrectionRun::connect() {
+    db::SqlConnection& connection = context_.db.connection();
+    try {
+        connection.open();
+    } catch (const db::DbError& e) {
+        // Only the server and the client library give codes; a failure of the definition
+        // file itself keeps its own message, which names the file.
+        if (e.engineCodes().empty()) throw;
+        std::string database = connection.params().get("Database").value_or("");
+        std::rethrow_exception(withMessage(std::current_exception(),
+                                           "start-up (connecting to " + database + "): " + e.what()));
+    }
+}
+
+void CorrectionRun::prepare() {
+    context_.splitReturns = false;
+    connect();
+    db::SqlConnection& connection = context_.db.connection();
+    at("start-up (split-return probe)", [&] {
+        context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
+            return connection.execute(sql, {}, 1).rowCount() > 0;
+        });
+    });
+}
+
+void CorrectionRun::enterStage(Stage stage) {
+    closeStage();
+    result_.stageTimes.push_back({stage, {}});
+    stageStarted_ = std::chrono::steady_clock::now();
+    context_.progress.beginStage(stage);
+}
+
+void CorrectionRun::closeStage() {
+    if (!stageStarted_) return;
+    result_.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
+    stageStarted_.reset();
+}
+
+void CorrectionRun::lent() {
+    enterStage(Stage::LentPasses);
+    recountEachWarehouse(context_, sql::kLentViewPrefix, recountLent, "lent pass");
+    context_.log.line(texts::pleaseWait());
+    enterStage(Stage::LentRollUp);
+    if (context_.singleProductMode())
+        at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_); });
+    else
+        at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_); });
+}
+
+std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
+    if (!journalSettings_) return nullptr;
+    const bool one = context_.singleProductMode();
+    auto journal = std::make_unique<JournalWriter>(
+        *journalSettings_, runJournalHeader(context_.db.connection(), one ? "one product" : "all products",
+                                            one ? db::utf8FromBig5(context_.targetProduct()) : ""));
+    result_.journalFile = journal->file();
+    return journal;
+}
+
+OnHandCorrection::OnHandCorrection(RecountContext& context, std::unique_ptr<CorrectionClaim> claim,
+                                   std::unique_ptr<JournalWriter> journal)
+    : context_(&context), claim_(std::move(claim)), journal_(std::move(journal)) {
+    context_->journal = journal_.get();
+}
+
+OnHandCorrection::OnHandCorrection(OnHandCorrection&& other) noexcept
+    : context_(std::exchange(other.context_, nullptr)),
+      claim_(std::move(other.claim_)),
+      journal_(std::move(other.journal_)) {}
+
+OnHandCorrection::~OnHandCorrection() {
+    // The journal is the run's: a later run without one must not write into it.
+    if (context_) context_->journal = nullptr;
+}
+
+OnHandCorrection CorrectionRun::beginOnHand() {
+    result_ = {};
+    stageStarted_.reset();
+    auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
+    OnHandCorrection correction(context_, std::move(claim), openJournal());
+    enterStage(Stage::ScrapCleanUp);
+    at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, context_.journal); });
+    return correction;
+}
+
+void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
+    enterStage(Stage::OnHandPasses);
+    result_.warehousesRecounted =
+        recountEachWarehouse(context_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
+    context_.log.line(texts::pleaseWait());
+    enterStage(Stage::OnHandRollUp);
+    if (context_.singleProductMode())
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_); });
+    else
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_); });
+    closeStage();
+    if (correction.journal_) correction.journal_->complete();
+    result_.completed = true;
+}
+
+void CorrectionRun::onHand() {
+    OnHandCorrection correction = beginOnHand();
+    lent();
+    finishOnHand(correction);
+}
+
+RunResult CorrectionRun::result() const {
+    RunResult result = result_;
+    // A stage a failure ended took until now.
+    if (stageStarted_) result.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
+    if (result.journalFile) result.changes = tallyJournal(*result.journalFile);
+    return result;
+}
+
+} // namespace vornel::recount

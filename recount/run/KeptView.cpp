@@ -1,0 +1,60 @@
+#include "recount/run/KeptView.h"
+
+#include "recount/sql/SqlText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vornel::recount {
+namespace {
+
+constexpr const char* kStoredView =
+    "SELECT RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
+    "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";
+
+// FNV-1a: stable across builds and machines, unlike std::hash.
+std::string fingerprint(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+// The stored source covers a change by ALTER VIEW, which keeps the comment; the text sent
+// covers what the stored source cannot show (it keeps only what the catalogue's
+// character set can hold).
+std::string stamp(const db::Lines& definition, const std::string& storedSource) {
+    return "vornel view " + fingerprint(db::joinLines(definition)) + " " + fingerprint(storedSource);
+}
+
+} // namespace
+
+bool viewIsCurrent(RecountContext& context, const std::string& name, const db::Lines& definition) {
+    try {
+        db::ResultSet stored;
+        context.db.connection().readOnly(
+            [&](const db::SqlConnection::QueryFn& query) { stored = query(kStoredView, {name}); });
+        if (stored.rowCount() != 1 || !stored.at(0, 0) || !stored.at(0, 1)) return false;
+        return *stored.at(0, 1) == stamp(definition, *stored.at(0, 0));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void createStampedView(RecountContext& context, const std::string& name,
+                       const db::Lines& definition) {
+    context.db.connection().transaction([&](const db::SqlConnection::QueryFn& query) {
+        query(db::joinLines(definition), {});
+        db::ResultSet stored = query(kStoredView, {name});
+        if (stored.rowCount() != 1 || !stored.at(0, 0)) return;
+        query("COMMENT ON VIEW " + sqlIdentifier(name) + " IS " +
+                  sqlLiteral(stamp(definition, *stored.at(0, 0))),
+              {});
+    });
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "db/Database.h"
+#include "recount/run/RunLog.h"
+#include "recount/run/RunProgress.h"
+#include "recount/run/RunScope.h"
+
+namespace vornel::recount {
+
+class JournalWriter;
+
+// Everything a run or pass works on: the data-access objects, what the run corrects,
+// what the start-up probe found, and where it reports.
+struct RecountContext {
+    db::Database& db;
+    RunScope scope;
+    RunProgress& progress;
+    RunLog& log;
+    // Whether returns are split into their own document tables (the start-up probe).
+    bool splitReturns = false;
+    // Where the run records each value it changes; none outside a run that journals.
+    JournalWriter* journal = nullptr;
+
+    bool singleProductMode() const { return scope.singleProduct(); }
+    // The product of a single-product run.
+    const std::string& targetProduct() const { return *scope.product; }
+};
+
+} // namespace vornel::recount

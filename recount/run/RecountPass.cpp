@@ -1,0 +1,127 @@
+#include "recount/run/RecountPass.h"
+
+#include "recount/FailurePlace.h"
+#include "recount/journal/JournaledWrite.h"
+#include "recount/run/KeptView.h"
+#include "recount/sql/SqlText.h"
+#include "recount/sql/Statements.h"
+
+#include "db/TextCodec.h"
+
+#include <chrono>
+
+namespace vornel::recount {
+
+std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
+
+void dropRecountView(RecountContext& context, const WarehousePass& pass) {
+    db::SqlConnection& connection = context.db.connection();
+    std::string name = catalogueViewName(pass);
+    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
+        connection.execute("DROP VIEW " + sqlIdentifier(name));
+}
+
+std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
+                               const db::Lines& definition, StageFailures& failures) {
+    const std::string name = catalogueViewName(pass);
+    if (viewIsCurrent(context, name, definition)) return nullptr;
+    failures.add(attempt(pass, "dropping", [&] { dropRecountView(context, pass); }));
+    return attempt(pass, "creating", [&] { createStampedView(context, name, definition); });
+}
+
+std::exception_ptr attempt(const WarehousePass& pass, const char* what,
+                           const std::function<void()>& stage) {
+    try {
+        at(std::string(what) + " view \"" + catalogueViewName(pass) + "\"", stage);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
+    return {pass.stockId, context.scope.product};
+}
+
+ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
+                          const std::vector<MovementSource>* viewSources) {
+    const bool withBalances = viewSources != nullptr;
+    BoundQuery sums =
+        withBalances
+            ? totalsWithBalances(*viewSources, viewScope(context, pass), column)
+            : totalsPerProduct({sqlIdentifier(catalogueViewName(pass))}, viewScope(context, pass));
+
+    context.progress.pause(std::chrono::milliseconds(500));
+    ViewTotals totals;
+    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
+        totals.rows = snapshot(db::joinLines(sums.lines), sums.params);
+        if (totals.rows.rowCount() == 0) return;
+        totals.stored = withBalances ? BalanceSnapshot(column, snapshot, totals.rows)
+                                     : BalanceSnapshot(context, pass, column, snapshot);
+    });
+    return totals;
+}
+
+namespace {
+
+// Balance writes per transaction: 50 keyed updates and one commit hold a row for a few
+// milliseconds, far below what a till may wait, also on a busy machine (groups of 200 made
+// tills wait up to 150 ms there).
+constexpr size_t kBalanceWritesPerTransaction = 50;
+
+} // namespace
+
+BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column,
+                             const char* replace, const char* add)
+    : context_(context), stockId_(pass.stockId), column_(column), replace_(replace), add_(add) {}
+
+void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
+    if (write.kind == BalanceWrite::Kind::None) return;
+    Pending pending{write.kind == BalanceWrite::Kind::Add ? add_ : replace_, write.value, product};
+    pending_.push_back(std::move(pending));
+    if (pending_.size() >= kBalanceWritesPerTransaction) flush();
+}
+
+void BalanceWrites::flush() {
+    if (pending_.empty()) return;
+    std::vector<Pending> group;
+    group.swap(pending_);
+    if (group.size() > 1) {
+        std::vector<std::pair<std::string, db::Params>> writes;
+        for (const Pending& p : group)
+            writes.emplace_back(p.statement, db::Params{p.value, p.product, stockId_});
+        try {
+            journaledRowWrites(context_.db, context_.journal, writes, "STORE_QTY", {column_});
+            return;
+        } catch (const db::DbError& e) {
+            // Retries spent, or the program is stopping: nothing more to try.
+            if (e.isConcurrencyConflict() || context_.db.connection().cancelled()) throw;
+        }
+    }
+    for (const Pending& p : group) writeOne(p);
+}
+
+void writeRows(BalanceWrites& writes, const std::function<void()>& rows) {
+    try {
+        rows();
+    } catch (...) {
+        std::exception_ptr failure = std::current_exception();
+        try {
+            writes.flush();
+        } catch (...) {
+            // The row's failure is the cause; a write behind it that fails too adds nothing.
+        }
+        std::rethrow_exception(failure);
+    }
+    writes.flush();
+}
+
+void BalanceWrites::writeOne(const Pending& write) {
+    at("product '" + db::utf8FromBig5(write.product) + "'", [&] {
+        journaledRowWrite(context_, write.statement,
+                          {write.value, write.product, stockId_}, "STORE_QTY",
+                          {column_});
+    });
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,144 @@
+#include "recount/run/RollUps.h"
+
+#include "recount/journal/JournaledWrite.h"
+#include "recount/RecountError.h"
+#include "recount/sql/Statements.h"
+
+#include "db/TextCodec.h"
+#include "recount/Texts.h"
+
+namespace vornel::recount {
+namespace {
+
+// The set-based totals read every balance row of a pair as one value; a second row for a
+// pair stops the roll-up before any total changes. Names the first such pair.
+void refuseDuplicateBalanceRows(RecountContext& context) {
+    const db::ResultSet pair = context.db.connection().execute(sql::kDuplicateBalanceRow, {}, 1);
+    if (pair.rowCount() == 0) return;
+    std::string product = db::utf8FromBig5(pair.at(0, 0).value_or(""));
+    std::string stock = db::utf8FromBig5(pair.at(0, 1).value_or(""));
+    throw RecountError("Product '" + product + "' has more than one balance row in warehouse '" +
+                       stock + "'; no total was changed");
+}
+
+// Product totals written in one short transaction: a till waits on a total at most for
+// this many keyed updates and one commit.
+constexpr size_t kTotalsPerTransaction = 50;
+
+// Reads, in one snapshot, every total that differs from its balances: `differences`
+// returns the differences, then the product id, as `addition` takes them. The
+// differences are then added to their totals, a group of products per short transaction
+// that runs again as a whole when a till holds one of its rows.
+// With `duplicatesColumn`, the query's last column counts the product's duplicate balance
+// rows, and any of them stops the roll-up before a total changes.
+void addTotalDifferences(RecountContext& context, const std::string& differences,
+                         const std::string& addition, std::initializer_list<const char*> columns,
+                         const db::Params& params = {}, bool duplicatesColumn = false) {
+    db::ResultSet rows;
+    context.db.connection().readOnly(
+        [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
+    const size_t width = rows.columns().size() - (duplicatesColumn ? 1 : 0);
+    std::vector<db::Params> writes;
+    for (size_t r = 0; r < rows.rowCount(); ++r) {
+        if (duplicatesColumn && rows.at(r, width).value_or("0") != "0") {
+            refuseDuplicateBalanceRows(context);
+            throw RecountError("A product has more than one balance row in a warehouse; no total was changed");
+        }
+        db::Params& values = writes.emplace_back();
+        for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
+    }
+    journaledKeyedWrites(context.db, context.journal, addition, writes, "PRODUCT", columns,
+                         kTotalsPerTransaction);
+}
+
+// Zeroes `column` in every balance row of the products that keep no stock where it is not
+// 0 already; the products come from one read, the writes go a list of them at a time.
+void zeroNoStockBalances(RecountContext& context, const std::string& column) {
+    constexpr size_t kProductsPerStatement = 100;
+    db::ResultSet products;
+    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
+        products = snapshot(sql::noStockProductsWithBalance(column), {});
+    });
+    for (size_t start = 0; start < products.rowCount(); start += kProductsPerStatement) {
+        size_t n = std::min(kProductsPerStatement, products.rowCount() - start);
+        db::Params ids;
+        for (size_t r = start; r < start + n; ++r) ids.push_back(products.at(r, 0));
+        journaledWrite(context, {sql::zeroBalancesOf(column, n)}, ids, "STORE_QTY", {column.c_str()});
+    }
+}
+
+} // namespace
+
+bool targetKeepsNoStock(RecountContext& context) {
+    const db::ResultSet product =
+        context.db.connection().execute(sql::kReadProduct, {context.targetProduct()}, 1);
+    const size_t flag = product.column("STOCK_QTY");
+    return product.rowCount() && product.at(0, flag) == "N";
+}
+
+void zeroTargetLent(RecountContext& context) {
+    const db::Params target{context.targetProduct()};
+    journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
+}
+
+void zeroTargetOnHand(RecountContext& context) {
+    const db::Params target{context.targetProduct()};
+    journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
+    journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
+    journaledWrite(context,
+                   sql::standardCost(sql::CostedProducts::Target),
+                   target, "PRODUCT", {"STD_COST"});
+}
+
+void rollUpLentAllProducts(RecountContext& context) {
+    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
+                        {"LEND_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
+    zeroNoStockBalances(context, "LEND_QTY");
+    context.log.line(texts::stageDone());
+}
+
+void rollUpLentOneProduct(RecountContext& context) {
+    context.log.line(texts::kQtyReset2);
+    if (targetKeepsNoStock(context))
+        zeroTargetLent(context);
+    else
+        addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
+                            {"LEND_QTY"}, {context.targetProduct()});
+    context.log.line(texts::stageDone());
+}
+
+void rollUpOnHandAllProducts(RecountContext& context) {
+    context.log.line(texts::kQty1);
+    context.log.line(texts::kQty2);
+    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
+                        {"NOW_QTY", "BEFORE_QTY"}, {}, true);
+    journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
+    context.log.line(texts::kQty3);
+    zeroNoStockBalances(context, "NOW_QTY");
+    // The totals above already hold 0 for products that keep no stock.
+    context.log.line(texts::kQty51);
+    context.log.line(texts::kQty6);
+    journaledWrite(context,
+                   sql::standardCost(sql::CostedProducts::NoStockChanged),
+                   {}, "PRODUCT", {"STD_COST"});
+    context.log.line(texts::stageDone());
+}
+
+void rollUpOnHandOneProduct(RecountContext& context) {
+    const db::Params target{context.targetProduct()};
+    context.log.line(texts::kQtyReset);
+    if (targetKeepsNoStock(context))
+        zeroTargetOnHand(context);
+    else
+        addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
+                            {"NOW_QTY"}, target);
+    context.log.line(texts::kBeforeQtyReset);
+    addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"), sql::addToProductTotal("BEFORE_QTY"),
+                        {"BEFORE_QTY"}, target);
+    context.log.line(texts::kTempFileReset);
+    context.log.line(texts::stageDone());
+}
+
+} // namespace vornel::recount

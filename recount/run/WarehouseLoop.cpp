@@ -1,0 +1,41 @@
+#include "recount/run/WarehouseLoop.h"
+
+#include "recount/FailurePlace.h"
+#include "recount/sql/Statements.h"
+#include "recount/sql/Warehouses.h"
+
+#include "db/TextCodec.h"
+
+#include <chrono>
+
+namespace vornel::recount {
+
+db::ResultSet readWarehouseList(RecountContext& context) {
+    return context.db.connection().execute(sql::kWarehouseList);
+}
+
+int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
+                         void (*pass)(RecountContext&, const WarehousePass&), const char* passName) {
+    const db::ResultSet list = readWarehouseList(context);
+    const size_t idColumn = list.column("STOCK_ID");
+    const size_t nameColumn = list.column("STOCK_NAME");
+    context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
+    if (list.rowCount() == 0) return 0;
+    context.progress.setGaugeValue(Gauge::Warehouse, 0);
+    int recounted = 0;
+    for (size_t row = 0; row < list.rowCount(); ++row) {
+        const std::string stockId = list.at(row, idColumn).value_or("");
+        const WarehousePass warehouse{stockId, viewPrefix + stockId};
+        context.progress.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
+        context.progress.advanceGauge(Gauge::Warehouse);
+        if (isRecounted(stockId)) {
+            ++recounted;
+            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
+               [&] { pass(context, warehouse); });
+        }
+        context.progress.pause(std::chrono::milliseconds(500));
+    }
+    return recounted;
+}
+
+} // namespace vornel::recount

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "db/Value.h"
+#include "recount/sql/MovementSources.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::recount {
+
+// What a recount view is limited to. Texts are Big5 bytes.
+struct ViewScope {
+    std::string stockId;
+    std::optional<std::string> product; // single-product mode
+};
+
+// How a branch tests the cut-off date. A cut-off before every date keeps nearly every
+// row, so an index on the date only costs: read through it, the server walks the whole
+// date index of the table for each warehouse. `Scanned` writes the same test on the
+// date's text (`DATE || '' >= ...`), which no index serves; the views keep the plain test.
+enum class DateTest { Indexed, Scanned };
+
+// The branch of one source: product, warehouse and signed, grouped quantity of the rows
+// in scope; with `flag`, a fourth column naming the movement. Values are literals.
+// `moreColumns` (", a, b") follows the quantity (and flag).
+std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
+                         DateTest dateTest = DateTest::Indexed,
+                         const std::string& moreColumns = std::string());
+
+// The branches of `sources` for the scope, one a line, each after the first led by
+// UNION ALL: the body of a recount view and the derived table the drift check sums.
+db::Lines movementUnion(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                        bool withFlag, DateTest dateTest = DateTest::Indexed);
+
+// A statement and the values it binds.
+struct BoundQuery {
+    db::Lines lines;
+    db::Params params;
+};
+
+// The total per product (PROD_ID, QTY) of `relation` in the scope's warehouse, and of the
+// scope's product alone in single-product mode. `relation` is a view's name as an
+// identifier, or the lines of a derived table with columns PROD_ID, STOCK_ID and QTY.
+BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope);
+
+// The same totals straight from the sources, as a view of them would give them, read
+// without the date index (a pass's sums and the drift check).
+BoundQuery movementTotals(const std::vector<MovementSource>& sources, const ViewScope& scope);
+
+// The totals of movementTotals, each with what the scope's warehouse stores in `column`
+// for the product, read by the same statement: LEAST, MOST (over its balance rows),
+// BALANCE_ROWS and STORED_VALUES (rows, and non-null values). One read gives a pass its
+// totals and the balances to compare them with, in one snapshot, and the balances come
+// from the rows the opening-balance branch reads anyway.
+BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
+                              const char* column);
+
+// CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.
+db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
+                               bool splitReturns);
+
+// CREATE VIEW of the lent view (PROD_ID, STOCK_ID, QTY), one line per source.
+db::Lines lentViewDefinition(const std::string& viewName, const ViewScope& scope);
+
+} // namespace vornel::recount

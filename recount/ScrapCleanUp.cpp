@@ -1,5 +1,6 @@
 #include "recount/ScrapCleanUp.h"
 
+#include "recount/BalanceTables.h"
 #include "recount/Journal.h"
 #include "recount/Statements.h"
 
@@ -22,7 +23,7 @@ void deleteProductlessScrap(db::Database& db, JournalWriter* journal) {
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             db::Params values;
             for (size_t c = 0; c < rows.columns().size(); ++c) values.push_back(rows.at(r, c));
-            JournalEntry entry{"VOID_SUB", "", stock >= 0 ? rows.at(r, stock).value_or("") : "",
+            JournalEntry entry{kScrapLines.name, "", stock >= 0 ? rows.at(r, stock).value_or("") : "",
                                journal_format::kWholeRow,
                                journal_format::wholeRowText(rows.columns(), values), std::nullopt, time};
             deleted.push_back(std::move(entry));

@@ -17,7 +17,7 @@ void deleteProductlessScrap(db::Database& db, JournalWriter* journal) {
     db.connection().retriedSnapshotTransaction([&](const db::SqlConnection::QueryFn& query) {
         db::ResultSet rows = query(sql::kProductlessScrapRows, {});
         query(sql::kDeleteProductlessScrap, {});
-        const int stock = rows.columnIndex("STOCK_ID");
+        const int stock = rows.columnIndex(column::kWarehouse);
         const std::string time = journalTimeNow();
         std::vector<JournalEntry> deleted;
         for (size_t r = 0; r < rows.rowCount(); ++r) {

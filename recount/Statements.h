@@ -75,6 +75,32 @@ inline std::string returningChanges(const BalanceUpdate& update) {
     return text;
 }
 
+// Stored balances of `column` in one warehouse (and the target product), one row per
+// product whose rows there are not all exactly 0.
+inline std::string storedBalances(const char* column, bool oneProduct) {
+    const std::string c(column);
+    std::string text = "SELECT PROD_ID, MIN(" + c + "), MAX(" + c + "), COUNT(*), COUNT(" + c +
+                       ") FROM STORE_QTY WHERE STOCK_ID = ?";
+    if (oneProduct) text += " AND PROD_ID = ?";
+    return text + " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
+           c + ")";
+}
+inline std::string noStockProducts() { return "SELECT PROD_ID FROM PRODUCT WHERE " + keepsNoStock(); }
+inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?";
+
+// A view this program made, with the stamp it left on it.
+inline constexpr const char* kStoredView =
+    "SELECT RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
+    "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";
+
+// A table's columns and its primary key, in key order.
+inline constexpr const char* kTableColumns =
+    "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?";
+inline constexpr const char* kPrimaryKeyColumns =
+    "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S "
+    "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = ? "
+    "AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION";
+
 // Recount passes.
 inline constexpr const char* kViewLookup =
     "SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = ?";

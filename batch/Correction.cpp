@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "recount/run/CorrectionRun.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/sql/Statements.h"
 
 #include <fstream>
 #include <iostream>
@@ -18,7 +19,7 @@ namespace {
 
 bool productExists(db::Database& database, const std::string& product) {
     return database.connection()
-               .execute("SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?", {product}, 1)
+               .execute(recount::sql::kProductLookup, {product}, 1)
                .rowCount() > 0;
 }
 

@@ -45,7 +45,7 @@ db::ResultSet viewTotals(RecountContext& context, const recount::WarehousePass& 
 // Writes every row's value with a statement (and commit) of its own.
 template <typename Show>
 void writeEveryRow(RecountContext& context, const recount::WarehousePass& pass, const db::ResultSet& rows,
-                   const char* write, Show show) {
+                   const std::string& write, Show show) {
     const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         std::string value = show(context, pass, rows.at(r, product), rows.at(r, total));
@@ -134,7 +134,7 @@ void rollUpOnHand(RecountContext& context) {
         log.line(texts::kQty51);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
         log.line(texts::kQty6);
-        run(context, db::joinLines(sql::standardCost(sql::CostedProducts::NoStock)));
+        run(context, sql::updateText(sql::standardCost(sql::CostedProducts::NoStock)));
     }
     log.line(texts::stageDone());
 }

@@ -64,15 +64,15 @@ std::vector<std::string> floorScript(db::SqlConnection& connection) {
     for (const std::string& w : warehouses)
         script.push_back(mergeTotals(recount::lentSources(), w, "LEND_QTY", lent));
     script.push_back(mergeProductTotal("LEND_QTY", false));
-    script.push_back(recount::sql::kZeroNoStockProductLendQtyChanged);
+    script.push_back(recount::sql::updateText(recount::sql::zeroNoStockTotals(recount::column::kLendQty)));
     script.push_back(zeroNoStockBalances("LEND_QTY"));
     for (const std::string& w : warehouses)
         script.push_back(mergeTotals(recount::onHandSources(split), w, "NOW_QTY", onHand));
     script.push_back(mergeProductTotal("NOW_QTY", false));
     script.push_back(mergeProductTotal("BEFORE_QTY", true));
-    script.push_back(recount::sql::kZeroNoStockProductNowQtyChanged);
+    script.push_back(recount::sql::updateText(recount::sql::zeroNoStockTotals(recount::column::kNowQty)));
     script.push_back(zeroNoStockBalances("NOW_QTY"));
-    script.push_back(db::joinLines(recount::sql::standardCost(recount::sql::CostedProducts::NoStockChanged)));
+    script.push_back(recount::sql::updateText(recount::sql::standardCost(recount::sql::CostedProducts::NoStockChanged)));
     return script;
 }
 

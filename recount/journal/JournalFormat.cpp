@@ -1,6 +1,7 @@
 #include "recount/journal/JournalFormat.h"
 
 #include "db/TextCodec.h"
+#include "recount/sql/BalanceTables.h"
 #include "recount/journal/Csv.h"
 #include "recount/journal/Journal.h"
 #include "recount/numbers/Quantity.h"
@@ -95,12 +96,9 @@ std::string rowLine(const JournalEntry& e, std::uint64_t group) {
 }
 
 bool isJournaledColumn(const std::string& table, const std::string& column) {
-    if (table == "STORE_QTY") return column == "NOW_QTY" || column == "LEND_QTY";
-    if (table == "PRODUCT")
-        return column == "NOW_QTY" || column == "LEND_QTY" || column == "BEFORE_QTY" ||
-               column == "STD_COST";
-    if (table == "VOID_SUB") return column == kWholeRow;
-    return false;
+    const BalanceTable* written = balanceTable(table);
+    if (!written) return false;
+    return written->wholeRows ? column == kWholeRow : written->value(column) != nullptr;
 }
 
 JournalEntry entryFromFields(const std::vector<std::string>& f) {
@@ -122,9 +120,9 @@ JournalEntry entryFromFields(const std::vector<std::string>& f) {
         return e;
     }
     if (e.product.empty()) throw JournalError("the product is empty");
-    if ((e.table == "STORE_QTY") == e.warehouse.empty())
-        throw JournalError(e.table == "STORE_QTY" ? "the warehouse is empty"
-                                                  : "a product total names a warehouse");
+    const bool perWarehouse = balanceTable(e.table)->perWarehouse();
+    if (perWarehouse == e.warehouse.empty())
+        throw JournalError(perWarehouse ? "the warehouse is empty" : "a product total names a warehouse");
     e.before = number(f[4], "before");
     e.written = number(f[5], "written");
     return e;

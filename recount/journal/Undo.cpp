@@ -6,6 +6,7 @@
 #include "recount/FailurePlace.h"
 #include "recount/journal/JournaledWrite.h"
 #include "recount/journal/RunJournalHeader.h"
+#include "recount/sql/Statements.h"
 #include "recount/journal/WholeRowUndo.h"
 
 #include <algorithm>
@@ -16,13 +17,22 @@
 namespace vornel::recount {
 namespace {
 
-std::string rowCondition(const JournalEntry& e) {
-    return e.table == "STORE_QTY" ? " WHERE PROD_ID = ? AND STOCK_ID = ?" : " WHERE PROD_ID = ?";
+// The table a journal row names and the value it restores there, as the table names them:
+// the journal was read against the same tables, so each is there.
+const BalanceTable& tableOf(const JournalEntry& e) {
+    const BalanceTable* table = balanceTable(e.table);
+    if (!table) throw JournalError("it names a table no run writes: " + e.table);
+    return *table;
+}
+const char* valueOf(const JournalEntry& e) {
+    const char* value = tableOf(e).value(e.column);
+    if (!value) throw JournalError("it names a value no run writes: " + e.table + "." + e.column);
+    return value;
 }
 
 db::Params rowParams(const JournalEntry& e) {
     db::Params params{e.product};
-    if (e.table == "STORE_QTY") params.push_back(e.warehouse);
+    if (tableOf(e).perWarehouse()) params.push_back(e.warehouse);
     return params;
 }
 
@@ -110,7 +120,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
         tell(UndoOutcome{row, restored, already, std::move(now), gone});
     };
     auto currentValues = [&](const JournalEntry& e, const db::SqlConnection::QueryFn& query) {
-        db::ResultSet rows = query("SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
+        db::ResultSet rows = query(sql::currentValue(tableOf(e), valueOf(e)), rowParams(e));
         std::vector<db::Value> values;
         for (size_t r = 0; r < rows.rowCount(); ++r) values.push_back(rows.at(r, 0));
         return values;
@@ -168,18 +178,13 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                 report(row, restoreWholeRow(row, &undoJournal), std::nullopt, false);
                 return;
             }
-            db::Params params{e.before};
-            for (db::Value& key : rowParams(e)) params.push_back(std::move(key));
-            params.push_back(e.written);
-            // One row: a pair of equal rows has a journal row for each.
-            const std::string statement = "UPDATE " + e.table + " SET " + e.column + " = ?" + rowCondition(e) +
-                                          " AND " + e.column + " IS NOT DISTINCT FROM ? ROWS 1";
-            if (journaledRowWrite(db, &undoJournal, statement, params, e.table.c_str(), {e.column.c_str()}) > 0) {
+            UpdateValues values{{e.before}, rowParams(e)};
+            values.where.push_back(e.written);
+            if (journaledRowWrite(db, &undoJournal, sql::restoreValue(tableOf(e), valueOf(e)), values) > 0) {
                 report(row, true, std::nullopt, false);
                 return;
             }
-            db::ResultSet rows = connection.execute(
-                "SELECT " + e.column + " FROM " + e.table + rowCondition(e), rowParams(e));
+            db::ResultSet rows = connection.execute(sql::currentValue(tableOf(e), valueOf(e)), rowParams(e));
             db::Value now = rows.rowCount() ? rows.at(0, 0) : db::Value();
             for (size_t r = 0; r < rows.rowCount(); ++r)
                 if (rows.at(r, 0) == e.before) now = e.before;

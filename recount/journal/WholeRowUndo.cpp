@@ -1,20 +1,16 @@
 #include "recount/journal/WholeRowUndo.h"
 
 #include "recount/sql/SqlText.h"
+#include "recount/sql/Statements.h"
 
 #include <algorithm>
 
 namespace vornel::recount {
 
 WholeRowUndo::WholeRowUndo(db::Database& db, const std::string& table) : db_(db), table_(table) {
-    db::ResultSet columns = db_.connection().execute(
-        "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?", {table_});
+    db::ResultSet columns = db_.connection().execute(sql::kTableColumns, {table_});
     for (size_t r = 0; r < columns.rowCount(); ++r) columns_.insert(columns.at(r, 0).value_or(""));
-    db::ResultSet key = db_.connection().execute(
-        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S "
-        "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = ? "
-        "AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION",
-        {table_});
+    db::ResultSet key = db_.connection().execute(sql::kPrimaryKeyColumns, {table_});
     for (size_t r = 0; r < key.rowCount(); ++r) primaryKey_.push_back(key.at(r, 0).value_or(""));
 }
 

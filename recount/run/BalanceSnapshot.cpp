@@ -22,21 +22,13 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 // holds.
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& pass,
                                  const char* column, const db::SqlConnection::QueryFn& query) {
-    form_ = readColumnForm(query, "STORE_QTY", column);
+    form_ = readColumnForm(query, kStoreQty.name, column);
     zero_ = storedForm("0", form_).value_or("0");
     // One row per product whose rows here are not all exactly 0: a product absent from it
     // has only zero rows, or none. Most lent balances are 0, so this stays small.
-    const std::string c(column);
-    std::string sql = "SELECT PROD_ID, MIN(" + c + "), MAX(" + c + "), COUNT(*), COUNT(" + c +
-                      ") FROM STORE_QTY WHERE STOCK_ID = ?";
     db::Params params{pass.stockId};
-    if (context.singleProductMode()) {
-        sql += " AND PROD_ID = ?";
-        params.push_back(context.targetProduct());
-    }
-    sql += " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
-           c + ")";
-    db::ResultSet stored = query(sql, params);
+    if (context.singleProductMode()) params.push_back(context.targetProduct());
+    db::ResultSet stored = query(sql::storedBalances(column, context.singleProductMode()), params);
     readNoStock(query);
     rows_.reserve(stored.rowCount());
     for (size_t i = 0; i < stored.rowCount(); ++i)
@@ -45,7 +37,7 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& p
 
 BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
                                  const db::ResultSet& totals) {
-    form_ = readColumnForm(query, "STORE_QTY", column);
+    form_ = readColumnForm(query, kStoreQty.name, column);
     zero_ = storedForm("0", form_).value_or("0");
     readNoStock(query);
     const size_t product = totals.column("PROD_ID"), least = totals.column("LEAST"),
@@ -63,7 +55,7 @@ BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::Qu
 // The roll-ups zero every balance of a product that keeps no stock, whatever the pass
 // wrote, so the pass need not write them.
 void BalanceSnapshot::readNoStock(const db::SqlConnection::QueryFn& query) {
-    db::ResultSet noStock = query("SELECT PROD_ID FROM PRODUCT WHERE " + sql::keepsNoStock(), {});
+    db::ResultSet noStock = query(sql::noStockProducts(), {});
     for (size_t i = 0; i < noStock.rowCount(); ++i)
         if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
 }

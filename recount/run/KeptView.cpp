@@ -1,16 +1,13 @@
 #include "recount/run/KeptView.h"
 
 #include "recount/sql/SqlText.h"
+#include "recount/sql/Statements.h"
 
 #include <cstdint>
 #include <cstdio>
 
 namespace vornel::recount {
 namespace {
-
-constexpr const char* kStoredView =
-    "SELECT RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
-    "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";
 
 // FNV-1a: stable across builds and machines, unlike std::hash.
 std::string fingerprint(const std::string& text) {
@@ -37,7 +34,7 @@ bool viewIsCurrent(RecountContext& context, const std::string& name, const db::L
     try {
         db::ResultSet stored;
         context.db.connection().readOnly(
-            [&](const db::SqlConnection::QueryFn& query) { stored = query(kStoredView, {name}); });
+            [&](const db::SqlConnection::QueryFn& query) { stored = query(sql::kStoredView, {name}); });
         if (stored.rowCount() != 1 || !stored.at(0, 0) || !stored.at(0, 1)) return false;
         return *stored.at(0, 1) == stamp(definition, *stored.at(0, 0));
     } catch (const std::exception&) {
@@ -49,7 +46,7 @@ void createStampedView(RecountContext& context, const std::string& name,
                        const db::Lines& definition) {
     context.db.connection().transaction([&](const db::SqlConnection::QueryFn& query) {
         query(db::joinLines(definition), {});
-        db::ResultSet stored = query(kStoredView, {name});
+        db::ResultSet stored = query(sql::kStoredView, {name});
         if (stored.rowCount() != 1 || !stored.at(0, 0)) return;
         query("COMMENT ON VIEW " + sqlIdentifier(name) + " IS " +
                   sqlLiteral(stamp(definition, *stored.at(0, 0))),

@@ -14,13 +14,13 @@ namespace {
 // The sums of the current lent view and one balance write per product.
 void writeLentTotals(RecountContext& context, const WarehousePass& pass, bool viewCreated) {
     const ViewTotals totals =
-        readViewTotals(context, pass, "LEND_QTY", viewCreated ? &lentSources() : nullptr);
+        readViewTotals(context, pass, column::kLendQty, viewCreated ? &lentSources() : nullptr);
     const db::ResultSet& rows = totals.rows;
     context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
     if (rows.rowCount() > 0) {
         context.progress.setGaugeValue(Gauge::Product, 0);
         const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
-        BalanceWrites writes(context, pass, "LEND_QTY", sql::kWriteLendQty, sql::kAddLendQty);
+        BalanceWrites writes(context, pass, column::kLendQty);
         writeRows(writes, [&] {
             for (size_t r = 0; r < rows.rowCount(); ++r) {
                 const db::Value& product = rows.at(r, productColumn);

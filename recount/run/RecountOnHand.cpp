@@ -48,13 +48,13 @@ void recountOnHand(RecountContext& context, const WarehousePass& pass) {
         failures);
     if (!stopped) stopped = attempt(pass, "writing from", [&] {
         const ViewTotals totals =
-            readViewTotals(context, pass, "NOW_QTY", &onHandSources(context.splitReturns));
+            readViewTotals(context, pass, column::kNowQty, &onHandSources(context.splitReturns));
         const db::ResultSet& rows = totals.rows;
         if (rows.rowCount() > 0) {
             context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
             context.progress.setGaugeValue(Gauge::Product, 0);
             const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
-            BalanceWrites writes(context, pass, "NOW_QTY", sql::kWriteNowQty, sql::kAddNowQty);
+            BalanceWrites writes(context, pass, column::kNowQty);
             writeRows(writes, [&] {
                 for (size_t r = 0; r < rows.rowCount(); ++r)
                     writeOnHandRow(context, pass, rows.at(r, product), rows.at(r, total), totals.stored, writes);

@@ -71,13 +71,13 @@ constexpr size_t kBalanceWritesPerTransaction = 50;
 
 } // namespace
 
-BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column,
-                             const char* replace, const char* add)
-    : context_(context), stockId_(pass.stockId), column_(column), replace_(replace), add_(add) {}
+BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column)
+    : context_(context), stockId_(pass.stockId), replace_(sql::replaceBalance(column)),
+      add_(sql::addToBalance(column)) {}
 
 void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
-    Pending pending{write.kind == BalanceWrite::Kind::Add ? add_ : replace_, write.value, product};
+    Pending pending{write.kind == BalanceWrite::Kind::Add ? &add_ : &replace_, write.value, product};
     pending_.push_back(std::move(pending));
     if (pending_.size() >= kBalanceWritesPerTransaction) flush();
 }
@@ -87,11 +87,10 @@ void BalanceWrites::flush() {
     std::vector<Pending> group;
     group.swap(pending_);
     if (group.size() > 1) {
-        std::vector<std::pair<std::string, db::Params>> writes;
-        for (const Pending& p : group)
-            writes.emplace_back(p.statement, db::Params{p.value, p.product, stockId_});
+        std::vector<RowWrite> writes;
+        for (const Pending& p : group) writes.push_back({p.statement, {{p.value}, {p.product, stockId_}}});
         try {
-            journaledRowWrites(context_.db, context_.journal, writes, "STORE_QTY", {column_});
+            journaledRowWrites(context_.db, context_.journal, writes);
             return;
         } catch (const db::DbError& e) {
             // Retries spent, or the program is stopping: nothing more to try.
@@ -118,9 +117,7 @@ void writeRows(BalanceWrites& writes, const std::function<void()>& rows) {
 
 void BalanceWrites::writeOne(const Pending& write) {
     at("product '" + db::utf8FromBig5(write.product) + "'", [&] {
-        journaledRowWrite(context_, write.statement,
-                          {write.value, write.product, stockId_}, "STORE_QTY",
-                          {column_});
+        journaledRowWrite(context_, *write.statement, {{write.value}, {write.product, stockId_}});
     });
 }
 

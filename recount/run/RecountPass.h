@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recount/run/BalanceSnapshot.h"
+#include "recount/sql/BalanceUpdate.h"
 #include "recount/FailurePlace.h"
 #include "recount/run/RecountContext.h"
 #include "recount/sql/ViewBuilder.h"
@@ -54,9 +55,8 @@ ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, co
 // before the failing one stay written, and the failure names its product.
 class BalanceWrites {
 public:
-    // `replace` and `add` are the statement texts for `column`.
-    BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column,
-                  const char* replace, const char* add);
+    // `column` is one of the balance table's values.
+    BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column);
 
     void add(const BalanceWrite& write, const std::string& product);
     // Sends what waits; call it when the rows are done, and before a failure leaves the
@@ -65,7 +65,7 @@ public:
 
 private:
     struct Pending {
-        const char* statement;
+        const BalanceUpdate* statement;
         std::string value;
         std::string product;
     };
@@ -73,9 +73,8 @@ private:
 
     RecountContext& context_;
     const std::string stockId_;
-    const char* column_;
-    const char* replace_;
-    const char* add_;
+    const BalanceUpdate replace_;
+    const BalanceUpdate add_;
     std::vector<Pending> pending_;
 };
 

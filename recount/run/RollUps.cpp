@@ -32,28 +32,29 @@ constexpr size_t kTotalsPerTransaction = 50;
 // With `duplicatesColumn`, the query's last column counts the product's duplicate balance
 // rows, and any of them stops the roll-up before a total changes.
 void addTotalDifferences(RecountContext& context, const std::string& differences,
-                         const std::string& addition, std::initializer_list<const char*> columns,
-                         const db::Params& params = {}, bool duplicatesColumn = false) {
+                         const BalanceUpdate& addition, const db::Params& params = {},
+                         bool duplicatesColumn = false) {
     db::ResultSet rows;
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
     const size_t width = rows.columns().size() - (duplicatesColumn ? 1 : 0);
-    std::vector<db::Params> writes;
+    std::vector<UpdateValues> writes;
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         if (duplicatesColumn && rows.at(r, width).value_or("0") != "0") {
             refuseDuplicateBalanceRows(context);
             throw RecountError("A product has more than one balance row in a warehouse; no total was changed");
         }
-        db::Params& values = writes.emplace_back();
-        for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
+        // The differences, then the product they go to.
+        UpdateValues& values = writes.emplace_back();
+        for (size_t c = 0; c + 1 < width; ++c) values.set.push_back(rows.at(r, c));
+        values.where.push_back(rows.at(r, width - 1));
     }
-    journaledKeyedWrites(context.db, context.journal, addition, writes, "PRODUCT", columns,
-                         kTotalsPerTransaction);
+    journaledKeyedWrites(context.db, context.journal, addition, writes, kTotalsPerTransaction);
 }
 
 // Zeroes `column` in every balance row of the products that keep no stock where it is not
 // 0 already; the products come from one read, the writes go a list of them at a time.
-void zeroNoStockBalances(RecountContext& context, const std::string& column) {
+void zeroNoStockBalances(RecountContext& context, const char* column) {
     constexpr size_t kProductsPerStatement = 100;
     db::ResultSet products;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
@@ -63,7 +64,7 @@ void zeroNoStockBalances(RecountContext& context, const std::string& column) {
         size_t n = std::min(kProductsPerStatement, products.rowCount() - start);
         db::Params ids;
         for (size_t r = start; r < start + n; ++r) ids.push_back(products.at(r, 0));
-        journaledWrite(context, {sql::zeroBalancesOf(column, n)}, ids, "STORE_QTY", {column.c_str()});
+        journaledWrite(context, sql::zeroBalancesOf(column, n), {{}, ids});
     }
 }
 
@@ -78,24 +79,21 @@ bool targetKeepsNoStock(RecountContext& context) {
 
 void zeroTargetLent(RecountContext& context) {
     const db::Params target{context.targetProduct()};
-    journaledWrite(context, {sql::kZeroOneProductStoreLendQty}, target, "STORE_QTY", {"LEND_QTY"});
-    journaledWrite(context, {sql::kZeroOneProductLendQty}, target, "PRODUCT", {"LEND_QTY"});
+    journaledWrite(context, sql::zeroOneProduct(kStoreQty, column::kLendQty), {{}, target});
+    journaledWrite(context, sql::zeroOneProduct(kProductTotals, column::kLendQty), {{}, target});
 }
 
 void zeroTargetOnHand(RecountContext& context) {
     const db::Params target{context.targetProduct()};
-    journaledWrite(context, {sql::kZeroOneProductStoreNowQty}, target, "STORE_QTY", {"NOW_QTY"});
-    journaledWrite(context, {sql::kZeroOneProductNowQty}, target, "PRODUCT", {"NOW_QTY"});
-    journaledWrite(context,
-                   sql::standardCost(sql::CostedProducts::Target),
-                   target, "PRODUCT", {"STD_COST"});
+    journaledWrite(context, sql::zeroOneProduct(kStoreQty, column::kNowQty), {{}, target});
+    journaledWrite(context, sql::zeroOneProduct(kProductTotals, column::kNowQty), {{}, target});
+    journaledWrite(context, sql::standardCost(sql::CostedProducts::Target), {{}, target});
 }
 
 void rollUpLentAllProducts(RecountContext& context) {
-    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal("LEND_QTY"),
-                        {"LEND_QTY"}, {}, true);
-    journaledWrite(context, {sql::kZeroNoStockProductLendQtyChanged}, {}, "PRODUCT", {"LEND_QTY"});
-    zeroNoStockBalances(context, "LEND_QTY");
+    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal(column::kLendQty), {}, true);
+    journaledWrite(context, sql::zeroNoStockTotals(column::kLendQty), {});
+    zeroNoStockBalances(context, column::kLendQty);
     context.log.line(texts::stageDone());
 }
 
@@ -104,25 +102,22 @@ void rollUpLentOneProduct(RecountContext& context) {
     if (targetKeepsNoStock(context))
         zeroTargetLent(context);
     else
-        addTotalDifferences(context, sql::oneProductDifference("LEND_QTY"), sql::addToProductTotal("LEND_QTY"),
-                            {"LEND_QTY"}, {context.targetProduct()});
+        addTotalDifferences(context, sql::oneProductDifference(column::kLendQty),
+                            sql::addToProductTotal(column::kLendQty), {context.targetProduct()});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandAllProducts(RecountContext& context) {
     context.log.line(texts::kQty1);
     context.log.line(texts::kQty2);
-    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::kAddProductNowAndBeforeQty,
-                        {"NOW_QTY", "BEFORE_QTY"}, {}, true);
-    journaledWrite(context, {sql::kZeroNoStockProductNowQtyChanged}, {}, "PRODUCT", {"NOW_QTY"});
+    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::addToProductNowAndBeforeQty(), {}, true);
+    journaledWrite(context, sql::zeroNoStockTotals(column::kNowQty), {});
     context.log.line(texts::kQty3);
-    zeroNoStockBalances(context, "NOW_QTY");
+    zeroNoStockBalances(context, column::kNowQty);
     // The totals above already hold 0 for products that keep no stock.
     context.log.line(texts::kQty51);
     context.log.line(texts::kQty6);
-    journaledWrite(context,
-                   sql::standardCost(sql::CostedProducts::NoStockChanged),
-                   {}, "PRODUCT", {"STD_COST"});
+    journaledWrite(context, sql::standardCost(sql::CostedProducts::NoStockChanged), {});
     context.log.line(texts::stageDone());
 }
 
@@ -132,11 +127,11 @@ void rollUpOnHandOneProduct(RecountContext& context) {
     if (targetKeepsNoStock(context))
         zeroTargetOnHand(context);
     else
-        addTotalDifferences(context, sql::oneProductDifference("NOW_QTY"), sql::addToProductTotal("NOW_QTY"),
-                            {"NOW_QTY"}, target);
+        addTotalDifferences(context, sql::oneProductDifference(column::kNowQty),
+                            sql::addToProductTotal(column::kNowQty), target);
     context.log.line(texts::kBeforeQtyReset);
-    addTotalDifferences(context, sql::oneProductDifference("BEFORE_QTY"), sql::addToProductTotal("BEFORE_QTY"),
-                        {"BEFORE_QTY"}, target);
+    addTotalDifferences(context, sql::oneProductDifference(column::kBeforeQty),
+                        sql::addToProductTotal(column::kBeforeQty), target);
     context.log.line(texts::kTempFileReset);
     context.log.line(texts::stageDone());
 }

@@ -1,5 +1,6 @@
 #include "recount/run/ScrapCleanUp.h"
 
+#include "recount/sql/BalanceTables.h"
 #include "recount/journal/Journal.h"
 #include "recount/sql/Statements.h"
 
@@ -16,13 +17,13 @@ void deleteProductlessScrap(db::Database& db, JournalWriter* journal) {
     db.connection().retriedSnapshotTransaction([&](const db::SqlConnection::QueryFn& query) {
         db::ResultSet rows = query(sql::kProductlessScrapRows, {});
         query(sql::kDeleteProductlessScrap, {});
-        const int stock = rows.columnIndex("STOCK_ID");
+        const int stock = rows.columnIndex(column::kWarehouse);
         const std::string time = journalTimeNow();
         std::vector<JournalEntry> deleted;
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             db::Params values;
             for (size_t c = 0; c < rows.columns().size(); ++c) values.push_back(rows.at(r, c));
-            JournalEntry entry{"VOID_SUB", "", stock >= 0 ? rows.at(r, stock).value_or("") : "",
+            JournalEntry entry{kScrapLines.name, "", stock >= 0 ? rows.at(r, stock).value_or("") : "",
                                journal_format::kWholeRow,
                                journal_format::wholeRowText(rows.columns(), values), std::nullopt, time};
             deleted.push_back(std::move(entry));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Value.h"
+#include "recount/sql/BalanceUpdate.h"
 
 #include <string>
 
@@ -23,19 +24,94 @@ inline std::string keepsStock(const std::string& alias = "") {
     return alias + "STOCK_QTY IS DISTINCT FROM 'N'";
 }
 
+// Writes on the balance tables, in their parts.
+inline std::string updateText(const BalanceUpdate& update) {
+    std::string text = std::string("UPDATE ") + update.table.name + " SET " + update.set;
+    if (!update.where.empty()) text += " WHERE " + update.where;
+    if (update.firstRowOnly) text += " ROWS 1";
+    return text;
+}
+// The condition that names one row of `table` by its key columns, in their order.
+inline std::string rowKey(const BalanceTable& table) {
+    std::string where;
+    for (const char* name : table.key) where += std::string(where.empty() ? "" : " AND ") + name + " = ?";
+    return where;
+}
+// The rows of one product, in either table.
+inline std::string productKey() { return std::string(column::kProduct) + " = ?"; }
+inline std::string addedTo(const char* name) {
+    return std::string(name) + " = COALESCE(" + name + ", 0) + ?";
+}
+
+// A journaled write reads the rows it changes, locked, by the write's own condition; then
+// the same rows again by their locators after it. A locator goes as text, so that it can
+// be bound again.
+inline constexpr const char* kRowLocator = "CAST(RDB$DB_KEY AS VARCHAR(8) CHARACTER SET OCTETS)";
+inline std::string columnList(const std::vector<const char*>& names) {
+    std::string list;
+    for (const char* name : names) list += std::string(", ") + name;
+    return list;
+}
+inline std::string lockRowsOf(const BalanceUpdate& update) {
+    std::string text = std::string("SELECT ") + kRowLocator;
+    for (const char* name : update.table.key) text += std::string(", ") + name;
+    text += columnList(update.columns) + " FROM " + update.table.name;
+    if (!update.where.empty()) text += " WHERE " + update.where;
+    if (update.firstRowOnly) text += " ROWS 1";
+    return text + " WITH LOCK";
+}
+inline std::string readBackRows(const BalanceUpdate& update, size_t locators) {
+    std::string text = std::string("SELECT ") + kRowLocator + columnList(update.columns) + " FROM " +
+                       update.table.name + " WHERE RDB$DB_KEY IN (";
+    for (size_t i = 0; i < locators; ++i) text += i ? ",?" : "?";
+    return text + ")";
+}
+// A single-row write tells what it changed: the row's key, then each value before and after.
+inline std::string returningChanges(const BalanceUpdate& update) {
+    std::string text = " RETURNING ";
+    for (size_t i = 0; i < update.table.key.size(); ++i)
+        text += std::string(i ? ", " : "") + "OLD." + update.table.key[i];
+    for (const char* name : update.columns) text += std::string(", OLD.") + name + ", NEW." + name;
+    return text;
+}
+
+// Stored balances of `column` in one warehouse (and the target product), one row per
+// product whose rows there are not all exactly 0.
+inline std::string storedBalances(const char* column, bool oneProduct) {
+    const std::string c(column);
+    std::string text = "SELECT PROD_ID, MIN(" + c + "), MAX(" + c + "), COUNT(*), COUNT(" + c +
+                       ") FROM STORE_QTY WHERE STOCK_ID = ?";
+    if (oneProduct) text += " AND PROD_ID = ?";
+    return text + " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
+           c + ")";
+}
+inline std::string noStockProducts() { return "SELECT PROD_ID FROM PRODUCT WHERE " + keepsNoStock(); }
+inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?";
+
+// A view this program made, with the stamp it left on it.
+inline constexpr const char* kStoredView =
+    "SELECT RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
+    "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";
+
+// A table's columns and its primary key, in key order.
+inline constexpr const char* kTableColumns =
+    "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?";
+inline constexpr const char* kPrimaryKeyColumns =
+    "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S "
+    "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = ? "
+    "AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION";
+
 // Recount passes.
 inline constexpr const char* kViewLookup =
     "SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = ?";
-inline constexpr const char* kWriteNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
-inline constexpr const char* kWriteLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+inline BalanceUpdate replaceBalance(const char* name) {
+    return {kStoreQty, {name}, std::string(name) + " = ?", rowKey(kStoreQty)};
+}
 // A correction as the difference seen in the pass's snapshot, so that postings committed
 // since then stay in the balance. A null balance counts as 0.
-inline constexpr const char* kAddNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE PROD_ID = ? AND STOCK_ID = ?";
-inline constexpr const char* kAddLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = COALESCE(LEND_QTY, 0) + ? WHERE PROD_ID = ? AND STOCK_ID = ?";
+inline BalanceUpdate addToBalance(const char* name) { return {kStoreQty, {name}, addedTo(name), rowKey(kStoreQty)}; }
+inline const std::string kWriteNowQty = updateText(replaceBalance(column::kNowQty));
+inline const std::string kWriteLendQty = updateText(replaceBalance(column::kLendQty));
 
 // On-hand correction run.
 inline constexpr const char* kDeleteProductlessScrap = " delete from  void_sub where prod_id is null ";
@@ -44,24 +120,22 @@ inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHE
 
 // Lent roll-ups.
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
-inline constexpr const char* kZeroOneProductStoreLendQty = "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kZeroOneProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE PROD_ID = ?";
+// `name` zeroed in the target product's rows of `table`.
+inline BalanceUpdate zeroOneProduct(const BalanceTable& table, const char* name) {
+    return {table, {name}, std::string(name) + " = 0", productKey()};
+}
 
 // On-hand roll-ups.
 // The standard cost of a product made from its bill of materials ('Y' in MS) is the sum of
 // the bill's amounts: for every such product that keeps no stock, for those of them whose
 // cost differs, or for the target product (known to keep no stock).
 enum class CostedProducts { NoStock, NoStockChanged, Target };
-inline db::Lines standardCost(CostedProducts which) {
+inline BalanceUpdate standardCost(CostedProducts which) {
     const std::string billCost = "(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
-    db::Lines lines{"UPDATE PRODUCT SET ", " STD_COST=" + billCost,
-                    which == CostedProducts::Target ? "WHERE PROD_ID = ?" : "WHERE " + keepsNoStock(),
-                    "  AND MS        = 'Y'"};
-    if (which == CostedProducts::NoStockChanged) lines.push_back("  AND STD_COST IS DISTINCT FROM " + billCost);
-    return lines;
+    std::string where = (which == CostedProducts::Target ? productKey() : keepsNoStock()) + " AND MS = 'Y'";
+    if (which == CostedProducts::NoStockChanged) where += " AND STD_COST IS DISTINCT FROM " + billCost;
+    return {kProductTotals, {column::kStdCost}, std::string(column::kStdCost) + " = " + billCost, where};
 }
-inline constexpr const char* kZeroOneProductStoreNowQty = "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID = ?";
-inline constexpr const char* kZeroOneProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = ?";
 
 // Set-based roll-ups: each total in one statement over the listed warehouses, written
 // only where it changes. A missing balance row adds 0.
@@ -83,8 +157,11 @@ inline const std::string kLendTotalDifferences =
     ") T ON T.PROD_ID = P.PROD_ID "
     "WHERE (" + keepsStock("P.") + " AND P.LEND_QTY IS DISTINCT FROM COALESCE(T.LEND_SUM, 0)) "
     "OR T.BALANCE_ROWS > T.WAREHOUSES";
-inline const std::string kZeroNoStockProductLendQtyChanged =
-    "UPDATE PRODUCT SET LEND_QTY = 0 WHERE " + keepsNoStock() + " AND LEND_QTY IS DISTINCT FROM 0";
+// A total `name` of the products that keep no stock zeroed where it is not 0.
+inline BalanceUpdate zeroNoStockTotals(const char* name) {
+    return {kProductTotals, {name}, std::string(name) + " = 0",
+            keepsNoStock() + " AND " + name + " IS DISTINCT FROM 0"};
+}
 inline const std::string kOnHandTotalDifferences =
     "SELECT CASE WHEN " + keepsNoStock("P.") + " THEN 0 ELSE COALESCE(T.NOW_SUM, 0) - COALESCE(P.NOW_QTY, 0) END, "
     "COALESCE(T.BEFORE_SUM, 0) - COALESCE(P.BEFORE_QTY, 0), P.PROD_ID, "
@@ -95,11 +172,12 @@ inline const std::string kOnHandTotalDifferences =
     ") T ON T.PROD_ID = P.PROD_ID "
     "WHERE (" + keepsStock("P.") + " AND P.NOW_QTY IS DISTINCT FROM COALESCE(T.NOW_SUM, 0)) "
     "OR P.BEFORE_QTY IS DISTINCT FROM COALESCE(T.BEFORE_SUM, 0) OR T.BALANCE_ROWS > T.WAREHOUSES";
-inline constexpr const char* kAddProductNowAndBeforeQty =
-    "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ?, BEFORE_QTY = COALESCE(BEFORE_QTY, 0) + ? "
-    "WHERE PROD_ID = ?";
-inline const std::string kZeroNoStockProductNowQtyChanged =
-    "UPDATE PRODUCT SET NOW_QTY = 0 WHERE " + keepsNoStock() + " AND NOW_QTY IS DISTINCT FROM 0";
+inline BalanceUpdate addToProductNowAndBeforeQty() {
+    return {kProductTotals,
+            {column::kNowQty, column::kBeforeQty},
+            addedTo(column::kNowQty) + ", " + addedTo(column::kBeforeQty),
+            productKey()};
+}
 // Single product: every balance row of the product counts, listed warehouse or not.
 // The difference of a total `column` (NOW_QTY, BEFORE_QTY, LEND_QTY) from the product's
 // balances, then the product id, when they differ; and the statement that adds it.
@@ -109,8 +187,8 @@ inline std::string oneProductDifference(const std::string& column) {
     return "SELECT " + sum + " - COALESCE(P." + column + ", 0), P.PROD_ID FROM PRODUCT P " +
            "WHERE P.PROD_ID = ? AND P." + column + " IS DISTINCT FROM " + sum;
 }
-inline std::string addToProductTotal(const std::string& column) {
-    return "UPDATE PRODUCT SET " + column + " = COALESCE(" + column + ", 0) + ? WHERE PROD_ID = ?";
+inline BalanceUpdate addToProductTotal(const char* name) {
+    return {kProductTotals, {name}, addedTo(name), productKey()};
 }
 // Balances of products that keep no stock are zeroed where they are not 0: the products
 // are found from the product master (a few rows), then zeroed a list at a time, instead
@@ -119,11 +197,21 @@ inline std::string noStockProductsWithBalance(const std::string& column) {
     return "SELECT DISTINCT S.PROD_ID FROM PRODUCT P JOIN STORE_QTY S ON S.PROD_ID = P.PROD_ID "
            "WHERE " + keepsNoStock("P.") + " AND S." + column + " IS DISTINCT FROM 0";
 }
-inline std::string zeroBalancesOf(const std::string& column, size_t products) {
+inline BalanceUpdate zeroBalancesOf(const char* name, size_t products) {
     std::string list;
     for (size_t i = 0; i < products; ++i) list += i ? ", ?" : "?";
-    return "UPDATE STORE_QTY SET " + column + " = 0 WHERE PROD_ID IN (" + list + ") AND " + column +
-           " IS DISTINCT FROM 0";
+    return {kStoreQty, {name}, std::string(name) + " = 0",
+            std::string(column::kProduct) + " IN (" + list + ") AND " + name + " IS DISTINCT FROM 0"};
+}
+
+// Undo: a value put back where the column still holds the value written, in one row (a
+// pair of equal rows has a journal row for each); and what the row's column holds.
+inline BalanceUpdate restoreValue(const BalanceTable& table, const char* name) {
+    return {table, {name}, std::string(name) + " = ?",
+            rowKey(table) + " AND " + name + " IS NOT DISTINCT FROM ?", true};
+}
+inline std::string currentValue(const BalanceTable& table, const char* name) {
+    return std::string("SELECT ") + name + " FROM " + table.name + " WHERE " + rowKey(table);
 }
 
 } // namespace vornel::recount::sql

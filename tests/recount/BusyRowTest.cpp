@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAdd = "UPDATE PRODUCT SET NOW_QTY = COALESCE(NOW_QTY, 0) + ? WHERE PROD_ID = ?";
+const recount::BalanceUpdate kAdd{recount::kProductTotals, {recount::column::kNowQty},
+                                  "NOW_QTY = COALESCE(NOW_QTY, 0) + ?", "PROD_ID = ?"};
+const std::vector<recount::UpdateValues> kAddFiveToBoth{{{"5"}, {"P2"}}, {{"5"}, {"P1"}}};
 
 // A till that keeps P1's row busy: one posting after another, each holding the row for
 // `hold`, `gap` apart, until told to stop.
@@ -86,8 +88,7 @@ TEST_F(BusyRowTest, GroupOnARowTillsKeepBusyGetsThroughRowByRow) {
     int postings = 0;
     {
         BusyTill till(fixture.definitionFile(), 20ms, 10ms);
-        recount::journaledKeyedWrites(database, &journal, kAdd, {{"5", "P2"}, {"5", "P1"}}, "PRODUCT",
-                                      {"NOW_QTY"}, 50);
+        recount::journaledKeyedWrites(database, &journal, kAdd, kAddFiveToBoth, 50);
         till.stop();
         postings = till.postings();
     }
@@ -112,8 +113,7 @@ TEST_F(BusyRowTest, PatienceSpentFailsSayingHowLongAndHowOften) {
     impatient.connection().setConflictRetry({1, 1ms, 5ms, 300ms});
     BusyTill till(fixture.definitionFile(), 2s, 0ms);
     try {
-        recount::journaledKeyedWrites(impatient, nullptr, kAdd, {{"5", "P2"}, {"5", "P1"}}, "PRODUCT",
-                                      {"NOW_QTY"}, 50);
+        recount::journaledKeyedWrites(impatient, nullptr, kAdd, kAddFiveToBoth, 50);
         ADD_FAILURE() << "the write should have given up";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.isConcurrencyConflict()) << e.what();

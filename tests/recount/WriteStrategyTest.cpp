@@ -56,8 +56,10 @@ protected:
     Writes countWrites(db::SqlConnection& connection) {
         auto writes = std::make_shared<Writes>();
         connection.setObserver([writes](std::string_view sql, std::chrono::nanoseconds) {
-            for (const char* write : {recount::sql::kWriteNowQty, recount::sql::kWriteLendQty,
-                                      recount::sql::kAddNowQty, recount::sql::kAddLendQty})
+            for (const std::string& write :
+                 {recount::sql::kWriteNowQty, recount::sql::kWriteLendQty,
+                  recount::sql::updateText(recount::sql::addToBalance(recount::column::kNowQty)),
+                  recount::sql::updateText(recount::sql::addToBalance(recount::column::kLendQty))})
                 if (sql.rfind(write, 0) == 0) ++writes->balances;
             if (sql.rfind("UPDATE PRODUCT", 0) == 0) ++writes->totals;
         });

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "db/Value.h"
+#include "recount/sql/BalanceTables.h"
+
+#include <string>
+#include <vector>
+
+namespace vornel::recount {
+
+// A write on a balance table in its parts: what it sets, and the condition that picks its
+// rows, so that the same rows can be read before and after it by that condition alone.
+struct BalanceUpdate {
+    const BalanceTable& table;
+    std::vector<const char*> columns; // the values it changes, the table's own names
+    std::string set;                  // after SET
+    std::string where;                // after WHERE; empty for every row
+    bool firstRowOnly = false;        // ROWS 1: one of several equal rows
+};
+
+// The values one run of a BalanceUpdate binds: those of its SET part, those of its WHERE.
+struct UpdateValues {
+    db::Params set;
+    db::Params where;
+
+    db::Params all() const {
+        db::Params params = set;
+        params.insert(params.end(), where.begin(), where.end());
+        return params;
+    }
+};
+
+} // namespace vornel::recount

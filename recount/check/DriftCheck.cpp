@@ -71,11 +71,7 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
     const bool splitReturns =
         returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
     db::Params byTarget;
-    std::string whereTarget;
-    if (target) {
-        byTarget.push_back(target);
-        whereTarget = " WHERE PROD_ID = ?";
-    }
+    if (target) byTarget.push_back(target);
 
     db::ResultSet stock = query(sql::kWarehouseList, {});
     for (size_t r = 0; r < stock.rowCount(); ++r) {
@@ -93,10 +89,7 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
     }
 
     if (progress) progress->readingStoredValues();
-    db::ResultSet balances = query(
-        "SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY" + whereTarget +
-            " ORDER BY PROD_ID, STOCK_ID",
-        byTarget);
+    db::ResultSet balances = query(sql::checkedBalances(target.has_value()), byTarget);
     for (size_t r = 0; r < balances.rowCount(); ++r) {
         // A row without both ids is matched by no statement of a correction.
         if (!balances.at(r, 0) || !balances.at(r, 1)) continue;
@@ -104,19 +97,14 @@ Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
                               amount(balances.at(r, 3)), amount(balances.at(r, 4))});
     }
 
-    db::ResultSet products = query(
-        "SELECT PROD_ID, STOCK_QTY, MS, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST FROM PRODUCT" +
-            whereTarget + " ORDER BY PROD_ID",
-        byTarget);
+    db::ResultSet products = query(sql::checkedProducts(target.has_value()), byTarget);
     for (size_t r = 0; r < products.rowCount(); ++r)
         s.products.push_back({*products.at(r, 0), products.at(r, 1) == db::Value("N"),
                               products.at(r, 2) == db::Value("Y"), amount(products.at(r, 3)),
                               amount(products.at(r, 4)), amount(products.at(r, 5)),
                               amount(products.at(r, 6))});
 
-    db::ResultSet bom =
-        query("SELECT PROD_ID, SUM(SUB_AMT) FROM PD_BOM" + whereTarget + " GROUP BY PROD_ID",
-              byTarget);
+    db::ResultSet bom = query(sql::billCosts(target.has_value()), byTarget);
     for (size_t r = 0; r < bom.rowCount(); ++r)
         if (bom.at(r, 0)) s.bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
     return s;

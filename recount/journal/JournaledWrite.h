@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/Database.h"
 #include "recount/sql/BalanceUpdate.h"
-#include "recount/run/RecountContext.h"
 
 #include <vector>
 
 namespace vornel::recount {
+
+class JournalWriter;
 
 // Runs one write on a balance table and records each value it changed in the run's
 // journal. The rows its WHERE part picks are read and locked, the statement runs, and the
@@ -44,14 +46,5 @@ struct RowWrite {
 // connection's patience lasts: a busy row delays the run, it does not fail it. A statement
 // that meets more than one row fails the whole group.
 size_t journaledRowWrites(db::Database& db, JournalWriter* journal, const std::vector<RowWrite>& writes);
-
-// The same for a write of a run, into the run's journal.
-inline void journaledWrite(RecountContext& context, const BalanceUpdate& update, const UpdateValues& values) {
-    journaledWrite(context.db, context.journal, update, values);
-}
-inline void journaledRowWrite(RecountContext& context, const BalanceUpdate& update,
-                              const UpdateValues& values) {
-    journaledRowWrite(context.db, context.journal, update, values);
-}
 
 } // namespace vornel::recount

@@ -1,7 +1,7 @@
 #include "recount/run/RecountPass.h"
 
 #include "recount/FailurePlace.h"
-#include "recount/journal/JournaledWrite.h"
+#include "recount/run/RunWrites.h"
 #include "recount/run/KeptView.h"
 #include "recount/sql/SqlText.h"
 #include "recount/sql/Statements.h"

@@ -1,6 +1,6 @@
 #include "recount/run/RollUps.h"
 
-#include "recount/journal/JournaledWrite.h"
+#include "recount/run/RunWrites.h"
 #include "recount/RecountError.h"
 #include "recount/sql/Statements.h"
 

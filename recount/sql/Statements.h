@@ -214,4 +214,18 @@ inline std::string currentValue(const BalanceTable& table, const char* name) {
     return std::string("SELECT ") + name + " FROM " + table.name + " WHERE " + rowKey(table);
 }
 
+// The drift check's stored values, of every product or (`oneProduct`, its id bound) one.
+inline std::string checkedBalances(bool oneProduct) {
+    return std::string("SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY") +
+           (oneProduct ? " WHERE PROD_ID = ?" : "") + " ORDER BY PROD_ID, STOCK_ID";
+}
+inline std::string checkedProducts(bool oneProduct) {
+    return std::string("SELECT PROD_ID, STOCK_QTY, MS, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST FROM PRODUCT") +
+           (oneProduct ? " WHERE PROD_ID = ?" : "") + " ORDER BY PROD_ID";
+}
+inline std::string billCosts(bool oneProduct) {
+    return std::string("SELECT PROD_ID, SUM(SUB_AMT) FROM PD_BOM") + (oneProduct ? " WHERE PROD_ID = ?" : "") +
+           " GROUP BY PROD_ID";
+}
+
 } // namespace vornel::recount::sql

@@ -31,8 +31,12 @@ int runCheck(const Options& options) {
         return kBadUsage;
     }
 
-    if (options.format == Format::Csv) writeDriftCsv(std::cout, report);
-    else writeDriftTable(std::cout, report);
+    switch (options.format) {
+    case Format::Csv: writeDriftCsv(std::cout, report); break;
+    case Format::CsvExcel: writeDriftCsv(std::cout, report, CsvFor::Excel); break;
+    case Format::Json: writeDriftJson(std::cout, report, product); break;
+    case Format::Text: writeDriftTable(std::cout, report); break;
+    }
     std::cout << std::flush;
     // The summary stays out of the report a spreadsheet or a script reads.
     std::cerr << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "

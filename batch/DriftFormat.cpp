@@ -1,5 +1,6 @@
 #include "batch/DriftFormat.h"
 
+#include "batch/Json.h"
 #include "db/TextCodec.h"
 #include "recount/journal/Csv.h"
 
@@ -42,6 +43,8 @@ Row cells(const recount::Drift& d, const char* null) {
             value(d.stored), value(d.recomputed), value(d.difference)};
 }
 
+const char* tableOf(const recount::Drift& d) { return d.stockId ? "STORE_QTY" : "PRODUCT"; }
+
 std::string count(size_t n, const std::string& noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -71,14 +74,44 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
     }
 }
 
-void writeDriftCsv(std::ostream& out, const recount::DriftReport& report) {
+void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader) {
+    if (reader == CsvFor::Excel) out << "\xEF\xBB\xBF";
     out << csv::line({"product", "table", "warehouse", "column", "stored", "recomputed", "difference"},
                      csv::LineEnd::CrLf);
     for (const auto& d : report.drifts) {
         Row row = cells(d, "");
-        const char* table = d.stockId ? "STORE_QTY" : "PRODUCT";
-        out << csv::line({row[0], table, row[1], row[2], row[3], row[4], row[5]}, csv::LineEnd::CrLf);
+        out << csv::line({row[0], tableOf(d), row[1], row[2], row[3], row[4], row[5]}, csv::LineEnd::CrLf);
     }
+}
+
+void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
+                    const std::optional<std::string>& product) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("schema_version").integer(kJsonSchemaVersion);
+    json.key("command").string("check");
+    if (product) json.id("product", *product);
+    else json.key("product").null().key("product_bytes").null();
+    json.key("rows_compared").integer(static_cast<long long>(report.rowsCompared()));
+    json.key("balance_rows_compared").integer(static_cast<long long>(report.balanceRowsCompared));
+    json.key("products_compared").integer(static_cast<long long>(report.productRowsCompared));
+    json.key("rows_differing").integer(static_cast<long long>(report.rowsDiffering));
+    json.key("values_differing").integer(static_cast<long long>(report.drifts.size()));
+    json.key("differences").beginArray();
+    for (const auto& d : report.drifts) {
+        json.beginObject();
+        json.id("product", d.product);
+        json.key("table").string(tableOf(d));
+        if (d.stockId) json.id("warehouse", *d.stockId);
+        else json.key("warehouse").null().key("warehouse_bytes").null();
+        json.key("column").string(d.column);
+        json.key("stored").optionalString(d.stored);
+        json.key("recomputed").optionalString(d.recomputed);
+        json.key("difference").optionalString(d.difference);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
 }
 
 std::string driftSummary(const recount::DriftReport& report) {

@@ -2,6 +2,7 @@
 
 #include "recount/check/DriftCheck.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,8 +11,15 @@ namespace vornel::batch {
 // The differences as an aligned table, ids in UTF-8, null shown as "null".
 void writeDriftTable(std::ostream& out, const recount::DriftReport& report);
 
-// The differences as CSV with a header row; null is an empty field.
-void writeDriftCsv(std::ostream& out, const recount::DriftReport& report);
+// The differences as CSV with a header row, lines ending CRLF; null is an empty field.
+// For Excel, the text starts with the UTF-8 byte-order mark.
+enum class CsvFor { Any, Excel };
+void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader = CsvFor::Any);
+
+// The counts and the differences as JSON; nothing in it changes between two checks of an
+// unchanged database.
+void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
+                    const std::optional<std::string>& product);
 
 // "N rows compared, M differ (K values)."
 std::string driftSummary(const recount::DriftReport& report);

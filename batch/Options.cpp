@@ -23,7 +23,7 @@ bool isOption(const std::string& argument, const std::string& name) {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    bool formatGiven = false;
+    std::string formatGiven; // as given, for the message
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -62,8 +62,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string format = optionValue(arguments, i, "--format");
             if (format == "text") options.format = Format::Text;
             else if (format == "csv") options.format = Format::Csv;
-            else throw UsageError("unknown format \"" + format + "\" (text or csv)");
-            formatGiven = true;
+            else if (format == "csv-excel") options.format = Format::CsvExcel;
+            else if (format == "json") options.format = Format::Json;
+            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel or json)");
+            formatGiven = format;
         } else if (isOption(argument, "--connections")) {
             std::string file = optionValue(arguments, i, "--connections");
             if (file.empty()) throw UsageError("--connections needs a file name");
@@ -84,7 +86,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option " + argument);
         }
     }
-    if (formatGiven && (!options.check || options.undo)) throw UsageError("--format goes with --check");
+    const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
+    if (csv && (!options.check || options.undo)) throw UsageError("--format " + formatGiven + " goes with --check");
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
@@ -95,13 +98,17 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
     if (options.logFile && options.verbose) throw UsageError("--log and --verbose do not go together");
+    // Standard output holds the JSON alone.
+    if (options.verbose && options.format == Format::Json)
+        throw UsageError("--verbose and --format json do not go together (use --log FILE)");
+    if (options.format == Format::Json && !options.check) throw UsageError("--format json goes with --check");
     return options;
 }
 
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
                     [--max-changes N] [PRODUCT]
-       vornel-batch --check [--format text|csv] [--quiet] [--connections FILE] [PRODUCT]
+       vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR]
        vornel-batch --journals [--journal-dir DIR]
@@ -163,8 +170,10 @@ correcting that product would change.
 
 Options:
   --check              report drift instead of correcting
-  --format text|csv    report as a readable table (default) or as CSV on standard
-                       output
+  --format FORMAT      text: a readable table (default); csv: CSV, lines ending
+                       CRLF; csv-excel: the CSV starting with a UTF-8 byte-order
+                       mark, as Excel wants; json: JSON (schema_version 1, see the
+                       manual page), quantities as exact decimal strings
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else

@@ -8,7 +8,9 @@
 
 namespace vornel::batch {
 
-enum class Format { Text, Csv };
+// Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
+// spreadsheets read the ids as UTF-8. Json goes with every command.
+enum class Format { Text, Csv, CsvExcel, Json };
 
 // What the command line asks for. The product id stays as given (UTF-8).
 struct Options {

@@ -40,7 +40,15 @@ std::string unhex(const std::string& text, const char* what) {
     return out;
 }
 
-// An id as UTF-8 for people, and its bytes when the UTF-8 does not give them back.
+db::Value number(const std::string& text, const char* what) {
+    if (text.empty()) return std::nullopt;
+    if (!Quantity::parse(text))
+        throw JournalError(std::string(what) + " value \"" + text + "\" is not a number");
+    return text;
+}
+
+} // namespace
+
 std::pair<std::string, std::string> idColumns(const std::string& big5) {
     std::string text = db::utf8FromBig5(big5);
     bool survives = false;
@@ -50,15 +58,6 @@ std::pair<std::string, std::string> idColumns(const std::string& big5) {
     }
     return {text, survives ? std::string() : hex(big5)};
 }
-
-db::Value number(const std::string& text, const char* what) {
-    if (text.empty()) return std::nullopt;
-    if (!Quantity::parse(text))
-        throw JournalError(std::string(what) + " value \"" + text + "\" is not a number");
-    return text;
-}
-
-} // namespace
 
 std::string idFrom(const std::string& text, const std::string& bytes, const char* what) {
     if (!bytes.empty()) return unhex(bytes, what);

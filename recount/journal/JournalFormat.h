@@ -28,6 +28,10 @@ inline constexpr const char* kQuoteNotClosed = "a quoted field is not closed";
 
 std::string timeText(std::chrono::system_clock::time_point when, const char* format, bool millis);
 
+// An id as UTF-8 for people, and its Big5 bytes in hex when the UTF-8 does not give them
+// back (empty otherwise).
+std::pair<std::string, std::string> idColumns(const std::string& big5);
+
 // An id's Big5 bytes from its two columns: the hex bytes when given, else the UTF-8 text.
 // Throws JournalError naming `what` when neither gives bytes.
 std::string idFrom(const std::string& text, const std::string& bytes, const char* what);

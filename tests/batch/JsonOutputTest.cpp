@@ -1,0 +1,92 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/DriftedStock.h"
+
+#include "recount/journal/Csv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace vornel;
+using namespace vornel::test;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+QJsonObject parsed(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    EXPECT_TRUE(document.isObject()) << text;
+    return document.object();
+}
+
+std::string field(const QJsonObject& o, const char* name) {
+    return o.value(name).isNull() ? "" : o.value(name).toString().toStdString();
+}
+
+class JsonOutputTest : public ::testing::Test {
+protected:
+    JsonOutputTest() {
+        fs::remove_all(journals);
+        fillDriftedStock(database);
+    }
+    ~JsonOutputTest() override { fs::remove_all(journals); }
+
+    BatchResult batch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--connections", database.definitionFile().string(),
+                                           "--journal-dir", journals.string()});
+        return runBatch(arguments);
+    }
+
+    const fs::path journals = fs::temp_directory_path() / ("vornel-json-test-" + std::to_string(::getpid()));
+    TestDatabase database{"json_output"};
+};
+
+TEST_F(JsonOutputTest, CheckGivesTheCsvRowsAsFieldsAndTheSameBytesTwice) {
+    const BatchResult json = batch({"--check", "--format", "json"});
+    ASSERT_EQ(json.status, 3) << json.err;
+    EXPECT_THAT(json.err, HasSubstr("summary: "));
+    EXPECT_EQ(batch({"--check", "--format", "json"}).out, json.out);
+
+    const BatchResult csv = batch({"--check", "--format", "csv"});
+    std::vector<std::string> csvRows = lines(csv.out);
+    ASSERT_FALSE(csvRows.empty());
+    csvRows.erase(csvRows.begin());
+
+    const QJsonObject report = parsed(json.out);
+    EXPECT_EQ(report.value("schema_version").toInt(), 1);
+    EXPECT_EQ(report.value("command").toString(), "check");
+    const QJsonArray differences = report.value("differences").toArray();
+    EXPECT_EQ(report.value("values_differing").toInt(), differences.size());
+    std::vector<std::string> jsonRows;
+    for (const auto& item : differences) {
+        const QJsonObject d = item.toObject();
+        // Quantities are text, never a float.
+        EXPECT_TRUE(d.value("stored").isString() || d.value("stored").isNull());
+        jsonRows.push_back(recount::csv::record({field(d, "product"), field(d, "table"), field(d, "warehouse"),
+                                                 field(d, "column"), field(d, "stored"),
+                                                 field(d, "recomputed"), field(d, "difference")}));
+    }
+    EXPECT_EQ(jsonRows, csvRows);
+}
+
+TEST_F(JsonOutputTest, ExcelCsvIsTheCsvWithAByteOrderMark) {
+    const BatchResult csv = batch({"--check", "--format", "csv"});
+    const BatchResult excel = batch({"--check", "--format", "csv-excel"});
+    ASSERT_EQ(excel.status, 3) << excel.err;
+    EXPECT_EQ(excel.out, "\xEF\xBB\xBF" + csv.out);
+    // Every line ends CRLF, and there are lines.
+    EXPECT_GT(excel.out.find("\r\n"), 0u);
+    for (size_t at = excel.out.find('\n'); at != std::string::npos; at = excel.out.find('\n', at + 1))
+        EXPECT_EQ(excel.out[at - 1], '\r');
+}
+
+} // namespace

@@ -41,7 +41,9 @@ int runCorrection(const Options& options) {
     // A run nobody watches writes its summary and stage lines only.
     const bool logOnTerminal = isatty(STDOUT_FILENO) == 1;
     if (options.logFile) window.logTo(&logFile, false);
-    else if (options.verbose || logOnTerminal) window.logTo(&std::cout, logOnTerminal);
+    // With JSON, standard output holds the result alone.
+    else if (options.format != Format::Json && (options.verbose || logOnTerminal))
+        window.logTo(&std::cout, logOnTerminal);
 
     recount::CorrectionRun run(database, scope, window, window);
     run.journalTo(journalSettings(options));
@@ -49,8 +51,13 @@ int runCorrection(const Options& options) {
         window.finish();
         std::cout << std::flush;
         const recount::RunResult result = run.result();
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (options.format == Format::Json) {
+            writeCorrectionJson(std::cout, result, took);
+            std::cout << std::flush;
+        }
         std::cerr << (result.completed ? Priority::Info : Priority::Error)
-                  << correctionSummary(result, std::chrono::steady_clock::now() - started)
+                  << correctionSummary(result, took)
                   << '\n';
     };
 

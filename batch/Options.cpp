@@ -101,13 +101,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     // Standard output holds the JSON alone.
     if (options.verbose && options.format == Format::Json)
         throw UsageError("--verbose and --format json do not go together (use --log FILE)");
-    if (options.format == Format::Json && !options.check) throw UsageError("--format json goes with --check");
+    if (options.format == Format::Json && (options.undo || options.journals))
+        throw UsageError("--format json goes with --check or a correction");
     return options;
 }
 
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
-                    [--max-changes N] [PRODUCT]
+                    [--max-changes N] [--format text|json] [PRODUCT]
        vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR]
@@ -173,7 +174,9 @@ Options:
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
                        CRLF; csv-excel: the CSV starting with a UTF-8 byte-order
                        mark, as Excel wants; json: JSON (schema_version 1, see the
-                       manual page), quantities as exact decimal strings
+                       manual page), quantities as exact decimal strings; for a
+                       correction, json writes its result on standard output
+                       (the log lines then go to --log FILE only)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else

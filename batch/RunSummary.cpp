@@ -1,5 +1,7 @@
 #include "batch/RunSummary.h"
 
+#include "batch/Json.h"
+
 #include <cstdio>
 #include <map>
 
@@ -11,6 +13,52 @@ std::string plural(size_t n, const char* one, const char* many) {
 }
 
 } // namespace
+
+namespace {
+
+std::string secondsNumber(std::chrono::steady_clock::duration took) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(took).count());
+    return text;
+}
+
+} // namespace
+
+void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
+                         std::chrono::steady_clock::duration took) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("schema_version").integer(kJsonSchemaVersion);
+    json.key("command").string("correction");
+    json.key("completed").boolean(result.completed);
+    json.key("changes");
+    if (result.changes) {
+        const recount::ChangeTally& changes = *result.changes;
+        json.beginObject();
+        json.key("values_changed").integer(static_cast<long long>(changes.values));
+        json.key("values_by_table").beginObject();
+        for (const auto& [table, count] : changes.valuesByTable)
+            json.key(table).integer(static_cast<long long>(count));
+        json.endObject();
+        json.key("values_by_warehouse").beginArray();
+        for (const auto& [warehouse, count] : changes.valuesByWarehouse) {
+            json.beginObject();
+            if (warehouse.empty()) json.key("warehouse").null().key("warehouse_bytes").null();
+            else json.id("warehouse", warehouse);
+            json.key("values").integer(static_cast<long long>(count));
+            json.endObject();
+        }
+        json.endArray();
+        json.key("scrap_lines_deleted").integer(static_cast<long long>(changes.rowsDeleted));
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("warehouses_recounted").integer(result.warehousesRecounted);
+    json.key("seconds").rawNumber(secondsNumber(took));
+    json.key("journal").optionalString(result.journalFile ? std::optional(result.journalFile->string()) : std::nullopt);
+    json.endObject();
+}
 
 std::string secondsText(std::chrono::steady_clock::duration took) {
     char text[32];

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace vornel::batch {
@@ -12,6 +13,10 @@ namespace vornel::batch {
 // The one line a correction ends with: what it changed, by table (from its journal), the
 // warehouses it recounted, how long it took and where its journal is.
 std::string correctionSummary(const recount::RunResult& result, std::chrono::steady_clock::duration took);
+
+// The same as JSON: the run's result object.
+void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
+                         std::chrono::steady_clock::duration took);
 
 // "12.3 s"
 std::string secondsText(std::chrono::steady_clock::duration took);

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LogWithCheck", {"--check", "--log", "x.log"}, {}, 2, "--log and --verbose go with a correction"},
         UsageCase{"UnknownFormat", {"--check", "--format", "xml"}, {}, 2, "unknown format \"xml\""},
         UsageCase{"CsvWithoutCheck", {"--format=csv"}, {}, 2, "--format csv goes with --check"},
+        UsageCase{"JsonWithVerbose", {"--format", "json", "--verbose"}, {}, 2,
+                  "--verbose and --format json do not go together"},
         UsageCase{"ExcelCsvOfAnUndo", {"--undo", "x.csv", "--check", "--format", "csv-excel"}, {}, 2,
                   "--format csv-excel goes with --check"},
         UsageCase{"TwoProducts", {"P1", "P2"}, {}, 2, "more than one product id"},

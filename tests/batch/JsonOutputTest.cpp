@@ -89,4 +89,27 @@ TEST_F(JsonOutputTest, ExcelCsvIsTheCsvWithAByteOrderMark) {
         EXPECT_EQ(excel.out[at - 1], '\r');
 }
 
+TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
+    const BatchResult run = batch({"--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject result = parsed(run.out);
+    EXPECT_EQ(result.value("schema_version").toInt(), 1);
+    EXPECT_TRUE(result.value("completed").toBool());
+    const QJsonObject changes = result.value("changes").toObject();
+    const int values = changes.value("values_changed").toInt();
+    EXPECT_GT(values, 0);
+    EXPECT_THAT(run.err, HasSubstr("summary: " + std::to_string(values) + " values changed (PRODUCT " +
+                                   std::to_string(changes.value("values_by_table")["PRODUCT"].toInt()) +
+                                   ", STORE_QTY " +
+                                   std::to_string(changes.value("values_by_table")["STORE_QTY"].toInt()) + ")"));
+    int byWarehouse = 0;
+    for (const auto& w : changes.value("values_by_warehouse").toArray()) byWarehouse += w.toObject()["values"].toInt();
+    EXPECT_EQ(byWarehouse, values);
+    EXPECT_THAT(run.err, HasSubstr(", " + std::to_string(changes.value("scrap_lines_deleted").toInt()) +
+                                   " scrap line"));
+    EXPECT_THAT(run.err, HasSubstr(std::to_string(result.value("warehouses_recounted").toInt()) +
+                                   " warehouses recounted"));
+    EXPECT_THAT(run.err, HasSubstr(", journal: " + result.value("journal").toString().toStdString() + "\n"));
+}
+
 } // namespace

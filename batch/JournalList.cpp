@@ -1,5 +1,6 @@
 #include "batch/Commands.h"
 
+#include "batch/Json.h"
 #include "recount/journal/JournalFolder.h"
 
 #include <unistd.h>
@@ -39,6 +40,43 @@ std::vector<std::filesystem::path> listedFolders(const Options& options) {
     return folders;
 }
 
+// Unreadable journals are listed with "readable": false and nulls.
+void writeJournalsJson(std::ostream& out, const std::vector<std::filesystem::path>& folders,
+                       const std::vector<std::filesystem::path>& files) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("schema_version").integer(kJsonSchemaVersion);
+    json.key("command").string("journals");
+    json.key("folders").beginArray();
+    for (const auto& folder : folders) json.string(folder.string());
+    json.endArray();
+    json.key("journals").beginArray();
+    for (const auto& file : files) {
+        json.beginObject();
+        json.key("file").string(file.string());
+        std::optional<recount::JournalReader> journal;
+        try {
+            journal.emplace(file);
+        } catch (const std::exception&) {
+        }
+        json.key("readable").boolean(journal.has_value());
+        json.key("started").optionalString(journal ? std::optional(journal->header().started) : std::nullopt);
+        json.key("mode").optionalString(journal ? std::optional(journal->header().mode) : std::nullopt);
+        json.key("product").optionalString(journal && !journal->header().product.empty()
+                                               ? std::optional(journal->header().product)
+                                               : std::nullopt);
+        json.key("rows"); // values changed and lines deleted
+        if (journal) json.integer(static_cast<long long>(journal->rows()));
+        else json.null();
+        json.key("completed");
+        if (journal) json.boolean(journal->header().completed);
+        else json.null();
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
 } // namespace
 
 int runJournalList(const Options& options) {
@@ -52,6 +90,10 @@ int runJournalList(const Options& options) {
     std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.filename() > b.filename();
     });
+    if (options.format == Format::Json) {
+        writeJournalsJson(std::cout, folders, files);
+        return kDone;
+    }
     if (folders.empty()) {
         // Nothing to list is not a failure; the folder a run would need is named there.
         std::cout << "no journal folder: neither XDG_DATA_HOME nor HOME names an absolute folder; "

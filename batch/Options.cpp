@@ -101,8 +101,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     // Standard output holds the JSON alone.
     if (options.verbose && options.format == Format::Json)
         throw UsageError("--verbose and --format json do not go together (use --log FILE)");
-    if (options.format == Format::Json && (options.undo || options.journals))
-        throw UsageError("--format json goes with --check or a correction");
+    if (options.format == Format::Json && options.undo)
+        throw UsageError("--format json goes with --check, --journals or a correction");
     return options;
 }
 
@@ -112,7 +112,7 @@ std::string helpText() {
        vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR]
-       vornel-batch --journals [--journal-dir DIR]
+       vornel-batch --journals [--journal-dir DIR] [--format text|json]
        vornel-batch --help | --version
 
 Without --check: runs the full stock correction, as the window's on-hand button does:

@@ -110,6 +110,18 @@ TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
     EXPECT_THAT(run.err, HasSubstr(std::to_string(result.value("warehouses_recounted").toInt()) +
                                    " warehouses recounted"));
     EXPECT_THAT(run.err, HasSubstr(", journal: " + result.value("journal").toString().toStdString() + "\n"));
+
+    // The run's journal, listed.
+    const BatchResult listed = batch({"--journals", "--format", "json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const QJsonObject list = parsed(listed.out);
+    EXPECT_EQ(list.value("schema_version").toInt(), 1);
+    const QJsonArray journalsListed = list.value("journals").toArray();
+    ASSERT_EQ(journalsListed.size(), 1) << listed.out;
+    const QJsonObject journal = journalsListed[0].toObject();
+    EXPECT_EQ(journal.value("file"), result.value("journal"));
+    EXPECT_EQ(journal.value("rows").toInt(), values + changes.value("scrap_lines_deleted").toInt());
+    EXPECT_TRUE(journal.value("completed").toBool());
 }
 
 } // namespace

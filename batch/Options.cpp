@@ -101,8 +101,6 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     // Standard output holds the JSON alone.
     if (options.verbose && options.format == Format::Json)
         throw UsageError("--verbose and --format json do not go together (use --log FILE)");
-    if (options.format == Format::Json && options.undo)
-        throw UsageError("--format json goes with --check, --journals or a correction");
     return options;
 }
 
@@ -111,7 +109,7 @@ std::string helpText() {
                     [--max-changes N] [--format text|json] [PRODUCT]
        vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
-                    [--journal-dir DIR]
+                    [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
        vornel-batch --help | --version
 

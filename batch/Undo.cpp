@@ -1,5 +1,6 @@
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
+#include "batch/Json.h"
 #include "batch/RunSummary.h"
 
 #include "db/Database.h"
@@ -7,6 +8,7 @@
 #include "recount/journal/Undo.h"
 
 #include <iostream>
+#include <memory>
 
 namespace vornel::batch {
 namespace {
@@ -35,10 +37,35 @@ int runUndo(const Options& options) {
     const char* restoredVerb = options.check ? "would restore" : "restored";
     const char* skippedVerb = options.check ? "would skip" : "skipped";
     const char* alreadyVerb = options.check ? "would leave" : "left";
+    std::unique_ptr<JsonWriter> json;
+    if (options.format == Format::Json) {
+        json = std::make_unique<JsonWriter>(std::cout);
+        json->beginObject();
+        json->key("schema_version").integer(kJsonSchemaVersion);
+        json->key("command").string("undo");
+        json->key("check").boolean(options.check);
+        json->key("journal").string(options.undo->string());
+        json->key("values").beginArray();
+    }
     const recount::UndoSummary summary = recount::undoJournal(
         database, journal, journalSettings(options), {options.check, options.forceDatabase},
         [&](const recount::UndoOutcome& o) {
             const recount::JournalEntry& e = o.row.entry;
+            if (json) {
+                json->beginObject();
+                json->key("outcome").string(o.restored ? "restored" : o.alreadyBefore ? "as_before" : "skipped");
+                json->key("table").string(e.table);
+                json->id("product", e.product);
+                if (e.warehouse.empty()) json->key("warehouse").null().key("warehouse_bytes").null();
+                else json->id("warehouse", e.warehouse);
+                json->key("column").string(e.column);
+                json->key("before").optionalString(e.before);
+                json->key("written").optionalString(e.written);
+                json->key("now").optionalString(o.now);
+                json->key("row_gone").boolean(o.rowGone);
+                json->endObject();
+                return;
+            }
             if (e.column == recount::journal_format::kWholeRow) {
                 const bool putBack = e.before.has_value();
                 std::cout << (o.restored ? restoredVerb : o.alreadyBefore ? alreadyVerb : skippedVerb) << ": "
@@ -59,6 +86,15 @@ int runUndo(const Options& options) {
                           << ", it now holds " << (o.rowGone ? std::string("no row") : shown(o.now)) << '\n';
         });
     if (!summary.databaseWarning.empty()) std::cerr << Priority::Warning << "vornel-batch: warning: " << summary.databaseWarning << '\n';
+    if (json) {
+        json->endArray();
+        json->key("restored").integer(static_cast<long long>(summary.restored));
+        json->key("skipped").integer(static_cast<long long>(summary.skipped));
+        json->key("as_before").integer(static_cast<long long>(summary.alreadyBefore));
+        json->key("undo_journal").optionalString(summary.journal ? std::optional(summary.journal->string()) : std::nullopt);
+        json->endObject();
+        json.reset();
+    }
     std::cout << std::flush;
     std::cerr << (summary.skipped == 0 ? Priority::Info : Priority::Warning) << "summary: "
               << summary.restored << (summary.restored == 1 ? " value " : " values ")

@@ -122,6 +122,14 @@ TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
     EXPECT_EQ(journal.value("file"), result.value("journal"));
     EXPECT_EQ(journal.value("rows").toInt(), values + changes.value("scrap_lines_deleted").toInt());
     EXPECT_TRUE(journal.value("completed").toBool());
+
+    const BatchResult undo = batch({"--undo", result.value("journal").toString().toStdString(), "--check",
+                                    "--format", "json"});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    const QJsonObject undone = parsed(undo.out);
+    EXPECT_EQ(undone.value("schema_version").toInt(), 1);
+    EXPECT_EQ(undone.value("restored").toInt(), journal.value("rows").toInt());
+    EXPECT_EQ(undone.value("values").toArray().size(), journal.value("rows").toInt());
 }
 
 } // namespace

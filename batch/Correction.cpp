@@ -86,7 +86,7 @@ int runCorrection(const Options& options) {
         run.onHand();
     } catch (...) {
         // A run refused before its first write has nothing to sum up.
-        if (run.result().journalFile) summary();
+        if (run.journalFile()) summary();
         else window.finish();
         throw;
     }

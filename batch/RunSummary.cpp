@@ -12,10 +12,7 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-} // namespace
-
-namespace {
-
+// "12.3": the seconds the summary line and the JSON both show.
 std::string secondsNumber(std::chrono::steady_clock::duration took) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(took).count());
@@ -60,11 +57,7 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
     json.endObject();
 }
 
-std::string secondsText(std::chrono::steady_clock::duration took) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(took).count());
-    return text;
-}
+std::string secondsText(std::chrono::steady_clock::duration took) { return secondsNumber(took) + " s"; }
 
 std::string correctionSummary(const recount::RunResult& result, std::chrono::steady_clock::duration took) {
     std::string text = result.completed ? "summary: " : "summary (the run did not complete): ";

@@ -93,7 +93,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     f["pauses"] = static_cast<std::int64_t>(window.pauses());
     f["pause_ms"] = window.pauseTime().count();
     f["split_return_flag"] = run.splitReturns() ? 1 : 0;
-    if (const auto journal = run.result().journalFile)
+    if (const auto& journal = run.journalFile())
         f["journal_values"] = static_cast<std::int64_t>(recount::JournalReader(*journal).rows());
     f["commit_before_median_us"] = latencyBefore.median.count();
     f["commit_before_p90_us"] = latencyBefore.p90.count();

@@ -58,8 +58,10 @@ public:
 
     // From now on each on-hand correction writes a change journal as `settings` say.
     void journalTo(JournalSettings settings) { journalSettings_ = std::move(settings); }
-    // What the last on-hand correction did, so far.
+    // What the last on-hand correction did, so far (reads its journal to count the changes).
     RunResult result() const;
+    // The last on-hand correction's journal, without reading it.
+    const std::optional<std::filesystem::path>& journalFile() const { return result_.journalFile; }
 
     const RunScope& scope() const { return context_.scope; }
     bool splitReturns() const { return context_.splitReturns; }

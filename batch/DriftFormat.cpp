@@ -1,6 +1,7 @@
 #include "batch/DriftFormat.h"
 
 #include "batch/Json.h"
+#include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/journal/Csv.h"
 
@@ -19,24 +20,6 @@ Row header() {
     return {"PRODUCT", "WAREHOUSE", "COLUMN", "STORED", "RECOMPUTED", "DIFFERENCE"};
 }
 
-// Columns a terminal gives the text: wide East Asian characters take two.
-size_t displayWidth(const std::string& utf8) {
-    size_t width = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        unsigned codePoint = c;
-        if (length > 1) {
-            codePoint = c & (0xFF >> (length + 1));
-            for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
-                codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        width += codePoint >= 0x1100 && (codePoint <= 0x115F || codePoint >= 0x2E80) ? 2 : 1;
-        i += length;
-    }
-    return width;
-}
-
 Row cells(const recount::Drift& d, const char* null) {
     auto value = [&](const db::Value& v) { return v ? *v : std::string(null); };
     return {db::utf8FromBig5(d.product), d.stockId ? db::utf8FromBig5(*d.stockId) : "", d.column,
@@ -52,26 +35,16 @@ std::string count(size_t n, const std::string& noun) {
 } // namespace
 
 void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
-    std::vector<Row> rows{header()};
-    for (const auto& d : report.drifts) {
-        rows.push_back(cells(d, "null"));
-        if (!d.stockId) rows.back()[1] = kMasterRow;
-    }
-    std::array<size_t, 6> widths{};
-    for (const Row& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
     if (report.drifts.empty()) return;
-    for (const Row& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            std::string pad(widths[c] - displayWidth(row[c]), ' ');
-            // Ids and names to the left, quantities to the right.
-            line += c < 3 ? row[c] + pad : pad + row[c];
-            if (c + 1 < row.size()) line += "  ";
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << '\n';
+    const Row head = header();
+    std::vector<std::vector<std::string>> rows{{head.begin(), head.end()}};
+    for (const auto& d : report.drifts) {
+        Row row = cells(d, "null");
+        if (!d.stockId) row[1] = kMasterRow;
+        rows.emplace_back(row.begin(), row.end());
     }
+    // Ids and names to the left, quantities to the right.
+    writeAlignedTable(out, rows, {false, false, false, true, true, true});
 }
 
 void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader) {

@@ -36,6 +36,7 @@ int runCheck(const Options& options) {
     case Format::CsvExcel: writeDriftCsv(std::cout, report, CsvFor::Excel); break;
     case Format::Json: writeDriftJson(std::cout, report, product); break;
     case Format::Text: writeDriftTable(std::cout, report); break;
+    case Format::Html: break; // refused with --check by the options
     }
     std::cout << std::flush;
     // The summary stays out of the report a spreadsheet or a script reads.

@@ -19,6 +19,9 @@ int runUndo(const Options& options);
 // Lists the journal folder's runs, newest first.
 int runJournalList(const Options& options);
 
+// The trend of the check reports in the folder options.history. Errors propagate.
+int runHistory(const Options& options);
+
 // Where this program keeps its change journals.
 recount::JournalSettings journalSettings(const Options& options);
 

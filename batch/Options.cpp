@@ -1,6 +1,8 @@
 #include "batch/Options.h"
 
+#include <charconv>
 #include <exception>
+#include <string_view>
 
 namespace vornel::batch {
 namespace {
@@ -17,6 +19,21 @@ std::string optionValue(const std::vector<std::string>& arguments, size_t& i,
 
 bool isOption(const std::string& argument, const std::string& name) {
     return argument == name || argument.rfind(name + "=", 0) == 0;
+}
+
+// "K/N": at least K of the last N nights, 1 <= K <= N <= 3660.
+Recurrence recurrence(std::string_view text) {
+    const auto number = [](std::string_view part, int& n) {
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+        return !part.empty() && ec == std::errc() && end == part.data() + part.size();
+    };
+    const size_t slash = text.find('/');
+    int nights = 0, ofLast = 0;
+    if (slash != std::string_view::npos && number(text.substr(0, slash), nights) &&
+        number(text.substr(slash + 1), ofLast) && nights >= 1 && nights <= ofLast && ofLast <= 3660)
+        return {nights, ofLast};
+    throw UsageError("--recurring needs K/N, at least K of the last N nights (1 <= K <= N), as 3/7; not \"" +
+                     std::string(text) + "\"");
 }
 
 } // namespace
@@ -64,7 +81,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             else if (format == "csv") options.format = Format::Csv;
             else if (format == "csv-excel") options.format = Format::CsvExcel;
             else if (format == "json") options.format = Format::Json;
-            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel or json)");
+            else if (format == "html") options.format = Format::Html;
+            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel, json or html)");
             formatGiven = format;
         } else if (isOption(argument, "--connections")) {
             std::string file = optionValue(arguments, i, "--connections");
@@ -82,6 +100,16 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
             options.journals = true;
+        } else if (isOption(argument, "--history")) {
+            std::string folder = optionValue(arguments, i, "--history");
+            if (folder.empty()) throw UsageError("--history needs a folder");
+            options.history = folder;
+        } else if (isOption(argument, "--store")) {
+            std::string store = optionValue(arguments, i, "--store");
+            if (store.empty()) throw UsageError("--store needs a name");
+            options.store = store;
+        } else if (isOption(argument, "--recurring")) {
+            options.recurring = recurrence(optionValue(arguments, i, "--recurring"));
         } else {
             throw UsageError("unknown option " + argument);
         }
@@ -93,7 +121,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
-    const bool correction = !options.check && !options.undo && !options.journals;
+    if (options.history && (options.check || options.undo || options.journals || options.product))
+        throw UsageError("--history takes no other command");
+    if ((options.store || options.recurring) && !options.history)
+        throw UsageError("--store and --recurring go with --history");
+    if (options.format == Format::Html && !options.history) throw UsageError("--format html goes with --history");
+    const bool correction = !options.check && !options.undo && !options.journals && !options.history;
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
@@ -111,6 +144,7 @@ std::string helpText() {
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
+       vornel-batch --history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
        vornel-batch --help | --version
 
 Without --check: runs the full stock correction, as the window's on-hand button does:
@@ -159,6 +193,16 @@ With --journals: lists the journals of the folder, newest first: start time, mod
 values changed, whether the run completed, file. Unless a folder is named, the units'
 folder /var/lib/vornel/journal is listed too when this user may read it (root).
 
+With --history DIR: reads the check reports NAME-YYYYMMDD.json in DIR (as the nightly
+check unit keeps them; other files are passed over) and shows the trend, each store NAME
+apart: per night the values differing and the sum of their differences' magnitudes
+(exact, three decimals), in total and per warehouse, and the products that drift again
+and again, in at least K of the last N nights that have a report (--recurring K/N,
+default 3/7). The night is the date in the file name. A report that cannot be counted
+(not JSON, not a check of the whole store, a newer schema_version) is named on standard
+error and skipped, never counted as a night without drift. --store NAME shows that store
+alone (exit status 2 when DIR has no report of it). Nothing is read from the database.
+
 With --check: writes nothing and creates no view. In one read-only transaction it
 recomputes what a correction would write (per-warehouse on-hand and lent quantities,
 product totals, standard costs of products costed from their bill of materials) and
@@ -174,7 +218,9 @@ Options:
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
-                       (the log lines then go to --log FILE only)
+                       (the log lines then go to --log FILE only); html: with
+                       --history, one page that loads nothing, charts per night
+                       and per warehouse
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else
@@ -184,6 +230,10 @@ Options:
   --force-database     with --undo: undo on the database the definition names even
                        when the journal was made on another one
   --journals           list the recent runs' journals
+  --history DIR        the trend of the check reports in DIR
+  --store NAME         with --history: the reports of store NAME only
+  --recurring K/N      with --history: products differing in at least K of the
+                       last N nights count as drifting again and again (3/7)
   --log FILE           write the correction's log lines to FILE
   -v, --verbose        write the correction's log lines to standard output also when
                        it is not a terminal

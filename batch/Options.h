@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/Recurrence.h"
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -9,8 +11,8 @@
 namespace vornel::batch {
 
 // Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command.
-enum class Format { Text, Csv, CsvExcel, Json };
+// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --history.
+enum class Format { Text, Csv, CsvExcel, Json, Html };
 
 // What the command line asks for. The product id stays as given (UTF-8).
 struct Options {
@@ -32,6 +34,11 @@ struct Options {
     bool verbose = false;
     bool quiet = false;                    // stage lines only, no live progress line
     std::optional<long long> maxChanges; // a correction refuses to change more values
+    // Drift history: the folder of the nightly check reports, the one store to show (else
+    // each), and when a product counts as drifting again and again.
+    std::optional<std::filesystem::path> history;
+    std::optional<std::string> store;
+    std::optional<Recurrence> recurring; // default: Recurrence{}
 };
 
 // A command line that cannot be run; the message says why.

@@ -27,7 +27,7 @@ int stopped(int signal) {
     return StopSignals::exitStatus(signal);
 }
 
-bool readsDefinition(const Options& options) { return !options.journals; }
+bool readsDefinition(const Options& options) { return !options.journals && !options.history; }
 
 } // namespace
 
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
             if (auto warning = readableByOthersWarning(file))
                 std::cerr << Priority::Warning << "vornel-batch: " << *warning << '\n';
         }
-        int status = options.undo       ? runUndo(options)
+        int status = options.history    ? runHistory(options)
+                     : options.undo     ? runUndo(options)
                      : options.journals ? runJournalList(options)
                      : options.check    ? runCheck(options)
                                         : runCorrection(options);

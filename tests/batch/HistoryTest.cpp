@@ -1,0 +1,298 @@
+#include "tests/batch/BatchProcess.h"
+
+#include "batch/DriftFormat.h"
+#include "db/TextCodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+using namespace vornel;
+using namespace vornel::test;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One value a night's check found: product, warehouse in UTF-8 ("" for the product
+// master) and the difference (nullopt: null on one side).
+struct Diff {
+    std::string product, warehouse;
+    std::optional<std::string> difference;
+};
+
+// The report as --check --format json writes it.
+std::string checkReport(const std::vector<Diff>& diffs) {
+    recount::DriftReport report;
+    report.balanceRowsCompared = 90;
+    report.productRowsCompared = 10;
+    report.rowsDiffering = diffs.size();
+    for (const Diff& d : diffs)
+        report.drifts.push_back({db::big5FromUtf8(d.product),
+                                 d.warehouse.empty() ? std::nullopt : std::optional(db::big5FromUtf8(d.warehouse)),
+                                 "NOW_QTY", "1", "1", d.difference});
+    std::ostringstream out;
+    batch::writeDriftJson(out, report, std::nullopt);
+    return out.str();
+}
+
+std::string oneProductDrifts(const std::string& product) { return checkReport({{product, "A01", "1"}}); }
+
+using Files = std::vector<std::pair<std::string, std::string>>; // name, content
+
+class HistoryFolder : public ::testing::Test {
+protected:
+    HistoryFolder() { fs::create_directories(folder); }
+    ~HistoryFolder() override { fs::remove_all(folder); }
+
+    void write(const Files& files) {
+        for (const auto& [name, content] : files) std::ofstream(folder / name, std::ios::binary) << content;
+    }
+
+    BatchResult history(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--history", folder.string()});
+        return runBatch(arguments);
+    }
+
+    const fs::path folder = fs::temp_directory_path() /
+                            ("vornel-history-test-" + std::to_string(::getpid()) + "-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+QJsonObject parsed(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    return document.object();
+}
+
+std::string str(const QJsonValue& v) { return v.toString().toStdString(); }
+
+struct FolderCase {
+    const char* name;
+    Files files;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> nights = {};    // "STORE DATE" of the nights read
+    std::vector<std::string> recurring = {}; // "STORE PRODUCT K"
+    std::vector<std::string> skipped = {};   // file names
+    std::vector<std::string> messages = {};  // on standard error
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryFolders : public HistoryFolder, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(HistoryFolders, CountEveryReadableNightAndSayWhatWasSkipped) {
+    const FolderCase& c = GetParam();
+    write(c.files);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--format", "json"});
+    const BatchResult result = history(arguments);
+    ASSERT_EQ(result.status, c.status) << result.err;
+    for (const std::string& message : c.messages) EXPECT_THAT(result.err, HasSubstr(message));
+    if (c.status != 0) return;
+
+    const QJsonObject json = parsed(result.out);
+    EXPECT_EQ(json.value("schema_version").toInt(), 1);
+    EXPECT_EQ(json.value("command").toString(), "history");
+    std::vector<std::string> nights, recurring, skipped;
+    for (const auto& s : json.value("stores").toArray()) {
+        const QJsonObject store = s.toObject();
+        for (const auto& n : store.value("nights").toArray())
+            nights.push_back(str(store.value("store")) + " " + str(n.toObject().value("date")));
+        for (const auto& p : store.value("recurring_products").toArray())
+            recurring.push_back(str(store.value("store")) + " " + str(p.toObject().value("product")) + " " +
+                                std::to_string(p.toObject().value("nights_differing").toInt()));
+    }
+    for (const auto& s : json.value("skipped").toArray())
+        skipped.push_back(fs::path(str(s.toObject().value("file"))).filename().string());
+    EXPECT_EQ(nights, c.nights);
+    EXPECT_EQ(recurring, c.recurring);
+    EXPECT_EQ(skipped, c.skipped);
+    // Every file skipped is named on standard error too.
+    for (const std::string& file : skipped) EXPECT_THAT(result.err, HasSubstr(file + ": "));
+}
+
+// Five nights: P1 drifts in nights 1, 3 and 5; P2 once; P3 in nights 1 and 2; P4 in 1, 2, 3.
+// Of those drifting as often, the one with the larger latest drift comes first.
+const Files kFiveNights{
+    {"s1-20250301.json", checkReport({{"P1", "A01", "1"}, {"P3", "A01", "1"}, {"P4", "", "2"}})},
+    {"s1-20250302.json", checkReport({{"P2", "A01", "1"}, {"P3", "A02", "1"}, {"P4", "A01", "2"}})},
+    {"s1-20250303.json", checkReport({{"P1", "A01", "1"}, {"P4", "A01", "2"}})},
+    {"s1-20250304.json", checkReport({})},
+    {"s1-20250305.json", checkReport({{"P1", "倉二", "-1"}})},
+};
+const std::vector<std::string> kFiveDates{"s1 2025-03-01", "s1 2025-03-02", "s1 2025-03-03", "s1 2025-03-04",
+                                          "s1 2025-03-05"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryFolders,
+    ::testing::Values(
+        FolderCase{"ThreeOfTheLastFive", kFiveNights, {"--recurring", "3/5"}, 0, kFiveDates, {"s1 P4 3", "s1 P1 3"}},
+        FolderCase{"TheDefaultIsThreeOfTheLastSeven", kFiveNights, {}, 0, kFiveDates, {"s1 P4 3", "s1 P1 3"}},
+        // Nights 3 to 5 only: P4's drift is older.
+        FolderCase{"TwoOfTheLastThree", kFiveNights, {"--recurring=2/3"}, 0, kFiveDates, {"s1 P1 2"}},
+        FolderCase{"SkipsWhatCannotBeCountedAndCountsTheRest",
+                   {{"s1-20250301.json", oneProductDrifts("P1")},
+                    {"s1-20250302.json", oneProductDrifts("P1").substr(0, 120)},
+                    {"s1-20250303.json", "{\"schema_version\": 2, \"command\": \"check\", \"differences\": {}}"},
+                    {"s1-20250304.json", std::regex_replace(oneProductDrifts("P1"), std::regex("\"values_differing\": 1"),
+                                                            "\"values_differing\": 0")},
+                    {"s1-20250305.json", std::regex_replace(oneProductDrifts("P1"), std::regex("\"difference\": \"1\""),
+                                                            "\"difference\": 1")},
+                    {"s1-20250306.json", "{\"schema_version\": 1, \"command\": \"correction\"}"},
+                    {"s1-20250307.json", std::regex_replace(oneProductDrifts("P1"), std::regex("\"product\": null"),
+                                                            "\"product\": \"P1\"")},
+                    {"s1-20250308.json", ""},
+                    {"s1-20250309.json", oneProductDrifts("P1")}},
+                   {"--recurring", "2/2"},
+                   0,
+                   {"s1 2025-03-01", "s1 2025-03-09"},
+                   // The nights skipped between do not count as nights without drift.
+                   {"s1 P1 2"},
+                   {"s1-20250302.json", "s1-20250303.json", "s1-20250304.json", "s1-20250305.json",
+                    "s1-20250306.json", "s1-20250307.json", "s1-20250308.json"},
+                   {"s1-20250302.json: not JSON: line ", "schema_version 2 is newer than this program reads (1)",
+                    "\"values_differing\" is 0 but \"differences\" lists 1",
+                    "difference 1: \"difference\" is a number, not a string or null", "not of a check",
+                    "a check of the one product \"P1\"", "s1-20250308.json: not JSON: line 1, column 1: no value"}},
+        FolderCase{"EmptyFolder", {}, {}, 0, {}, {}, {}},
+        FolderCase{"OtherFilesAreNoReports",
+                   {{"s1-20250301.csv", "x"},
+                    {"index.html", "x"},
+                    {"s1-20250302.json.part", "x"},
+                    {"notes.json", "x"},
+                    {"s1-20250230.json", "x"},
+                    {"s1-2025031.json", "x"}},
+                   {},
+                   0,
+                   {},
+                   {},
+                   {}},
+        FolderCase{"StoresApart",
+                   {{"s1-20250301.json", oneProductDrifts("P1")},
+                    {"s1-20250302.json", oneProductDrifts("P1")},
+                    {"my-store-20250301.json", oneProductDrifts("P1")},
+                    {"s2-20250302.json", oneProductDrifts("P1")}},
+                   {"--recurring", "2/7"},
+                   0,
+                   {"my-store 2025-03-01", "s1 2025-03-01", "s1 2025-03-02", "s2 2025-03-02"},
+                   {"s1 P1 2"},
+                   {}},
+        FolderCase{"OneStore",
+                   {{"s1-20250301.json", oneProductDrifts("P1")}, {"s2-20250302.json", oneProductDrifts("P1")}},
+                   {"--store", "s2"},
+                   0,
+                   {"s2 2025-03-02"},
+                   {},
+                   {}},
+        FolderCase{"AStoreWithoutReports",
+                   {{"s1-20250301.json", oneProductDrifts("P1")}},
+                   {"--store", "s9"},
+                   2,
+                   {},
+                   {},
+                   {},
+                   {"no check reports of the store \"s9\"", "(there: s1)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sums are exact decimals: 0.1 + 0.2 is 0.3, and a large value keeps its last digit.
+// A null difference counts as a value and adds nothing.
+TEST_F(HistoryFolder, SumsTheDifferencesExactly) {
+    write({{"s1-20250301.json", checkReport({{"P1", "A01", "0.1"},
+                                             {"P2", "A01", "-0.2"},
+                                             {"P3", "倉二", "9999999999.999"},
+                                             {"P3", "", "0.001"},
+                                             {"P4", "A02", std::nullopt}})}});
+    const BatchResult text = history({});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> out = lines(text.out);
+    const auto hasLine = [&](const std::string& pattern) {
+        const std::regex line(pattern);
+        return std::any_of(out.begin(), out.end(), [&](const std::string& l) { return std::regex_match(l, line); });
+    };
+    EXPECT_TRUE(hasLine(R"(2025-03-01 +100 +5 +10000000000\.300)")) << text.out;
+    EXPECT_TRUE(hasLine(R"(2025-03-01  A01 +2 +0\.300)")) << text.out;
+    EXPECT_TRUE(hasLine(R"(2025-03-01  倉二 +1 +9999999999\.999)")) << text.out;
+    EXPECT_TRUE(hasLine(R"(2025-03-01  A02 +1 +0\.000)")) << text.out;
+
+    const QJsonObject night =
+        parsed(history({"--format", "json"}).out).value("stores")[0]["nights"][0].toObject();
+    EXPECT_EQ(str(night.value("sum_abs_difference")), "10000000000.3");
+    EXPECT_EQ(night.value("values_differing").toInt(), 5);
+    std::map<std::string, std::string> byWarehouse;
+    for (const auto& item : night.value("warehouses").toArray()) {
+        const QJsonObject w = item.toObject();
+        byWarehouse[w.value("warehouse").isNull() ? "(master)" : str(w.value("warehouse"))] =
+            str(w.value("sum_abs_difference"));
+    }
+    EXPECT_EQ(byWarehouse, (std::map<std::string, std::string>{
+                               {"A01", "0.3"}, {"A02", "0"}, {"倉二", "9999999999.999"}, {"(master)", "0.001"}}));
+}
+
+size_t count(const std::string& text, const std::regex& pattern) {
+    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+// The page draws one bar and one point per night, whether one night, nights without
+// drift or many; it names no place to load anything from.
+TEST_F(HistoryFolder, PageDrawsEveryNight) {
+    for (const size_t nights : {1, 3, 40}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (size_t n = 0; n < nights; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "s1-2025%02zu%02zu.json", 1 + n / 28, 1 + n % 28);
+            write({{name, nights == 3 ? checkReport({}) : oneProductDrifts("P" + std::to_string(n % 2))}});
+        }
+        const BatchResult page = history({"--format", "html"});
+        ASSERT_EQ(page.status, 0) << page.err;
+        const std::string& html = page.out;
+        EXPECT_EQ(count(html, std::regex(R"(<rect class="bar"[^>]* data-night="2025-)")), nights) << nights;
+        EXPECT_EQ(count(html, std::regex(R"(<circle class="point"[^>]* data-night="2025-)")), nights) << nights;
+        EXPECT_EQ(count(html, std::regex("<svg")), count(html, std::regex("</svg>")));
+        EXPECT_EQ(count(html, std::regex(R"(\b(src|href)=)")), 0u);
+        if (nights == 3) {
+            EXPECT_THAT(html, HasSubstr("No drift in the latest night"));
+        }
+        if (nights == 40) { // P0 and P1 each every other night
+            EXPECT_THAT(html, HasSubstr("<td>P0</td><td class=\"num\" data-sort=\"3\">3 / 7</td>"));
+        }
+    }
+}
+
+TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--store", "s1"}, "--store and --recurring go with --history"},
+        {{"--history", "/tmp", "--recurring", "0/3"}, "--recurring needs K/N"},
+        {{"--history", "/tmp", "--recurring", "4/3"}, "--recurring needs K/N"},
+        {{"--history", "/tmp", "--recurring", "3-7"}, "--recurring needs K/N"},
+        {{"--check", "--format", "html"}, "--format html goes with --history"},
+        {{"--history", "/tmp", "--check"}, "--history takes no other command"},
+        {{"--history", "/tmp", "T100"}, "--history takes no other command"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const BatchResult result = runBatch(arguments);
+        EXPECT_EQ(result.status, 2) << message;
+        EXPECT_THAT(result.err, HasSubstr(message));
+    }
+}
+
+TEST(HistoryUsage, AFolderThatIsNotThereFails) {
+    const BatchResult result = runBatch({"--history", "/nonexistent/vornel-reports"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("cannot list the folder /nonexistent/vornel-reports"));
+}
+
+} // namespace

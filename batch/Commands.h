@@ -1,7 +1,14 @@
 #pragma once
 
+#include "batch/DriftHtml.h"
 #include "batch/Options.h"
+#include "db/SqlConnection.h"
 #include "recount/journal/Journal.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace vornel::batch {
 
@@ -18,6 +25,16 @@ int runUndo(const Options& options);
 
 // Lists the journal folder's runs, newest first.
 int runJournalList(const Options& options);
+
+// The --report files, each written by `write` in the form its extension names.
+void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write);
+
+// Whether the command line asks for a page, so the names are worth reading.
+bool wantsHtml(const Options& options);
+
+// The header of a report page made now on `connection`'s database.
+DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
+                         const std::optional<std::string>& product);
 
 // Where this program keeps its change journals.
 recount::JournalSettings journalSettings(const Options& options);

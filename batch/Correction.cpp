@@ -2,16 +2,21 @@
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
+#include "batch/DriftFormat.h"
 #include "batch/ProductArgument.h"
 #include "batch/RunSummary.h"
 
 #include "db/Database.h"
 #include "recount/run/CorrectionRun.h"
+#include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/check/JournalChanges.h"
 #include "recount/sql/Statements.h"
 
 #include <fstream>
+
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 namespace vornel::batch {
@@ -21,6 +26,30 @@ bool productExists(db::Database& database, const std::string& product) {
     return database.connection()
                .execute(recount::sql::kProductLookup, {product}, 1)
                .rowCount() > 0;
+}
+
+// The --report files of a run, from what its journal says it changed.
+void writeCorrectionReports(const Options& options, db::SqlConnection& connection, const recount::RunResult& result,
+                            const std::optional<std::string>& product, std::chrono::steady_clock::duration took) {
+    recount::JournalChanges changes;
+    if (result.journalFile) changes = recount::changesOfJournal(recount::readJournal(*result.journalFile));
+    recount::DisplayNames names;
+    if (wantsHtml(options)) {
+        std::set<std::string> products;
+        for (const recount::Drift& d : changes.values.drifts) products.insert(d.product);
+        names = recount::readDisplayNames(connection, products);
+    }
+    DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Correction, product);
+    facts.completed = result.completed;
+    facts.journal = result.journalFile ? result.journalFile->string() : "";
+    facts.rowsDeleted = changes.rowsDeleted;
+    writeReports(options, [&](std::ostream& out, Format format) {
+        switch (format) {
+        case Format::Html: writeDriftHtml(out, facts, changes.values, names); break;
+        case Format::Json: writeCorrectionJson(out, result, took); break;
+        default: writeDriftCsv(out, changes.values); break;
+        }
+    });
 }
 
 } // namespace
@@ -59,6 +88,7 @@ int runCorrection(const Options& options) {
         std::cerr << (result.completed ? Priority::Info : Priority::Error)
                   << correctionSummary(result, took)
                   << '\n';
+        if (!options.reports.empty()) writeCorrectionReports(options, database.connection(), result, scope.product, took);
     };
 
     window.showStage("connecting");
@@ -86,8 +116,13 @@ int runCorrection(const Options& options) {
         run.onHand();
     } catch (...) {
         // A run refused before its first write has nothing to sum up.
-        if (run.journalFile()) summary();
-        else window.finish();
+        try {
+            if (run.journalFile()) summary();
+            else window.finish();
+        } catch (const std::exception& e) {
+            // The run's own failure is the one to report.
+            std::cerr << Priority::Warning << "vornel-batch: " << e.what() << '\n';
+        }
         throw;
     }
     summary();

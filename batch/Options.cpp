@@ -1,5 +1,7 @@
 #include "batch/Options.h"
 
+#include "batch/ReportFile.h"
+
 #include <exception>
 
 namespace vornel::batch {
@@ -64,7 +66,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             else if (format == "csv") options.format = Format::Csv;
             else if (format == "csv-excel") options.format = Format::CsvExcel;
             else if (format == "json") options.format = Format::Json;
-            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel or json)");
+            else if (format == "html") options.format = Format::Html;
+            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel, json or html)");
             formatGiven = format;
         } else if (isOption(argument, "--connections")) {
             std::string file = optionValue(arguments, i, "--connections");
@@ -78,6 +81,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string file = optionValue(arguments, i, "--undo");
             if (file.empty()) throw UsageError("--undo needs a journal file");
             options.undo = file;
+        } else if (isOption(argument, "--report")) {
+            std::string file = optionValue(arguments, i, "--report");
+            if (!reportFormOf(file))
+                throw UsageError("--report needs a file name ending .html, .json or .csv (not \"" + file + "\")");
+            options.reports.push_back(file);
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -87,7 +95,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
-    if (csv && (!options.check || options.undo)) throw UsageError("--format " + formatGiven + " goes with --check");
+    if ((csv || options.format == Format::Html) && (!options.check || options.undo))
+        throw UsageError("--format " + formatGiven + " goes with --check" +
+                         (options.format == Format::Html ? " (a correction writes its page with --report FILE.html)" : ""));
+    if (!options.reports.empty() && (options.undo || options.journals))
+        throw UsageError("--report goes with --check or a correction");
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
@@ -106,8 +118,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
-                    [--max-changes N] [--format text|json] [PRODUCT]
-       vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
+                    [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
+       vornel-batch --check [--format text|csv|csv-excel|json|html] [--report FILE]...
+                    [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
@@ -167,6 +180,18 @@ column, stored value, recomputed value, difference. A summary line counts the ro
 compared and the rows that differ, on standard error. With PRODUCT, checks what
 correcting that product would change.
 
+Report pages: --format html (with --check) writes one self-contained HTML page: the
+database, time, version and totals, bar charts of the drift per warehouse (with the
+names of STOCK_ITEM), the 20 products with the largest absolute difference (with the
+names of PRODUCT) and every value in a table that sorts by the column clicked. Labels
+are in Traditional Chinese with the English beside them. The page loads nothing from
+anywhere and prints on A4. --report FILE also writes the report to FILE, in the form
+its name ends with (.html, .json or .csv), from the same run; it may be given more
+than once. For a correction, the page and the CSV list each value the run changed,
+from its journal, with the value before and the value written; the JSON is the run's
+result. A report file is written whole (under a temporary name, then renamed) or not
+at all, and a report that cannot be written fails the command (status 1).
+
 Options:
   --check              report drift instead of correcting
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
@@ -174,7 +199,9 @@ Options:
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
-                       (the log lines then go to --log FILE only)
+                       (the log lines then go to --log FILE only); html: the
+                       report page (with --check)
+  --report FILE        also write the report to FILE (.html, .json or .csv)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else

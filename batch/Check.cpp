@@ -59,21 +59,24 @@ void writeReports(const Options& options, const std::function<void(std::ostream&
         writeReportFile(file, [&](std::ostream& out) { write(out, formatOf(*reportFormOf(file))); });
 }
 
-int runCheck(const Options& options) {
+int runCheck(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> product;
     if (options.product) product = big5Product(*options.product);
+    std::ostream& out = console.out;
+    std::ostream& err = console.err;
 
-    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    ConsoleWindow window(err, console.liveProgress);
     window.showStage("connecting");
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
+    CancelAttachment attachment(console, connection);
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {
         window.finish();
-        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
                   << "\"; nothing checked\n";
         return kBadUsage;
     }
@@ -95,10 +98,14 @@ int runCheck(const Options& options) {
         }
     };
     writeReports(options, write);
-    write(std::cout, options.format);
-    std::cout << std::flush;
+    write(out, options.format);
+    out << std::flush;
+    if (console.outcome) {
+        console.outcome->values = report.drifts.size();
+        if (!options.reports.empty()) console.outcome->file = options.reports.front().string();
+    }
     // The summary stays out of the report a spreadsheet or a script reads.
-    std::cerr << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
+    err << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
               << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)
               << '\n';
     return report.drifts.empty() ? kDone : kDrift;

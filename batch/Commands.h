@@ -2,6 +2,7 @@
 
 #include "batch/DriftHtml.h"
 #include "batch/Options.h"
+#include "batch/RunConsole.h"
 #include "db/SqlConnection.h"
 #include "recount/journal/Journal.h"
 
@@ -15,10 +16,10 @@ namespace vornel::batch {
 enum ExitStatus { kDone = 0, kFailed = 1, kBadUsage = 2, kDrift = 3, kTooManyChanges = 4 };
 
 // The full correction, or the single-product one for options.product. Errors propagate.
-int runCorrection(const Options& options);
+int runCorrection(const Options& options, const RunConsole& console);
 
-// The drift report on standard output. Errors propagate.
-int runCheck(const Options& options);
+// The drift report on the console's output. Errors propagate.
+int runCheck(const Options& options, const RunConsole& console);
 
 // Undoes the run of options.undo (or, with options.check, says what that would do).
 int runUndo(const Options& options);

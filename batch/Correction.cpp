@@ -54,7 +54,7 @@ void writeCorrectionReports(const Options& options, db::SqlConnection& connectio
 
 } // namespace
 
-int runCorrection(const Options& options) {
+int runCorrection(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
     const recount::RunScope scope = options.product ? recount::RunScope::oneProduct(big5Product(*options.product))
                                                     : recount::RunScope::allProducts();
@@ -65,27 +65,34 @@ int runCorrection(const Options& options) {
         if (!logFile) throw std::runtime_error("cannot write the log file " + options.logFile->string());
     }
 
+    std::ostream& out = console.out;
+    std::ostream& err = console.err;
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
-    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    CancelAttachment attachment(console, database.connection());
+    ConsoleWindow window(err, console.liveProgress);
     // A run nobody watches writes its summary and stage lines only.
-    const bool logOnTerminal = isatty(STDOUT_FILENO) == 1;
+    const bool logOnTerminal = console.outIsTerminal;
     if (options.logFile) window.logTo(&logFile, false);
     // With JSON, standard output holds the result alone.
     else if (options.format != Format::Json && (options.verbose || logOnTerminal))
-        window.logTo(&std::cout, logOnTerminal);
+        window.logTo(&out, logOnTerminal);
 
     recount::CorrectionRun run(database, scope, window, window);
     run.journalTo(journalSettings(options));
     auto summary = [&] {
         window.finish();
-        std::cout << std::flush;
+        out << std::flush;
         const recount::RunResult result = run.result();
         const auto took = std::chrono::steady_clock::now() - started;
         if (options.format == Format::Json) {
-            writeCorrectionJson(std::cout, result, took);
-            std::cout << std::flush;
+            writeCorrectionJson(out, result, took);
+            out << std::flush;
         }
-        std::cerr << (result.completed ? Priority::Info : Priority::Error)
+        if (console.outcome) {
+            console.outcome->values = result.changes ? result.changes->values : 0;
+            console.outcome->file = result.journalFile ? result.journalFile->string() : "";
+        }
+        err << (result.completed ? Priority::Info : Priority::Error)
                   << correctionSummary(result, took)
                   << '\n';
         if (!options.reports.empty()) writeCorrectionReports(options, database.connection(), result, scope.product, took);
@@ -95,7 +102,7 @@ int runCorrection(const Options& options) {
     run.prepare();
     if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
-        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
                   << "\"; nothing changed\n";
         return kBadUsage;
     }
@@ -106,7 +113,7 @@ int runCorrection(const Options& options) {
             recount::checkDrift(database.connection(), scope.product, &progress).drifts.size();
         if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
-            std::cerr << Priority::Error << "vornel-batch: the correction would change " << wouldChange
+            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange
                       << " values, more than --max-changes " << *options.maxChanges
                       << "; nothing changed (see them with --check)\n";
             return kTooManyChanges;
@@ -121,7 +128,7 @@ int runCorrection(const Options& options) {
             else window.finish();
         } catch (const std::exception& e) {
             // The run's own failure is the one to report.
-            std::cerr << Priority::Warning << "vornel-batch: " << e.what() << '\n';
+            err << Priority::Warning << "vornel-batch: " << e.what() << '\n';
         }
         throw;
     }

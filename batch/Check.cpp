@@ -100,10 +100,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     writeReports(options, write);
     write(out, options.format);
     out << std::flush;
-    if (console.outcome) {
-        console.outcome->values = report.drifts.size();
-        if (!options.reports.empty()) console.outcome->file = options.reports.front().string();
-    }
+    if (console.outcome) console.outcome->values = report.drifts.size();
     // The summary stays out of the report a spreadsheet or a script reads.
     err << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
               << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)

@@ -37,6 +37,9 @@ bool wantsHtml(const Options& options);
 DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
                          const std::optional<std::string>& product);
 
+// The check or correction of every store of options.fleet, with one summary.
+int runFleetCommand(const Options& options);
+
 // Where this program keeps its change journals.
 recount::JournalSettings journalSettings(const Options& options);
 

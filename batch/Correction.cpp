@@ -90,7 +90,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
         }
         if (console.outcome) {
             console.outcome->values = result.changes ? result.changes->values : 0;
-            console.outcome->file = result.journalFile ? result.journalFile->string() : "";
+            console.outcome->journal = result.journalFile ? result.journalFile->string() : "";
         }
         err << (result.completed ? Priority::Info : Priority::Error)
                   << correctionSummary(result, took)

@@ -17,6 +17,19 @@ std::string optionValue(const std::vector<std::string>& arguments, size_t& i,
     return arguments[++i];
 }
 
+// A whole number of at least `least`, for `name`.
+long long count(const std::string& text, const std::string& name, long long least) {
+    size_t used = 0;
+    long long n = least - 1;
+    try {
+        n = std::stoll(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (text.empty() || used != text.size() || n < least)
+        throw UsageError(name + " needs a whole number of " + std::to_string(least) + " or more");
+    return n;
+}
+
 bool isOption(const std::string& argument, const std::string& name) {
     return argument == name || argument.rfind(name + "=", 0) == 0;
 }
@@ -86,6 +99,22 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             if (!reportFormOf(file))
                 throw UsageError("--report needs a file name ending .html, .json or .csv (not \"" + file + "\")");
             options.reports.push_back(file);
+        } else if (argument == "--fleet" || argument.rfind("--fleet=", 0) == 0) {
+            // The units' folder unless a source follows.
+            if (argument == "--fleet")
+                options.fleet = i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-'
+                                    ? arguments[++i]
+                                    : std::string(kDefaultFleetSource);
+            else options.fleet = optionValue(arguments, i, "--fleet");
+            if (options.fleet->empty()) throw UsageError("--fleet needs a folder of definitions or a list file");
+        } else if (isOption(argument, "--jobs")) {
+            options.jobs = count(optionValue(arguments, i, "--jobs"), "--jobs", 1);
+        } else if (isOption(argument, "--store-seconds")) {
+            options.storeSeconds = count(optionValue(arguments, i, "--store-seconds"), "--store-seconds", 1);
+        } else if (isOption(argument, "--report-dir")) {
+            std::string folder = optionValue(arguments, i, "--report-dir");
+            if (folder.empty()) throw UsageError("--report-dir needs a folder");
+            options.reportDir = folder;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -95,11 +124,20 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
-    if ((csv || options.format == Format::Html) && (!options.check || options.undo))
+    if ((csv || options.format == Format::Html) && (!options.check || options.undo) && !options.fleet)
         throw UsageError("--format " + formatGiven + " goes with --check" +
                          (options.format == Format::Html ? " (a correction writes its page with --report FILE.html)" : ""));
     if (!options.reports.empty() && (options.undo || options.journals))
         throw UsageError("--report goes with --check or a correction");
+    if (options.fleet) {
+        if (options.undo || options.journals) throw UsageError("--fleet goes with --check or a correction");
+        if (options.connections) throw UsageError("--fleet takes its definitions from its source, not --connections");
+        if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
+        if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
+        if (options.format == Format::CsvExcel) throw UsageError("--fleet writes its summary as text, csv, json or html");
+    } else if (options.jobs || options.storeSeconds || options.reportDir) {
+        throw UsageError("--jobs, --store-seconds and --report-dir go with --fleet");
+    }
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");

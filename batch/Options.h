@@ -35,6 +35,13 @@ struct Options {
     // Files a check or a correction also writes its report to, each in the form its
     // extension names (.html, .json, .csv).
     std::vector<std::filesystem::path> reports;
+    // A chain: the check or correction of every store of a folder of definitions or a
+    // list file, `jobs` stores at a time, each within `storeSeconds` (default: the
+    // setting VORNEL_FLEET_STORE_SECONDS, else 1800); pages, JSON and logs into reportDir.
+    std::optional<std::filesystem::path> fleet;
+    std::optional<long long> jobs;
+    std::optional<long long> storeSeconds;
+    std::optional<std::filesystem::path> reportDir;
 };
 
 // A command line that cannot be run; the message says why.
@@ -42,6 +49,8 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+inline constexpr const char* kDefaultFleetSource = "/etc/vornel";
 
 Options parseOptions(const std::vector<std::string>& arguments);
 

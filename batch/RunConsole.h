@@ -35,7 +35,7 @@ private:
 // What a check or a correction tells the one who started it, besides its exit status.
 struct RunOutcome {
     std::optional<std::size_t> values; // differing (check) or changed (correction)
-    std::string file;                  // the journal, else the first report file
+    std::string journal;               // a correction's
 };
 
 // Where a check or a correction writes: its report or result, and its progress and

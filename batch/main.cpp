@@ -18,7 +18,7 @@ using vornel::db::StopSignals;
 
 namespace {
 
-bool readsDefinition(const Options& options) { return !options.journals; }
+bool readsDefinition(const Options& options) { return !options.journals && !options.fleet; }
 
 } // namespace
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     }
     const RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
     return reportingFailures(options, std::cout, std::cerr, [&] {
-        return options.undo       ? runUndo(options)
+        return options.fleet      ? runFleetCommand(options)
+               : options.undo     ? runUndo(options)
                : options.journals ? runJournalList(options)
                : options.check    ? runCheck(options, console)
                                   : runCorrection(options, console);

@@ -3,44 +3,106 @@
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
 #include "batch/DriftFormat.h"
+#include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
+#include "batch/ReportFile.h"
 #include "batch/RunSummary.h"
 
 #include "db/SqlConnection.h"
+#include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/journal/Journal.h"
 
+#include <algorithm>
 #include <iostream>
+#include <set>
 
 namespace vornel::batch {
-int runCheck(const Options& options) {
+namespace {
+
+Format formatOf(ReportForm form) {
+    switch (form) {
+    case ReportForm::Html: return Format::Html;
+    case ReportForm::Json: return Format::Json;
+    case ReportForm::Csv: break;
+    }
+    return Format::Csv;
+}
+
+std::set<std::string> productsOf(const recount::DriftReport& report) {
+    std::set<std::string> products;
+    for (const recount::Drift& d : report.drifts) products.insert(d.product);
+    return products;
+}
+
+} // namespace
+
+DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
+                         const std::optional<std::string>& product) {
+    DriftPageFacts facts;
+    facts.kind = kind;
+    facts.database = connection.params().get("Database").value_or("");
+    facts.time = recount::journalTimeNow();
+    facts.version = VORNEL_VERSION;
+    facts.product = product;
+    return facts;
+}
+
+bool wantsHtml(const Options& options) {
+    return options.format == Format::Html ||
+           std::any_of(options.reports.begin(), options.reports.end(),
+                       [](const auto& file) { return reportFormOf(file) == ReportForm::Html; });
+}
+
+void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write) {
+    for (const auto& file : options.reports)
+        writeReportFile(file, [&](std::ostream& out) { write(out, formatOf(*reportFormOf(file))); });
+}
+
+int runCheck(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> product;
     if (options.product) product = big5Product(*options.product);
+    std::ostream& out = console.out;
+    std::ostream& err = console.err;
 
-    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    ConsoleWindow window(err, console.liveProgress);
     window.showStage("connecting");
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
+    CancelAttachment attachment(console, connection);
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
-    window.finish();
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {
-        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        window.finish();
+        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
                   << "\"; nothing checked\n";
         return kBadUsage;
     }
-
-    switch (options.format) {
-    case Format::Csv: writeDriftCsv(std::cout, report); break;
-    case Format::CsvExcel: writeDriftCsv(std::cout, report, CsvFor::Excel); break;
-    case Format::Json: writeDriftJson(std::cout, report, product); break;
-    case Format::Text: writeDriftTable(std::cout, report); break;
-    case Format::Html: break; // refused with --check by the options
+    recount::DisplayNames names;
+    if (wantsHtml(options)) {
+        window.showStage("reading the names of warehouses and products");
+        names = recount::readDisplayNames(connection, productsOf(report));
     }
-    std::cout << std::flush;
+    window.finish();
+
+    const DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Check, product);
+    auto write = [&](std::ostream& out, Format format) {
+        switch (format) {
+        case Format::Csv: writeDriftCsv(out, report); break;
+        case Format::CsvExcel: writeDriftCsv(out, report, CsvFor::Excel); break;
+        case Format::Json: writeDriftJson(out, report, product); break;
+        case Format::Html: writeDriftHtml(out, facts, report, names); break;
+        case Format::Text: writeDriftTable(out, report); break;
+        }
+    };
+    writeReports(options, write);
+    write(out, options.format);
+    out << std::flush;
+    if (console.outcome) console.outcome->values = report.drifts.size();
     // The summary stays out of the report a spreadsheet or a script reads.
-    std::cerr << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
+    err << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
               << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)
               << '\n';
     return report.drifts.empty() ? kDone : kDrift;

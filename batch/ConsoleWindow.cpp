@@ -16,7 +16,8 @@ namespace {
 // Redrawing the live line more often than this only slows the run down.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 
-std::string lastPositionShown;
+// Per thread: each store of a fleet runs its own window on its own thread.
+thread_local std::string lastPositionShown;
 
 } // namespace
 

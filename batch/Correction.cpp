@@ -2,16 +2,21 @@
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
+#include "batch/DriftFormat.h"
 #include "batch/ProductArgument.h"
 #include "batch/RunSummary.h"
 
 #include "db/Database.h"
 #include "recount/run/CorrectionRun.h"
+#include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/check/JournalChanges.h"
 #include "recount/sql/Statements.h"
 
 #include <fstream>
+
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 namespace vornel::batch {
@@ -23,9 +28,33 @@ bool productExists(db::Database& database, const std::string& product) {
                .rowCount() > 0;
 }
 
+// The --report files of a run, from what its journal says it changed.
+void writeCorrectionReports(const Options& options, db::SqlConnection& connection, const recount::RunResult& result,
+                            const std::optional<std::string>& product, std::chrono::steady_clock::duration took) {
+    recount::JournalChanges changes;
+    if (result.journalFile) changes = recount::changesOfJournal(recount::readJournal(*result.journalFile));
+    recount::DisplayNames names;
+    if (wantsHtml(options)) {
+        std::set<std::string> products;
+        for (const recount::Drift& d : changes.values.drifts) products.insert(d.product);
+        names = recount::readDisplayNames(connection, products);
+    }
+    DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Correction, product);
+    facts.completed = result.completed;
+    facts.journal = result.journalFile ? result.journalFile->string() : "";
+    facts.rowsDeleted = changes.rowsDeleted;
+    writeReports(options, [&](std::ostream& out, Format format) {
+        switch (format) {
+        case Format::Html: writeDriftHtml(out, facts, changes.values, names); break;
+        case Format::Json: writeCorrectionJson(out, result, took); break;
+        default: writeDriftCsv(out, changes.values); break;
+        }
+    });
+}
+
 } // namespace
 
-int runCorrection(const Options& options) {
+int runCorrection(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
     const recount::RunScope scope = options.product ? recount::RunScope::oneProduct(big5Product(*options.product))
                                                     : recount::RunScope::allProducts();
@@ -36,36 +65,44 @@ int runCorrection(const Options& options) {
         if (!logFile) throw std::runtime_error("cannot write the log file " + options.logFile->string());
     }
 
+    std::ostream& out = console.out;
+    std::ostream& err = console.err;
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
-    ConsoleWindow window(std::cerr, liveProgressWanted(options.quiet));
+    CancelAttachment attachment(console, database.connection());
+    ConsoleWindow window(err, console.liveProgress);
     // A run nobody watches writes its summary and stage lines only.
-    const bool logOnTerminal = isatty(STDOUT_FILENO) == 1;
+    const bool logOnTerminal = console.outIsTerminal;
     if (options.logFile) window.logTo(&logFile, false);
     // With JSON, standard output holds the result alone.
     else if (options.format != Format::Json && (options.verbose || logOnTerminal))
-        window.logTo(&std::cout, logOnTerminal);
+        window.logTo(&out, logOnTerminal);
 
     recount::CorrectionRun run(database, scope, window, window);
     run.journalTo(journalSettings(options));
     auto summary = [&] {
         window.finish();
-        std::cout << std::flush;
+        out << std::flush;
         const recount::RunResult result = run.result();
         const auto took = std::chrono::steady_clock::now() - started;
         if (options.format == Format::Json) {
-            writeCorrectionJson(std::cout, result, took);
-            std::cout << std::flush;
+            writeCorrectionJson(out, result, took);
+            out << std::flush;
         }
-        std::cerr << (result.completed ? Priority::Info : Priority::Error)
+        if (console.outcome) {
+            console.outcome->values = result.changes ? result.changes->values : 0;
+            console.outcome->journal = result.journalFile ? result.journalFile->string() : "";
+        }
+        err << (result.completed ? Priority::Info : Priority::Error)
                   << correctionSummary(result, took)
                   << '\n';
+        if (!options.reports.empty()) writeCorrectionReports(options, database.connection(), result, scope.product, took);
     };
 
     window.showStage("connecting");
     run.prepare();
     if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
-        std::cerr << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
                   << "\"; nothing changed\n";
         return kBadUsage;
     }
@@ -76,7 +113,7 @@ int runCorrection(const Options& options) {
             recount::checkDrift(database.connection(), scope.product, &progress).drifts.size();
         if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
-            std::cerr << Priority::Error << "vornel-batch: the correction would change " << wouldChange
+            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange
                       << " values, more than --max-changes " << *options.maxChanges
                       << "; nothing changed (see them with --check)\n";
             return kTooManyChanges;
@@ -86,8 +123,13 @@ int runCorrection(const Options& options) {
         run.onHand();
     } catch (...) {
         // A run refused before its first write has nothing to sum up.
-        if (run.journalFile()) summary();
-        else window.finish();
+        try {
+            if (run.journalFile()) summary();
+            else window.finish();
+        } catch (const std::exception& e) {
+            // The run's own failure is the one to report.
+            err << Priority::Warning << "vornel-batch: " << e.what() << '\n';
+        }
         throw;
     }
     summary();

@@ -23,6 +23,7 @@ dl.facts { display: grid; grid-template-columns: max-content auto; gap: 2px 12px
 svg.chart { max-width: 100%; height: auto; } svg.chart text { font-size: 12px; fill: #222; }
 rect.bar { fill: #3b6ea8; } .neg rect.bar { fill: #b8543b; }
 .none { color: #2e7d32; font-weight: bold; }
+.deferred { content-visibility: auto; }
 @page { size: A4; margin: 12mm; }
 @media print { body { margin: 0; font-size: 10px; } thead { display: table-header-group; } tr, svg { break-inside: avoid; } table.sortable th::after { content: none; } }
 )";
@@ -55,6 +56,9 @@ document.querySelectorAll('table.sortable').forEach(function (table) {
 });
 </script>
 )";
+
+constexpr size_t kDeferredRows = 100;
+constexpr size_t kRowPixels = 21; // a row's height at the page's font, for the scroll bar
 
 std::string number(double value) {
     char text[32];
@@ -124,6 +128,12 @@ void barChart(std::ostream& out, std::string_view id, std::string_view caption, 
 
 void sortableTable(std::ostream& out, std::string_view id, const Table& table) {
     auto numeric = [&](size_t c) { return c < table.numeric.size() && table.numeric[c]; };
+    // A long table is laid out when it scrolls into view, not on every chunk the parser
+    // hands over: a page of thousands of rows then opens in a fraction of a second.
+    const bool deferred = table.rows.size() > kDeferredRows;
+    if (deferred)
+        out << "<div class=\"deferred\" style=\"contain-intrinsic-size: auto " << (table.rows.size() + 1) * kRowPixels
+            << "px\">\n";
     out << "<table class=\"sortable\" id=\"" << escape(id) << "\">\n<thead><tr>";
     for (size_t c = 0; c < table.headers.size(); ++c)
         out << (numeric(c) ? "<th class=\"num\">" : "<th>") << table.headers[c] << "</th>";
@@ -134,6 +144,7 @@ void sortableTable(std::ostream& out, std::string_view id, const Table& table) {
         out << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
+    if (deferred) out << "</div>\n";
 }
 
 std::string textCell(std::string_view utf8) { return "<td>" + escape(utf8) + "</td>"; }

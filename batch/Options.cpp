@@ -1,5 +1,7 @@
 #include "batch/Options.h"
 
+#include "batch/ReportFile.h"
+
 #include <charconv>
 #include <exception>
 #include <string_view>
@@ -15,6 +17,19 @@ std::string optionValue(const std::vector<std::string>& arguments, size_t& i,
         return argument.substr(name.size() + 1);
     if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
     return arguments[++i];
+}
+
+// A whole number of at least `least`, for `name`.
+long long count(const std::string& text, const std::string& name, long long least) {
+    size_t used = 0;
+    long long n = least - 1;
+    try {
+        n = std::stoll(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (text.empty() || used != text.size() || n < least)
+        throw UsageError(name + " needs a whole number of " + std::to_string(least) + " or more");
+    return n;
 }
 
 bool isOption(const std::string& argument, const std::string& name) {
@@ -96,6 +111,27 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string file = optionValue(arguments, i, "--undo");
             if (file.empty()) throw UsageError("--undo needs a journal file");
             options.undo = file;
+        } else if (isOption(argument, "--report")) {
+            std::string file = optionValue(arguments, i, "--report");
+            if (!reportFormOf(file))
+                throw UsageError("--report needs a file name ending .html, .json or .csv (not \"" + file + "\")");
+            options.reports.push_back(file);
+        } else if (argument == "--fleet" || argument.rfind("--fleet=", 0) == 0) {
+            // The units' folder unless a source follows.
+            if (argument == "--fleet")
+                options.fleet = i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-'
+                                    ? arguments[++i]
+                                    : std::string(kDefaultFleetSource);
+            else options.fleet = optionValue(arguments, i, "--fleet");
+            if (options.fleet->empty()) throw UsageError("--fleet needs a folder of definitions or a list file");
+        } else if (isOption(argument, "--jobs")) {
+            options.jobs = count(optionValue(arguments, i, "--jobs"), "--jobs", 1);
+        } else if (isOption(argument, "--store-seconds")) {
+            options.storeSeconds = count(optionValue(arguments, i, "--store-seconds"), "--store-seconds", 1);
+        } else if (isOption(argument, "--report-dir")) {
+            std::string folder = optionValue(arguments, i, "--report-dir");
+            if (folder.empty()) throw UsageError("--report-dir needs a folder");
+            options.reportDir = folder;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -114,18 +150,34 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option " + argument);
         }
     }
+    if (options.history) {
+        if (options.check || options.undo || options.journals || options.fleet || options.product)
+            throw UsageError("--history takes no other command");
+        if (!options.reports.empty()) throw UsageError("--history writes to standard output, not --report");
+    } else if (options.store || options.recurring) {
+        throw UsageError("--store and --recurring go with --history");
+    }
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
-    if (csv && (!options.check || options.undo)) throw UsageError("--format " + formatGiven + " goes with --check");
+    if ((csv || (options.format == Format::Html && !options.history)) && (!options.check || options.undo) &&
+        !options.fleet)
+        throw UsageError("--format " + formatGiven + " goes with --check" +
+                         (options.format == Format::Html ? " (a correction writes its page with --report FILE.html)" : ""));
+    if (!options.reports.empty() && (options.undo || options.journals))
+        throw UsageError("--report goes with --check or a correction");
+    if (options.fleet) {
+        if (options.undo || options.journals) throw UsageError("--fleet goes with --check or a correction");
+        if (options.connections) throw UsageError("--fleet takes its definitions from its source, not --connections");
+        if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
+        if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
+        if (options.format == Format::CsvExcel) throw UsageError("--fleet writes its summary as text, csv, json or html");
+    } else if (options.jobs || options.storeSeconds || options.reportDir) {
+        throw UsageError("--jobs, --store-seconds and --report-dir go with --fleet");
+    }
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
-    if (options.history && (options.check || options.undo || options.journals || options.product))
-        throw UsageError("--history takes no other command");
-    if ((options.store || options.recurring) && !options.history)
-        throw UsageError("--store and --recurring go with --history");
-    if (options.format == Format::Html && !options.history) throw UsageError("--format html goes with --history");
     const bool correction = !options.check && !options.undo && !options.journals && !options.history;
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
@@ -139,8 +191,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
     return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
-                    [--max-changes N] [--format text|json] [PRODUCT]
-       vornel-batch --check [--format text|csv|csv-excel|json] [--quiet] [--connections FILE] [PRODUCT]
+                    [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
+       vornel-batch --check [--format text|csv|csv-excel|json|html] [--report FILE]...
+                    [--quiet] [--connections FILE] [PRODUCT]
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
@@ -211,6 +264,18 @@ column, stored value, recomputed value, difference. A summary line counts the ro
 compared and the rows that differ, on standard error. With PRODUCT, checks what
 correcting that product would change.
 
+Report pages: --format html (with --check) writes one self-contained HTML page: the
+database, time, version and totals, bar charts of the drift per warehouse (with the
+names of STOCK_ITEM), the 20 products with the largest absolute difference (with the
+names of PRODUCT) and every value in a table that sorts by the column clicked. Labels
+are in Traditional Chinese with the English beside them. The page loads nothing from
+anywhere and prints on A4. --report FILE also writes the report to FILE, in the form
+its name ends with (.html, .json or .csv), from the same run; it may be given more
+than once. For a correction, the page and the CSV list each value the run changed,
+from its journal, with the value before and the value written; the JSON is the run's
+result. A report file is written whole (under a temporary name, then renamed) or not
+at all, and a report that cannot be written fails the command (status 1).
+
 Options:
   --check              report drift instead of correcting
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
@@ -218,9 +283,10 @@ Options:
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
-                       (the log lines then go to --log FILE only); html: with
-                       --history, one page that loads nothing, charts per night
-                       and per warehouse
+                       (the log lines then go to --log FILE only); html: the
+                       report page (with --check; with --history, its charts
+                       per night and per warehouse)
+  --report FILE        also write the report to FILE (.html, .json or .csv)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else

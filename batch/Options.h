@@ -11,7 +11,8 @@
 namespace vornel::batch {
 
 // Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --history.
+// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check
+// and --history.
 enum class Format { Text, Csv, CsvExcel, Json, Html };
 
 // What the command line asks for. The product id stays as given (UTF-8).
@@ -34,6 +35,16 @@ struct Options {
     bool verbose = false;
     bool quiet = false;                    // stage lines only, no live progress line
     std::optional<long long> maxChanges; // a correction refuses to change more values
+    // Files a check or a correction also writes its report to, each in the form its
+    // extension names (.html, .json, .csv).
+    std::vector<std::filesystem::path> reports;
+    // A chain: the check or correction of every store of a folder of definitions or a
+    // list file, `jobs` stores at a time, each within `storeSeconds` (default: the
+    // setting VORNEL_FLEET_STORE_SECONDS, else 1800); pages, JSON and logs into reportDir.
+    std::optional<std::filesystem::path> fleet;
+    std::optional<long long> jobs;
+    std::optional<long long> storeSeconds;
+    std::optional<std::filesystem::path> reportDir;
     // Drift history: the folder of the nightly check reports, the one store to show (else
     // each), and when a product counts as drifting again and again.
     std::optional<std::filesystem::path> history;
@@ -46,6 +57,8 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+inline constexpr const char* kDefaultFleetSource = "/etc/vornel";
 
 Options parseOptions(const std::vector<std::string>& arguments);
 

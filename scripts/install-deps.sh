@@ -12,6 +12,7 @@ packages=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   fonts-wqy-microhei fonts-liberation
   xvfb xauth imagemagick xdotool
+  chromium-headless-shell
   dpkg-dev file lintian man-db
 )
 

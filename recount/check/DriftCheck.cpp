@@ -144,7 +144,7 @@ public:
             countRow(differs);
             ++report_.productRowsCompared;
         }
-        sortDrifts();
+        orderDrifts(report_.drifts);
         return std::move(report_);
     }
 
@@ -227,17 +227,6 @@ private:
         if (differs) ++report_.rowsDiffering;
     }
 
-    void sortDrifts() {
-        static const std::vector<std::string> order{"NOW_QTY", "BEFORE_QTY", "LEND_QTY",
-                                                    "STD_COST"};
-        auto rank = [](const Drift& d) {
-            return std::tuple(d.product, !d.stockId.has_value(), d.stockId.value_or(""),
-                              std::find(order.begin(), order.end(), d.column) - order.begin());
-        };
-        std::stable_sort(report_.drifts.begin(), report_.drifts.end(),
-                         [&](const Drift& a, const Drift& b) { return rank(a) < rank(b); });
-    }
-
     const Snapshot& s_;
     std::map<std::string, bool> noStock_;
     std::map<std::pair<std::string, std::string>, size_t> firstRow_;
@@ -245,6 +234,15 @@ private:
 };
 
 } // namespace
+
+void orderDrifts(std::vector<Drift>& drifts) {
+    static const std::vector<std::string> order{"NOW_QTY", "BEFORE_QTY", "LEND_QTY", "STD_COST"};
+    auto rank = [](const Drift& d) {
+        return std::tuple(d.product, !d.stockId.has_value(), d.stockId.value_or(""),
+                          std::find(order.begin(), order.end(), d.column) - order.begin());
+    };
+    std::stable_sort(drifts.begin(), drifts.end(), [&](const Drift& a, const Drift& b) { return rank(a) < rank(b); });
+}
 
 DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product,
                        CheckProgress* progress) {

@@ -32,6 +32,10 @@ struct DriftReport {
     std::size_t rowsCompared() const { return balanceRowsCompared + productRowsCompared; }
 };
 
+// The order reports list drift in: by product, its balance rows by warehouse, then its
+// master row; a row's columns as NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST.
+void orderDrifts(std::vector<Drift>& drifts);
+
 // What the check tells while it reads. Ids and names are Big5 bytes as stored.
 class CheckProgress {
 public:

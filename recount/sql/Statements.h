@@ -87,6 +87,8 @@ inline std::string storedBalances(const char* column, bool oneProduct) {
 }
 inline std::string noStockProducts() { return "SELECT PROD_ID FROM PRODUCT WHERE " + keepsNoStock(); }
 inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?";
+// For reports only; asked for after kTableColumns shows the column is there.
+inline constexpr const char* kProductNames = "SELECT PROD_ID, PROD_NAME FROM PRODUCT";
 
 // A view this program made, with the stamp it left on it.
 inline constexpr const char* kStoredView =

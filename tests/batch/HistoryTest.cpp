@@ -278,7 +278,8 @@ TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
         {{"--history", "/tmp", "--recurring", "0/3"}, "--recurring needs K/N"},
         {{"--history", "/tmp", "--recurring", "4/3"}, "--recurring needs K/N"},
         {{"--history", "/tmp", "--recurring", "3-7"}, "--recurring needs K/N"},
-        {{"--check", "--format", "html"}, "--format html goes with --history"},
+        {{"--history", "/tmp", "--format", "csv"}, "--format csv goes with --check"},
+        {{"--history", "/tmp", "--report", "x.html"}, "--history writes to standard output, not --report"},
         {{"--history", "/tmp", "--check"}, "--history takes no other command"},
         {{"--history", "/tmp", "T100"}, "--history takes no other command"},
     };

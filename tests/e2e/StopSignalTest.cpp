@@ -1,3 +1,4 @@
+#include "tests/e2e/HeldRow.h"
 #include "tests/e2e/RunningProgram.h"
 #include "tests/support/TestDatabase.h"
 
@@ -73,46 +74,6 @@ protected:
     test::TestDatabase fixture{"stop"};
 };
 
-// A till's open transaction holding one row until the object is gone; then rolled back,
-// so nothing of the till's stays.
-class HeldRow {
-public:
-    HeldRow(const std::filesystem::path& definition, std::string update) {
-        std::promise<void> holding;
-        till_ = std::thread([this, definition, update, &holding] {
-            struct LetGo {};
-            bool held = false;
-            try {
-                db::SqlConnection connection(definition);
-                connection.transaction([&](const db::SqlConnection::QueryFn& query) {
-                    query(update, {});
-                    held = true;
-                    holding.set_value();
-                    letGo_.get_future().wait();
-                    throw LetGo{};
-                });
-            } catch (const LetGo&) {
-            } catch (...) {
-                if (!held) holding.set_exception(std::current_exception());
-            }
-        });
-        try {
-            holding.get_future().get();
-        } catch (...) {
-            till_.join();
-            throw;
-        }
-    }
-    ~HeldRow() {
-        letGo_.set_value();
-        till_.join();
-    }
-
-private:
-    std::promise<void> letGo_;
-    std::thread till_;
-};
-
 } // namespace
 
 // The program writes W1's lent quantity, then waits on W2's balance row, which a till
@@ -122,7 +83,7 @@ TEST_P(StopSignalTest, SignalEndsTheProgramWhileAStatementWaitsOnARow) {
     const StopCase& c = GetParam();
     std::pair<int, std::string> stopped;
     {
-        HeldRow till(fixture.definitionFile(),
+        test::HeldRow till(fixture.definitionFile(),
                      "UPDATE STORE_QTY SET NOW_QTY = NOW_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'");
         // W1's balance is committed, so a balance update still running is W2's.
         stopped = stopWhile(c, [&] {
@@ -166,7 +127,7 @@ TEST_F(StopSignalTest, SignalDuringStartUpNamesStartUp) {
 
     std::pair<int, std::string> stopped;
     {
-        HeldRow till(fixture.definitionFile(), "UPDATE TILL_ROW SET ID = ID");
+        test::HeldRow till(fixture.definitionFile(), "UPDATE TILL_ROW SET ID = ID");
         stopped = stopWhile({"WindowStartUpSIGHUP", VORNEL_PROGRAM, {"P1", "-a"}, SIGHUP, ""},
                             [&] { return programWaitsIn("SALBK_SUB"); });
     }

@@ -1,0 +1,85 @@
+#include "batch/Commands.h"
+#include "batch/ConsoleStreams.h"
+#include "batch/FleetRun.h"
+#include "batch/FleetSummary.h"
+#include "batch/ReportFile.h"
+
+#include "recount/journal/Journal.h"
+#include "recount/journal/JournalFormat.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace vornel::batch {
+namespace {
+
+constexpr long long kDefaultStoreSeconds = 1800;
+// Each store's work runs on its own server; four at a time keeps a server that holds
+// several stores' databases gentle and the client's cores and memory small.
+constexpr long long kDefaultJobs = 4;
+
+long long storeSeconds(const Options& options) {
+    if (options.storeSeconds) return *options.storeSeconds;
+    const char* setting = std::getenv("VORNEL_FLEET_STORE_SECONDS");
+    if (!setting || !*setting) return kDefaultStoreSeconds;
+    char* end = nullptr;
+    const long long seconds = std::strtoll(setting, &end, 10);
+    if (*end || seconds < 1)
+        throw UsageError(std::string("VORNEL_FLEET_STORE_SECONDS=\"") + setting + "\" is not a count of seconds");
+    return seconds;
+}
+
+} // namespace
+
+int runFleetCommand(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<FleetStore> stores = fleetStores(*options.fleet);
+    FleetSettings settings;
+    settings.jobs = static_cast<size_t>(options.jobs.value_or(kDefaultJobs));
+    settings.storeLimit = std::chrono::seconds(storeSeconds(options));
+    settings.reportDir = options.reportDir;
+    settings.day = recount::journal_format::timeText(std::chrono::system_clock::now(), "%Y%m%d", false);
+    if (settings.reportDir) std::filesystem::create_directories(*settings.reportDir);
+
+    FleetFacts facts;
+    facts.check = options.check;
+    facts.source = options.fleet->string();
+    facts.time = recount::journalTimeNow();
+    facts.version = VORNEL_VERSION;
+    facts.jobs = std::min(settings.jobs, stores.size());
+    std::cerr << Priority::Info << "fleet: " << stores.size() << " stores from " << facts.source << ", "
+              << facts.jobs << " at a time\n";
+    const std::vector<StoreResult> results =
+        runFleet(stores, options, settings, [&](const StoreResult& r, size_t done) {
+            const bool bad = storeState(r, options.check) != "clean" && storeState(r, options.check) != "corrected";
+            std::cerr << (bad ? Priority::Warning : Priority::Info) << "fleet: " << done << "/" << stores.size()
+                      << " " << r.store.name << " " << storeState(r, options.check);
+            if (r.values) std::cerr << ", " << *r.values << (options.check ? " values differing" : " values changed");
+            std::cerr << ", " << static_cast<int>(r.seconds * 10) / 10.0 << " s";
+            if (!r.message.empty()) std::cerr << ": " << r.message;
+            std::cerr << '\n';
+        });
+    facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (settings.reportDir) {
+        const std::string stem = "fleet-" + settings.day;
+        writeReportFile(*settings.reportDir / (stem + ".html"),
+                        [&](std::ostream& out) { writeFleetHtml(out, facts, results); });
+        writeReportFile(*settings.reportDir / (stem + ".json"),
+                        [&](std::ostream& out) { writeFleetJson(out, facts, results); });
+    }
+    switch (options.format) {
+    case Format::Csv:
+    case Format::CsvExcel: writeFleetCsv(std::cout, facts, results); break;
+    case Format::Json: writeFleetJson(std::cout, facts, results); break;
+    case Format::Html: writeFleetHtml(std::cout, facts, results); break;
+    case Format::Text: writeFleetTable(std::cout, facts, results); break;
+    }
+    std::cout << std::flush;
+    const int status = fleetStatus(results);
+    std::cerr << (status == kDone ? Priority::Info : status == kDrift ? Priority::Warning : Priority::Error)
+              << "summary: " << fleetSummary(facts, results) << '\n';
+    return status;
+}
+
+} // namespace vornel::batch

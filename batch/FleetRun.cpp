@@ -1,0 +1,184 @@
+#include "batch/FleetRun.h"
+
+#include "batch/Commands.h"
+#include "batch/DefinitionFile.h"
+#include "batch/FailureReport.h"
+#include "batch/RunConsole.h"
+
+#include "db/StopSignals.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace vornel::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A stream that takes everything and keeps nothing: a store's report on "standard output".
+class Discard : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+std::string lastErrorLine(const std::string& log) {
+    std::istringstream lines(log);
+    std::string last;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("vornel-batch: ", 0) == 0) last = line.substr(14);
+    return last;
+}
+
+Options storeOptions(const Options& fleet, const FleetStore& store, const FleetSettings& settings) {
+    Options options = fleet;
+    options.fleet.reset();
+    options.connections = store.definition;
+    options.format = Format::Text;
+    options.quiet = true;
+    options.verbose = false;
+    options.logFile.reset();
+    options.reports.clear();
+    if (settings.reportDir) {
+        const std::string stem = store.name + "-" + settings.day;
+        // A check's page and JSON where the nightly history finds them; a correction's page.
+        if (fleet.check) {
+            options.reports.push_back(*settings.reportDir / (stem + ".html"));
+            options.reports.push_back(*settings.reportDir / (stem + ".json"));
+        } else {
+            options.reports.push_back(*settings.reportDir / (stem + "-changes.html"));
+        }
+    }
+    return options;
+}
+
+struct Running {
+    Clock::time_point started;
+    RunCanceller canceller;
+    bool active = false;
+};
+
+} // namespace
+
+std::string storeState(const StoreResult& r, bool check) {
+    if (r.status < 0) return "not run";
+    if (r.timedOut) return "timed out";
+    if (r.status > 128) return "stopped";
+    if (r.status == kDone) return check ? "clean" : "corrected";
+    if (r.status == kDrift && check) return "drift";
+    return "failed";
+}
+
+std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const Options& options,
+                                  const FleetSettings& settings,
+                                  const std::function<void(const StoreResult&, std::size_t done)>& finished) {
+    std::vector<StoreResult> results(stores.size());
+    std::vector<Running> running(stores.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<size_t> ended; // indexes not yet told to `finished`
+    size_t next = 0;
+
+    auto runStore = [&](size_t i) {
+        StoreResult& result = results[i];
+        result.store = stores[i];
+        const Clock::time_point started = Clock::now();
+        std::ostringstream log;
+        if (stores[i].problem) {
+            log << "vornel-batch: " << *stores[i].problem << "; not run\n";
+            result.status = kFailed;
+        } else {
+            const Options store = storeOptions(options, stores[i], settings);
+            if (auto warning = readableByOthersWarning(stores[i].definition))
+                log << "vornel-batch: " << *warning << '\n';
+            Discard discard;
+            std::ostream out(&discard);
+            RunOutcome outcome;
+            const RunConsole console{out, log, false, false, &running[i].canceller, &outcome};
+            result.status = reportingFailures(store, out, log, [&] {
+                return store.check ? runCheck(store, console) : runCorrection(store, console);
+            });
+            result.values = outcome.values;
+            result.journal = outcome.journal;
+            std::error_code error;
+            if (!store.reports.empty() && fs::exists(store.reports.front(), error))
+                result.report = store.reports.front().string();
+        }
+        result.timedOut = running[i].canceller.cancelled() && !db::StopSignals::received();
+        if (result.timedOut) {
+            log << "vornel-batch: stopped after the store's limit of " << settings.storeLimit.count() << " s\n";
+            result.status = kFailed;
+        }
+        result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        if (result.status != kDone && !(result.status == kDrift && options.check))
+            result.message = lastErrorLine(log.str());
+        if (settings.reportDir) {
+            const fs::path file = *settings.reportDir / (stores[i].name + "-" + settings.day + ".log");
+            std::ofstream(file, std::ios::trunc) << log.str();
+            result.log = file.string();
+        }
+    };
+
+    auto worker = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard lock(mutex);
+                // A stop signal starts no more stores.
+                if (next >= stores.size() || db::StopSignals::received()) return;
+                i = next++;
+                running[i].started = Clock::now();
+                running[i].active = true;
+            }
+            runStore(i);
+            {
+                std::lock_guard lock(mutex);
+                running[i].active = false;
+                ended.push_back(i);
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    const size_t jobs = std::max<size_t>(1, std::min(settings.jobs, stores.size()));
+    for (size_t j = 0; j < jobs; ++j) workers.emplace_back(worker);
+
+    // This thread keeps the time limits and tells of each store as it ends.
+    size_t told = 0;
+    std::unique_lock lock(mutex);
+    while (told < stores.size()) {
+        changed.wait_for(lock, std::chrono::milliseconds(200));
+        for (size_t i : ended) finished(results[i], ++told);
+        ended.clear();
+        const Clock::time_point now = Clock::now();
+        for (Running& r : running)
+            if (r.active && !r.canceller.cancelled() && now - r.started > settings.storeLimit) r.canceller.cancel();
+        bool working = false;
+        for (const Running& r : running) working |= r.active;
+        if (!working && (next >= stores.size() || db::StopSignals::received())) break;
+    }
+    for (size_t i : ended) finished(results[i], ++told);
+    lock.unlock();
+    for (std::thread& t : workers) t.join();
+    for (size_t i = 0; i < stores.size(); ++i)
+        if (results[i].status < 0) results[i].store = stores[i];
+    return results;
+}
+
+int fleetStatus(const std::vector<StoreResult>& results) {
+    if (int signal = db::StopSignals::received()) return db::StopSignals::exitStatus(signal);
+    int status = kDone;
+    for (const StoreResult& r : results) {
+        if (r.status == kDone) continue;
+        if (r.status == kDrift) status = status == kDone ? kDrift : status;
+        else status = kFailed;
+    }
+    return status;
+}
+
+} // namespace vornel::batch

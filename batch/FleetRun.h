@@ -1,0 +1,52 @@
+#pragma once
+
+#include "batch/FleetSource.h"
+#include "batch/Options.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::batch {
+
+// How one store's run ended.
+struct StoreResult {
+    FleetStore store;
+    int status = -1; // the exit status a single run would have ended with; -1: not run
+    bool timedOut = false;
+    std::optional<std::size_t> values; // differing (check) or changed (correction)
+    double seconds = 0;
+    std::string report;  // the store's page, with --report-dir, when it was written
+    std::string journal; // a correction's
+    std::string log;     // the store's log file, with --report-dir
+    std::string message; // its last error line, when it failed
+};
+
+// "clean", "drift", "corrected", "failed", "timed out", "stopped", "not run".
+std::string storeState(const StoreResult& result, bool check);
+
+struct FleetSettings {
+    std::size_t jobs = 4;
+    std::chrono::seconds storeLimit{1800};
+    std::optional<std::filesystem::path> reportDir;
+    std::string day; // YYYYMMDD, for the file names in reportDir
+};
+
+// Runs the check or correction of `options` on each store, `jobs` at a time, each on a
+// thread of its own with its own connection, exactly as a single run of it with
+// --connections DEFINITION. A store that fails or runs past its limit (cancelled then,
+// as a stop signal cancels a run) does not stop the others; a stop signal stops them all
+// and starts no more. `finished` is told of each store as it ends, on the caller's thread.
+std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const Options& options,
+                                  const FleetSettings& settings,
+                                  const std::function<void(const StoreResult&, std::size_t done)>& finished);
+
+// The fleet's exit status: a failed store (1) over drift (3) over clean (0); 128 + the
+// signal when a stop signal ended it.
+int fleetStatus(const std::vector<StoreResult>& results);
+
+} // namespace vornel::batch

@@ -1,0 +1,159 @@
+#include "batch/FleetSummary.h"
+
+#include "batch/Html.h"
+#include "batch/Json.h"
+#include "recount/journal/Csv.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace vornel::batch {
+namespace {
+
+namespace csv = recount::csv;
+
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", s);
+    return text;
+}
+
+std::string values(const StoreResult& r) { return r.values ? std::to_string(*r.values) : ""; }
+
+// What the row points at: the journal of a correction, else the report; the log when
+// there is neither.
+std::string file(const StoreResult& r) {
+    if (!r.journal.empty()) return r.journal;
+    return !r.report.empty() ? r.report : r.log;
+}
+
+using Row = std::array<std::string, 6>;
+
+Row row(const FleetFacts& facts, const StoreResult& r) {
+    return {r.store.name, storeState(r, facts.check), values(r), seconds(r.seconds), file(r), r.message};
+}
+
+const char* valuesHeader(const FleetFacts& facts) { return facts.check ? "values differing" : "values changed"; }
+
+} // namespace
+
+std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>& results) {
+    std::map<std::string, size_t> byState;
+    std::vector<std::string> order;
+    for (const StoreResult& r : results) {
+        const std::string state = storeState(r, facts.check);
+        if (byState[state]++ == 0) order.push_back(state);
+    }
+    std::string text = std::to_string(results.size()) + (results.size() == 1 ? " store" : " stores");
+    const char* separator = ": ";
+    for (const std::string& state : order) {
+        text += separator + std::to_string(byState[state]) + " " + state;
+        separator = ", ";
+    }
+    return text + ", " + seconds(facts.seconds) + " s";
+}
+
+void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
+    std::vector<Row> rows{{"STORE", "STATE", facts.check ? "DIFFERING" : "CHANGED", "SECONDS", "FILE", "MESSAGE"}};
+    for (const StoreResult& r : results) rows.push_back(row(facts, r));
+    std::array<size_t, 6> widths{};
+    for (const Row& r : rows)
+        for (size_t c = 0; c < r.size(); ++c) widths[c] = std::max(widths[c], r[c].size());
+    for (const Row& r : rows) {
+        std::string line;
+        for (size_t c = 0; c < r.size(); ++c) {
+            std::string pad(widths[c] - r[c].size(), ' ');
+            line += (c == 2 || c == 3) ? pad + r[c] : r[c] + pad;
+            line += "  ";
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << '\n';
+    }
+}
+
+void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
+    out << csv::line({"store", "state", facts.check ? "values_differing" : "values_changed", "seconds", "file",
+                      "message"},
+                     csv::LineEnd::CrLf);
+    for (const StoreResult& r : results) {
+        const Row cells = row(facts, r);
+        out << csv::line({cells.begin(), cells.end()}, csv::LineEnd::CrLf);
+    }
+}
+
+void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("schema_version").integer(kJsonSchemaVersion);
+    json.key("command").string("fleet");
+    json.key("mode").string(facts.check ? "check" : "correction");
+    json.key("source").string(facts.source);
+    json.key("jobs").integer(static_cast<long long>(facts.jobs));
+    json.key("seconds").rawNumber(seconds(facts.seconds));
+    json.key("stores").beginArray();
+    for (const StoreResult& r : results) {
+        json.beginObject();
+        json.key("store").string(r.store.name);
+        json.key("definition").string(r.store.definition.string());
+        json.key("state").string(storeState(r, facts.check));
+        if (r.status < 0) json.key("exit_status").null();
+        else json.key("exit_status").integer(r.status);
+        json.key(facts.check ? "values_differing" : "values_changed");
+        if (r.values) json.integer(static_cast<long long>(*r.values));
+        else json.null();
+        json.key("seconds").rawNumber(seconds(r.seconds));
+        auto optional = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional(s); };
+        json.key("report").optionalString(optional(r.report));
+        json.key("journal").optionalString(optional(r.journal));
+        json.key("log").optionalString(optional(r.log));
+        json.key("message").optionalString(optional(r.message));
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
+void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
+    html::Page page(out, facts.check ? "Vornel 連鎖店檢查 fleet check" : "Vornel 連鎖店校正 fleet correction");
+    out << "<h1>" << (facts.check ? html::label("連鎖店庫存差異", "Fleet drift check") : html::label("連鎖店現有數校正", "Fleet correction"))
+        << "</h1>\n<dl class=\"facts\">\n";
+    auto fact = [&](const std::string& label, const std::string& value) {
+        out << "<dt>" << label << "</dt><dd>" << html::escape(value) << "</dd>\n";
+    };
+    fact(html::label("來源", "Definitions"), facts.source);
+    fact(html::label("時間", "Time"), facts.time);
+    fact(html::label("版本", "Version"), "vornel-batch " + facts.version);
+    fact(html::label("同時執行", "Stores at a time"), std::to_string(facts.jobs));
+    fact(html::label("結果", "Result"), fleetSummary(facts, results));
+    out << "</dl>\n<h2>" << html::label("各店", "Per store") << "</h2>\n";
+    std::vector<html::Bar> bars;
+    for (const StoreResult& r : results)
+        bars.push_back({r.store.name, r.values ? static_cast<double>(*r.values) : 0.0,
+                        r.values ? std::to_string(*r.values) : storeState(r, facts.check)});
+    html::barChart(out, "store-values",
+                   facts.check ? html::label("各店差異值數", "Values differing per store")
+                               : html::label("各店變更值數", "Values changed per store"),
+                   bars);
+    html::Table table{{html::label("門市", "Store"), html::label("狀態", "State"),
+                       facts.check ? html::label("差異值數", "Values differing") : html::label("變更值數", "Values changed"),
+                       html::label("秒", "Seconds"), html::label("報告", "Report"), html::label("訊息", "Message")},
+                      {false, false, true, true, false, false},
+                      {}};
+    for (const StoreResult& r : results) {
+        // Reports sit beside the index: link them by name, so the folder can move.
+        auto link = [](const std::string& path) {
+            if (path.empty()) return html::textCell("");
+            const std::string name = std::filesystem::path(path).filename().string();
+            return "<td><a href=\"" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
+        };
+        table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.check)),
+                              html::numberCell(values(r)), html::numberCell(seconds(r.seconds)),
+                              link(!r.report.empty() ? r.report : r.log), html::textCell(r.message)});
+    }
+    html::sortableTable(out, "stores", table);
+}
+
+} // namespace vornel::batch

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "batch/FleetRun.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vornel::batch {
+
+// What the fleet run was: its kind, when it started, how long it took.
+struct FleetFacts {
+    bool check = true;
+    std::string source;
+    std::string time;
+    std::string version;
+    std::size_t jobs = 0;
+    double seconds = 0;
+};
+
+// One row per store: store, state, values, seconds, file (the report or journal; the
+// log when the store failed), message. Never a password: the rows hold what each store's
+// own run said, which names the definition file and user only.
+void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
+void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
+void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
+// The index page: totals, a chart of drift (or changes) per store, the table, each store
+// linked to its page in the same folder.
+void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
+
+// "20 stores: 15 clean, 3 drift, 2 failed"
+std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>& results);
+
+} // namespace vornel::batch

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace vornel::batch {
+
+// The form of a --report file, by its name's extension.
+enum class ReportForm { Html, Json, Csv };
+
+// .html or .htm, .json, .csv (any case); none for another name.
+std::optional<ReportForm> reportFormOf(const std::filesystem::path& file);
+
+// Writes `file` whole or not at all: into a new file beside it, renamed over it once
+// written and flushed. Throws std::runtime_error naming the file when it cannot.
+void writeReportFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write);
+
+} // namespace vornel::batch

@@ -1,0 +1,101 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/DriftedStock.h"
+#include "tests/batch/HeadlessBrowser.h"
+#include "tests/batch/ReportPage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace vornel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Clicks the all-values table's difference header twice; the keys of its rows after each.
+constexpr const char* kSortProbe = R"(function () {
+  var table = document.getElementById('all-values');
+  var header = table.tHead.rows[0].cells[7];
+  var keys = function () {
+    return Array.prototype.map.call(table.tBodies[0].rows, function (r) { return r.cells[7].getAttribute('data-sort'); });
+  };
+  header.click();
+  var ascending = keys();
+  header.click();
+  return { ascending: ascending, descending: keys() };
+}())";
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<double> numbers(const QJsonArray& keys) {
+    std::vector<double> values;
+    for (const auto& key : keys) values.push_back(key.toString().isEmpty() ? -1e300 : key.toString().toDouble());
+    return values;
+}
+
+TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetched) {
+    TestDatabase database{"browser_report"};
+    fillDriftedStock(database);
+    const fs::path page = fs::temp_directory_path() / ("vornel-browser-report-" + std::to_string(::getpid()) + ".html");
+    const BatchResult check = runBatch({"--check", "--report", page.string(), "--connections",
+                                        database.definitionFile().string()});
+    ASSERT_EQ(check.status, 3) << check.err;
+    const std::string html = read(page);
+    const RenderedPage rendered = renderInBrowser(page, kSortProbe);
+    fs::remove(page);
+
+    const QJsonObject probe = QJsonDocument::fromJson(QByteArray::fromStdString(rendered.probe)).object();
+    ASSERT_FALSE(probe.isEmpty()) << rendered.probe;
+    EXPECT_TRUE(probe["errors"].toArray().isEmpty()) << rendered.probe;
+    EXPECT_TRUE(probe["resources"].toArray().isEmpty()) << rendered.probe;
+    EXPECT_TRUE(rendered.consoleLines.empty()) << rendered.consoleLines.front();
+
+    // Each chart as drawn: the bars the file holds (one per warehouse of STOCK_ITEM for
+    // the warehouse charts), each as long as its value makes it.
+    for (const char* id : {"warehouse-values", "warehouse-quantity", "top-products"}) {
+        SCOPED_TRACE(id);
+        const QJsonArray drawn = probe["charts"][id].toArray();
+        const std::vector<ChartBar> written = chartBars(html, id);
+        ASSERT_EQ(static_cast<size_t>(drawn.size()), written.size());
+        if (std::string(id).rfind("warehouse", 0) == 0) EXPECT_EQ(drawn.size(), 3);
+        double largestValue = 0, largestWidth = 0;
+        for (const auto& item : drawn) {
+            const QJsonObject bar = item.toObject();
+            largestValue = std::max(largestValue, std::abs(bar["value"].toString().toDouble()));
+            largestWidth = std::max(largestWidth, bar["width"].toDouble());
+        }
+        ASSERT_GT(largestWidth, 0);
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            const QJsonObject bar = drawn[i].toObject();
+            EXPECT_EQ(bar["label"].toString().toStdString(), written[i].label);
+            EXPECT_EQ(bar["value"].toString().toStdString(), written[i].value);
+            const double value = std::abs(bar["value"].toString().toDouble());
+            // Within a pixel of its share; a value that is not 0 never vanishes.
+            EXPECT_NEAR(bar["width"].toDouble(), largestWidth * value / largestValue, 1.01) << written[i].label;
+            EXPECT_EQ(bar["width"].toDouble() > 0, value > 0) << written[i].label;
+        }
+    }
+
+    // The inline script sorts by the column clicked, numbers as numbers, nulls first.
+    const std::vector<double> ascending = numbers(probe["extra"]["ascending"].toArray());
+    std::vector<double> descending = numbers(probe["extra"]["descending"].toArray());
+    ASSERT_EQ(ascending.size(), tableRows(html, "all-values").size());
+    EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end()));
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(descending, ascending);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "tests/batch/BatchProcess.h"
+#include "tests/batch/DriftedStock.h"
+#include "tests/batch/ReportPage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+using namespace vornel::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Four stores: one drifted, one corrected before (clean), one whose definition lacks its
+// section, one whose server does not answer.
+class FleetTest : public ::testing::Test {
+protected:
+    FleetTest() {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "stores");
+        fillDriftedStock(drifted);
+        fillDriftedStock(clean);
+        const BatchResult corrected = runBatch({"--connections", clean.definitionFile().string(), "--journal-dir",
+                                                (folder / "journals").string()});
+        EXPECT_EQ(corrected.status, 0) << corrected.err;
+        fs::copy_file(drifted.definitionFile(), folder / "stores" / "drifted.ini");
+        fs::copy_file(clean.definitionFile(), folder / "stores" / "clean.ini");
+        std::ofstream(folder / "stores" / "broken.ini") << "[Other]\nDatabase=x\n";
+        std::ofstream(folder / "stores" / "offline.ini")
+            << "[Kestrune]\nDriverName=Interbase\nDatabase=127.0.0.1/1:/tmp/vornel-none.fdb\n"
+            << "User_Name=SYSDBA\nPassword=" << testPassword() << "\n";
+        // The single-store default definition is no store of the fleet.
+        fs::copy_file(drifted.definitionFile(), folder / "stores" / "dbxconnections.ini");
+        for (const auto& entry : fs::directory_iterator(folder / "stores"))
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ~FleetTest() override { fs::remove_all(folder); }
+
+    BatchResult fleet(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--fleet", (folder / "stores").string()});
+        arguments.insert(arguments.end(), {"--journal-dir", (folder / "journals").string()});
+        return runBatch(arguments);
+    }
+
+    const fs::path folder = fs::temp_directory_path() / ("vornel-fleet-test-" + std::to_string(::getpid()));
+    TestDatabase drifted{"fleet_drifted"};
+    TestDatabase clean{"fleet_clean"};
+};
+
+TEST_F(FleetTest, EachStoreEndsOnItsOwnAndTheWorstStatusWins) {
+    const DatabaseContents before = contents(drifted);
+    const fs::path reports = folder / "reports";
+    const BatchResult run = fleet({"--check", "--jobs", "2", "--report-dir", reports.string(), "--format", "json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(contents(drifted), before);
+
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(summary["command"].toString(), "fleet");
+    std::map<std::string, QJsonObject> stores;
+    for (const auto& item : summary["stores"].toArray())
+        stores[item.toObject()["store"].toString().toStdString()] = item.toObject();
+    ASSERT_EQ(stores.size(), 4u) << run.out;
+    EXPECT_EQ(stores["clean"]["state"].toString(), "clean");
+    EXPECT_EQ(stores["clean"]["values_differing"].toInt(), 0);
+    EXPECT_EQ(stores["drifted"]["state"].toString(), "drift");
+    EXPECT_EQ(stores["drifted"]["exit_status"].toInt(), 3);
+    EXPECT_THAT(stores["broken"]["message"].toString().toStdString(), HasSubstr("[Kestrune]"));
+    EXPECT_FALSE(stores["offline"]["message"].toString().isEmpty());
+    for (const char* failed : {"broken", "offline"}) EXPECT_EQ(stores[failed]["state"].toString(), "failed") << failed;
+
+    // The drifted store's report is what its own check writes.
+    const BatchResult single = runBatch({"--check", "--format", "json", "--connections", drifted.definitionFile().string()});
+    EXPECT_EQ(stores["drifted"]["values_differing"].toInt(),
+              QJsonDocument::fromJson(QByteArray::fromStdString(single.out))["values_differing"].toInt());
+    EXPECT_EQ(readFile(stores["drifted"]["report"].toString().toStdString().replace(
+                  stores["drifted"]["report"].toString().size() - 4, 4, "json")),
+              single.out);
+
+    // The index: a bar per store, each store's page linked beside it.
+    std::string index;
+    for (const auto& entry : fs::directory_iterator(reports))
+        if (entry.path().filename().string().rfind("fleet-", 0) == 0 && entry.path().extension() == ".html")
+            index = readFile(entry.path());
+    EXPECT_EQ(chartBars(index, "store-values").size(), 4u);
+    EXPECT_THAT(index, HasSubstr("href=\"" + fs::path(stores["drifted"]["report"].toString().toStdString()).filename().string()));
+
+    // No password anywhere: not on the console, not in a report, page or log. The test
+    // databases' folder may hold the test password in its name: it is no leak.
+    const std::string password = testPassword();
+    auto withoutTestFolder = [&](std::string text) {
+        const std::string testFolder = drifted.folder().parent_path().string();
+        for (size_t at = text.find(testFolder); at != std::string::npos; at = text.find(testFolder, at))
+            text.erase(at, testFolder.size());
+        return text;
+    };
+    EXPECT_THAT(withoutTestFolder(run.out + run.err), Not(HasSubstr(password)));
+    for (const auto& entry : fs::directory_iterator(reports))
+        EXPECT_THAT(withoutTestFolder(readFile(entry.path())), Not(HasSubstr(password))) << entry.path();
+    EXPECT_THAT(run.err, HasSubstr("summary: 4 stores: "));
+}
+
+TEST_F(FleetTest, SummaryFormsAgree) {
+    const BatchResult text = fleet({"--check"});
+    const BatchResult csv = fleet({"--check", "--format", "csv"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(csv.status, 1);
+    const std::vector<std::string> rows = lines(csv.out);
+    ASSERT_EQ(rows.size(), 5u) << csv.out;
+    EXPECT_EQ(rows[0], "store,state,values_differing,seconds,file,message");
+    // By name, as the table lists them.
+    for (const char* store : {"broken,failed", "clean,clean,0", "drifted,drift", "offline,failed"})
+        EXPECT_THAT(csv.out, HasSubstr(std::string("\r\n") + store));
+    EXPECT_THAT(text.out, HasSubstr("drifted  drift"));
+}
+
+} // namespace

@@ -150,9 +150,9 @@ CheckReport readCheckReport(const std::filesystem::path& file, const std::string
     if (version < 1) malformed("schema_version " + std::to_string(version));
     const std::string& command = member(report, "command", json::Value::Kind::String, "").text();
     if (command != "check")
-        throw ReportRefused(Why::NotAStoreCheck, "the report of \"" + command + "\", not of a check");
+        throw ReportRefused(Why::OtherCommand, "the report of \"" + command + "\", not of a check");
     if (std::optional<ReportId> product = id(report, "product", "", true))
-        throw ReportRefused(Why::NotAStoreCheck,
+        throw ReportRefused(Why::OneProduct,
                             "a check of the one product \"" + product->utf8 + "\", not of the store");
     try {
         return summed(report, file, date);

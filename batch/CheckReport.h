@@ -79,7 +79,8 @@ struct CheckReport {
 // A file named as a report that cannot be counted; what() says why.
 class ReportRefused : public std::runtime_error {
 public:
-    enum class Why { Malformed, NewerSchema, NotAStoreCheck };
+    // OtherCommand: another command's report (a fleet's summary, a correction's), no check.
+    enum class Why { Malformed, NewerSchema, OneProduct, OtherCommand };
     ReportRefused(Why why, const std::string& what) : std::runtime_error(what), why_(why) {}
     Why why() const { return why_; }
 
@@ -88,8 +89,8 @@ private:
 };
 
 // Reads and sums the check report `file` of the night `date`. Throws ReportRefused for
-// a file that is not JSON, not of the check's shape, of a newer schema_version, not a
-// check, or a check of one product only: never counted as a night without drift.
+// a file that is not JSON, not of the check's shape, of a newer schema_version, another
+// command's, or a check of one product only: never counted as a night without drift.
 CheckReport readCheckReport(const std::filesystem::path& file, const std::string& date);
 
 } // namespace vornel::batch

@@ -69,8 +69,9 @@ DriftHistory readDriftHistory(const fs::path& folder, const std::optional<std::s
     history.folder = folder;
     history.recurrence = recurrence;
     for (auto& [name, files] : reportFiles(history, store)) {
-        StoreHistory& storeHistory = history.stores.emplace_back();
+        StoreHistory storeHistory;
         storeHistory.store = name;
+        bool anyReport = false; // of a check, counted or not
         // Products are kept for the recent nights only: a year of them would not fit.
         std::deque<std::map<ReportId, ProductDrift>> recent;
         for (const NightFile& night : files) {
@@ -79,13 +80,19 @@ DriftHistory readDriftHistory(const fs::path& folder, const std::optional<std::s
                 storeHistory.nights.push_back(std::move(report.night));
                 recent.push_back(std::move(report.byProduct));
                 if (recent.size() > static_cast<size_t>(recurrence.ofLast)) recent.pop_front();
+                anyReport = true;
             } catch (const ReportRefused& e) {
+                // A fleet's summary sits beside its stores' checks under the same kind of name.
+                if (e.why() == ReportRefused::Why::OtherCommand) continue;
                 history.skipped.push_back({night.file, e.why(), e.what()});
+                anyReport = true;
             }
         }
+        if (!anyReport) continue;
         for (size_t i = storeHistory.nights.size() - recent.size(); i < storeHistory.nights.size(); ++i)
             storeHistory.recentDates.push_back(storeHistory.nights[i].date);
         storeHistory.recurring = recurringProducts(recent, storeHistory.recentDates, recurrence);
+        history.stores.push_back(std::move(storeHistory));
     }
     std::sort(history.skipped.begin(), history.skipped.end(),
               [](const auto& a, const auto& b) { return a.file.filename() < b.file.filename(); });

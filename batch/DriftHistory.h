@@ -43,7 +43,8 @@ struct DriftHistory {
 };
 
 // Reads the check reports NAME-YYYYMMDD.json of `folder` (of `store` alone, when given;
-// other files are passed over) and sums them per night, per place and per product.
+// other files, and other commands' reports, are passed over) and sums them per night,
+// per place and per product.
 // A report that cannot be counted is listed in `skipped`, never read as a night without
 // drift. Throws std::runtime_error when the folder cannot be listed.
 DriftHistory readDriftHistory(const std::filesystem::path& folder, const std::optional<std::string>& store,

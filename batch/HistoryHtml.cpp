@@ -80,8 +80,12 @@ void recurringTable(std::ostream& out, const std::string& id, const StoreHistory
                        "differing in at least " + std::to_string(recurrence.nights) + " of the last " +
                            std::to_string(recurrence.ofLast) + " nights");
     if (recent > 0)
-        out << " (" << html::escape(store.recentDates.front()) << " – " << html::escape(store.recentDates.back())
-            << (recent < size_t(recurrence.ofLast) ? ", " + std::to_string(recent) + " nights read" : "") << ")";
+        out << " (" << html::escape(store.recentDates.front())
+            << (recent > 1 ? " – " + html::escape(store.recentDates.back()) : "")
+            << (recent < size_t(recurrence.ofLast)
+                    ? ", " + std::to_string(recent) + (recent == 1 ? " night read" : " nights read")
+                    : "")
+            << ")";
     out << "</p>\n";
     if (store.recurring.empty()) {
         out << "<p class=\"none\">" << html::label("沒有", "None") << "</p>\n";

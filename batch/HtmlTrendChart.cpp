@@ -11,6 +11,7 @@ namespace {
 
 constexpr double kWidth = 900, kPlotHeight = 200, kLeft = 64, kRight = 40, kTop = 10, kAxis = 28;
 constexpr int kLegendColumns = 4;
+constexpr size_t kSeriesPointsUpTo = 62;
 constexpr double kLegendRow = 18;
 constexpr const char* kLineColour = "#3b6ea8";
 constexpr const char* kPointColour = "#b8543b";
@@ -98,7 +99,8 @@ void nightBarChart(std::ostream& out, std::string_view id, std::string_view capt
     const Frame frame(nights.size(), largest(values), kTop + kPlotHeight + kAxis);
     frame.open(out, id, caption);
     frame.axes(out, nights);
-    const double width = std::max(frame.band() * 0.8, 0.5);
+    // A few nights get columns, not slabs.
+    const double width = std::clamp(frame.band() * 0.8, 0.5, 40.0);
     for (size_t i = 0; i < nights.size() && i < values.size(); ++i) {
         const double top = frame.y(values[i].value);
         out << "<rect class=\"bar\" x=\"" << coordinate(frame.x(i) - width / 2) << "\" y=\"" << coordinate(top)
@@ -146,13 +148,17 @@ void nightSeriesChart(std::ostream& out, std::string_view id, std::string_view c
     for (size_t k = 0; k < series.size(); ++k) {
         const Series& s = series[k];
         const char* colour = kSeriesColours[k % kColours];
-        // Round caps: a single night still shows as a dot.
         out << "<polyline class=\"series\" fill=\"none\" stroke=\"" << colour
-            << "\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\" data-series=\""
+            << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" data-series=\""
             << escape(s.name) << "\" points=\"";
         for (size_t i = 0; i < nights.size() && i < s.values.size(); ++i)
             out << (i ? " " : "") << coordinate(frame.x(i)) << ',' << coordinate(frame.y(s.values[i]));
         out << "\"><title>" << escape(s.name) << "</title></polyline>\n";
+        // A line of one point draws nothing; a couple of months of points stay small.
+        if (nights.size() <= kSeriesPointsUpTo)
+            for (size_t i = 0; i < nights.size() && i < s.values.size(); ++i)
+                out << "<circle cx=\"" << coordinate(frame.x(i)) << "\" cy=\"" << coordinate(frame.y(s.values[i]))
+                    << "\" r=\"2.5\" fill=\"" << colour << "\"/>\n";
         const double x = kLeft + double(k % kLegendColumns) * (kWidth - kLeft) / kLegendColumns;
         const double y = legendTop + kLegendRow * double(k / kLegendColumns);
         out << "<rect x=\"" << coordinate(x) << "\" y=\"" << coordinate(y + 4) << "\" width=\"12\" height=\"10\" fill=\""

@@ -22,8 +22,8 @@ void nightBarChart(std::ostream& out, std::string_view id, std::string_view capt
 void nightLineChart(std::ostream& out, std::string_view id, std::string_view caption,
                     const std::vector<std::string>& nights, const std::vector<NightValue>& values);
 
-// One line per series (a value per night each) and a legend; lines only, without points,
-// so that a year of nights for many series stays small.
+// One line per series (a value per night each) and a legend; points only up to about two
+// months of nights, so that a year for many series stays small.
 struct Series {
     std::string name;
     std::vector<double> values;

@@ -1,4 +1,5 @@
 #include "tests/batch/BatchProcess.h"
+#include "tests/batch/HeadlessBrowser.h"
 
 #include "batch/DriftFormat.h"
 #include "db/TextCodec.h"
@@ -271,6 +272,46 @@ TEST_F(HistoryFolder, PageDrawsEveryNight) {
         if (nights == 40) { // P0 and P1 each every other night
             EXPECT_THAT(html, HasSubstr("<td>P0</td><td class=\"num\" data-sort=\"3\">3 / 7</td>"));
         }
+    }
+}
+
+// Heights of the columns and heights of the points above the axis, as the browser draws them.
+constexpr const char* kDrawnProbe = R"(function () {
+  var box = function (e) { return e.getBoundingClientRect(); };
+  var all = function (selector, f) { return Array.prototype.map.call(document.querySelectorAll(selector), f); };
+  var axis = box(document.querySelector('#store1-sums line')).top;
+  return { columns: all('#store1-values rect.bar', function (r) { return box(r).height; }),
+           points: all('#store1-sums circle.point', function (c) { return axis - (box(c).top + box(c).height / 2); }) };
+}())";
+
+// In a real browser the page loads nothing and logs nothing, and each night is drawn to
+// its value: columns for the values differing, points for the sums.
+TEST_F(HistoryFolder, BrowserDrawsEachNightToItsValue) {
+    write({{"s1-20250301.json", checkReport({{"P1", "A01", "0.25"}, {"P2", "A01", "1.75"}})},
+           {"s1-20250302.json", checkReport({{"P1", "A01", "-4"}, {"P2", "", "3"}, {"P3", "A02", "1"}})},
+           {"s1-20250303.json", checkReport({})},
+           {"s1-20250304.json", checkReport({{"P1", "倉二", "6"}})}});
+    const fs::path page = folder / "index.html";
+    std::ofstream(page, std::ios::binary) << history({"--format", "html"}).out;
+    const RenderedPage rendered = renderInBrowser(page, kDrawnProbe);
+    const QJsonObject probe = parsed(rendered.probe);
+    EXPECT_TRUE(probe["errors"].toArray().isEmpty()) << rendered.probe;
+    EXPECT_TRUE(probe["resources"].toArray().isEmpty()) << rendered.probe;
+    EXPECT_TRUE(rendered.consoleLines.empty()) << rendered.consoleLines.front();
+
+    const auto drawn = [&](const char* what) {
+        std::vector<double> sizes;
+        for (const auto& v : probe["extra"][what].toArray()) sizes.push_back(v.toDouble());
+        return sizes;
+    };
+    const std::vector<double> values{2, 3, 0, 1}, sums{2, 8, 0, 6};
+    for (const auto& [what, expected] : {std::pair{"columns", values}, std::pair{"points", sums}}) {
+        SCOPED_TRACE(what);
+        const std::vector<double> sizes = drawn(what);
+        ASSERT_EQ(sizes.size(), expected.size());
+        const double unit = sizes[1] / expected[1]; // the largest night's
+        ASSERT_GT(unit, 0);
+        for (size_t i = 0; i < sizes.size(); ++i) EXPECT_NEAR(sizes[i], unit * expected[i], 1.0) << i;
     }
 }
 

@@ -165,7 +165,30 @@ check "the check unit ends with the drift status 3 (was $status)" test "$status"
 check "the check unit writes the report /var/lib/vornel/reports/NAME-YYYYMMDD.csv" \
   cmp -s "$report" "$work/drift.csv"
 check "the check unit logs the drift as a warning" grep -q '^<4>.*drift found (exit status 3)' "$work/run.log"
-rm -f "$report"
+
+# The same check's JSON beside the CSV, and the reports folder's history page.
+status_of status /usr/bin/vornel-batch --connections "$definition" --check --format json \
+  >"$work/drift.json" 2>/dev/null
+json=${report%.csv}.json
+index=/var/lib/vornel/reports/index.html
+day=${report%.csv}
+day=${day##*-}
+night=${day:0:4}-${day:4:2}-${day:6:2}
+check "the check unit writes the same check's JSON: $json" cmp -s "$json" "$work/drift.json"
+check "the check unit draws the history page index.html, vornel's, the night one column" bash -c \
+  "test \"\$(stat -c %U '$index')\" = vornel &&
+   test \"\$(grep -c 'class=\"bar\"[^>]* data-night=\"$night\"' '$index')\" = 1 && grep -q '$name' '$index'"
+/usr/bin/vornel-batch --history /var/lib/vornel/reports --store "$name" --format json >"$work/history.json"
+check "root reads the folder's history: $night, 20 values differing" bash -c \
+  "grep -q '\"date\": \"$night\"' '$work/history.json' && grep -q '\"values_differing\": 20,' '$work/history.json'"
+# A report that is no JSON is named as a warning; the check's status and page stand.
+install -o vornel -g vornel -m 600 /dev/null "/var/lib/vornel/reports/$name-19990101.json"
+status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.err"
+check "a malformed report beside them: the check stays status 3 (was $status), the file is named, the page redrawn" \
+  bash -c "test $status = 3 && grep -q 'skipped .*$name-19990101.json: not JSON' '$work/run.err' &&
+           grep -q '$name-19990101.json' '$index'"
+rm -f "$report" "$json" "/var/lib/vornel/reports/$name-19990101.json"
 
 # Settings per store: more drift than VORNEL_NOTIFY_DRIFT fails the check (5) so that its
 # notice goes out; a setting that is no count stops the run before it connects.

@@ -88,6 +88,7 @@ private:
             ++at_;
             return;
         }
+        value.members_.reserve(16); // a report's objects have a dozen members: no regrowing
         while (true) {
             skipSpace();
             if (peek() != '"') fail("expected a member name in quotes");

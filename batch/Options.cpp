@@ -162,6 +162,8 @@ std::string helpText() {
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
+       vornel-batch --fleet [SOURCE] [--check] [--jobs N] [--store-seconds S]
+                    [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
        vornel-batch --help | --version
 
 Without --check: runs the full stock correction, as the window's on-hand button does:
@@ -230,6 +232,27 @@ from its journal, with the value before and the value written; the JSON is the r
 result. A report file is written whole (under a temporary name, then renamed) or not
 at all, and a report that cannot be written fails the command (status 1).
 
+With --fleet: the check (with --check) or the correction of every store of a chain,
+each store exactly as a single run with --connections DEFINITION would do it (its claim,
+its journal, its rules for a live store), N stores at a time (--jobs, default 4: the
+work runs on each store's server, and four keeps a server that holds several stores
+gentle and this program small), each on its own connection. SOURCE is a folder of
+definition files, one per store named by the file's stem (default /etc/vornel; its
+dbxconnections.ini is no store), or a list file of definition files, one per line
+(# comments; relative to the list's folder). A store that fails (a refused login, a
+server that does not answer, a conflict) or runs longer than --store-seconds S
+(default VORNEL_FLEET_STORE_SECONDS, else 1800; it is then stopped as a stop signal
+stops a run) never stops the others; a stop signal stops the running stores and
+starts no more. Standard output holds one summary: store, state (clean, drift,
+corrected, failed, timed out, stopped, not run), values differing or changed,
+seconds, report or journal, message; as a table, CSV, JSON or the index page
+(--format). With --report-dir DIR each store's page and JSON (check:
+STORE-YYYYMMDD.html and .json; correction: STORE-YYYYMMDD-changes.html) and log
+(STORE-YYYYMMDD.log) go into DIR, with the index page fleet-YYYYMMDD.html, linking
+them, and fleet-YYYYMMDD.json. One line per store as it ends and a summary line go to
+standard error. Exit status: 1 when a store failed, else 3 when a store has drift,
+else 0.
+
 Options:
   --check              report drift instead of correcting
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
@@ -254,15 +277,22 @@ Options:
                        it is not a terminal
   -q, --quiet          no live progress line: stage lines only
   --max-changes N      refuse a correction that would change more than N values
+  --fleet [SOURCE]     every store of SOURCE (a folder of definitions, default
+                       /etc/vornel, or a list file)
+  --jobs N             with --fleet: stores at a time (default 4)
+  --store-seconds S    with --fleet: a store's time limit (default 1800)
+  --report-dir DIR     with --fleet: each store's page, JSON and log, and the
+                       index page
   -h, --help           show this text
   --version            show the program's and the Firebird client library's version
   --                   ends the options (for a product id beginning with "-")
 
 Exit status:
-  0  done (with --check: nothing differs)
-  1  failed; the error's message is on standard error
+  0  done (with --check: nothing differs; with --fleet: in every store)
+  1  failed; the error's message is on standard error (with --fleet: some store
+     failed, timed out or refused its correction)
   2  bad usage; no product has the id PRODUCT (nothing checked or changed)
-  3  --check: some stored values differ; --undo: some values had moved and were
+  3  --check: some stored values differ (with --fleet: in some store); --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing
      was changed

@@ -21,9 +21,7 @@ db::Lines viewDefinition(const std::string& viewName, const char* columns,
 
 std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
                          DateTest dateTest, const std::string& moreColumns) {
-    std::string quantity;
-    for (const char* column : source.summedColumns)
-        quantity += (quantity.empty() ? "" : " + ") + std::string(column);
+    std::string quantity = summedTerms(source);
     if (!source.openingBalance) {
         quantity = "SUM(" + quantity + ")";
         if (source.sign < 0) quantity += " * -1";

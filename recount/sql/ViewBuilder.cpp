@@ -105,6 +105,23 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
     return query;
 }
 
+BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::string& product) {
+    std::string quantity = "SUM(" + summedTerms(source) + ")";
+    if (source.sign < 0) quantity += " * -1";
+    const std::string latest = source.dateColumn ? "MAX(" + std::string(source.dateColumn) + ")" : "NULL";
+    BoundQuery query{{"SELECT " + std::string(source.stockColumn) + ", COUNT(*), " + quantity + ", " + latest +
+                      " FROM " + source.table + " WHERE " + source.productColumn + " = ?"},
+                     {product}};
+    if (source.dateColumn) {
+        // Read through the product's index, not the date's (see DateTest).
+        query.lines.back() += " AND " + std::string(source.dateColumn) + " || '' >= ?";
+        query.params.push_back(std::string(sql::kCutOffDate));
+    }
+    if (source.skipEmptyProduct) query.lines.back() += " AND " + std::string(source.productColumn) + " <> ''";
+    query.lines.back() += " GROUP BY " + std::string(source.stockColumn);
+    return query;
+}
+
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
                                bool splitReturns) {
     return viewDefinition(viewName, "(PROD_ID, STOCK_ID, QTY, FLAG)",

@@ -35,6 +35,7 @@ int runCheck(const Options& options) {
     case Format::Csv: writeDriftCsv(std::cout, report); break;
     case Format::CsvExcel: writeDriftCsv(std::cout, report, CsvFor::Excel); break;
     case Format::Json: writeDriftJson(std::cout, report, product); break;
+    case Format::Html: // goes with --explain only
     case Format::Text: writeDriftTable(std::cout, report); break;
     }
     std::cout << std::flush;

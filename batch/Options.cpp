@@ -64,7 +64,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             else if (format == "csv") options.format = Format::Csv;
             else if (format == "csv-excel") options.format = Format::CsvExcel;
             else if (format == "json") options.format = Format::Json;
-            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel or json)");
+            else if (format == "html") options.format = Format::Html;
+            else throw UsageError("unknown format \"" + format + "\" (text, csv, csv-excel, json or html)");
             formatGiven = format;
         } else if (isOption(argument, "--connections")) {
             std::string file = optionValue(arguments, i, "--connections");
@@ -78,6 +79,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string file = optionValue(arguments, i, "--undo");
             if (file.empty()) throw UsageError("--undo needs a journal file");
             options.undo = file;
+        } else if (isOption(argument, "--explain")) {
+            std::string product = optionValue(arguments, i, "--explain");
+            if (product.empty()) throw UsageError("--explain needs a product id");
+            options.explain = product;
+        } else if (isOption(argument, "--warehouse")) {
+            std::string warehouse = optionValue(arguments, i, "--warehouse");
+            if (warehouse.empty()) throw UsageError("--warehouse needs a warehouse id");
+            options.warehouse = warehouse;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -93,7 +102,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
-    const bool correction = !options.check && !options.undo && !options.journals;
+    if (options.explain && (options.check || options.undo || options.journals || options.product))
+        throw UsageError("--explain takes its product id and no other command");
+    if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
+    if (options.format == Format::Html && !options.explain) throw UsageError("--format html goes with --explain");
+    const bool correction = !options.check && !options.undo && !options.journals && !options.explain;
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");

@@ -9,8 +9,8 @@
 namespace vornel::batch {
 
 // Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command.
-enum class Format { Text, Csv, CsvExcel, Json };
+// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --explain.
+enum class Format { Text, Csv, CsvExcel, Json, Html };
 
 // What the command line asks for. The product id stays as given (UTF-8).
 struct Options {
@@ -32,6 +32,10 @@ struct Options {
     bool verbose = false;
     bool quiet = false;                    // stage lines only, no live progress line
     std::optional<long long> maxChanges; // a correction refuses to change more values
+    // Why a product's balances are what they are (UTF-8 ids as given), in one warehouse
+    // or all recounted ones.
+    std::optional<std::string> explain;
+    std::optional<std::string> warehouse;
 };
 
 // A command line that cannot be run; the message says why.

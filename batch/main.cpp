@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         }
         int status = options.undo       ? runUndo(options)
                      : options.journals ? runJournalList(options)
+                     : options.explain  ? runExplain(options)
                      : options.check    ? runCheck(options)
                                         : runCorrection(options);
         if (int signal = StopSignals::received()) return stopped(signal);

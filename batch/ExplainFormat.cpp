@@ -52,9 +52,9 @@ std::string totalOrigin(const BalanceExplanation& e, const char* column, bool ze
 }
 
 // What the two roll-ups add up.
-std::string rollUpNote(const BalanceExplanation& e) {
-    return "Recomputed: correcting this product alone adds all its " + plural(e.balanceRows.size(), "balance row") +
-           "; full correction: correcting every product adds one row per listed warehouse.";
+std::vector<std::string> rollUpNotes(const BalanceExplanation& e) {
+    return {"Recomputed: correcting this product alone adds all its " + plural(e.balanceRows.size(), "balance row") + ".",
+            "Full correction: correcting every product adds one row per listed warehouse."};
 }
 
 std::string stdCostOrigin(const BalanceExplanation& e) {
@@ -110,7 +110,7 @@ void writeTotalsText(std::ostream& out, const BalanceExplanation& e) {
     else
         rows.push_back({"STD_COST", "-", "-", "-", "-", stdCostOrigin(e)});
     writeAligned(out, rows, {false, true, true, true, true, false}, "  ");
-    out << "  " << rollUpNote(e) << '\n';
+    for (const std::string& note : rollUpNotes(e)) out << "  " << note << '\n';
 }
 
 // ---- JSON
@@ -334,7 +334,9 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
         totals.rows.push_back({html::textCell("STD_COST"), html::textCell("-"), html::textCell("-"),
                                html::textCell("-"), html::textCell("-"), html::textCell(stdCostOrigin(e))});
     html::sortableTable(out, "product-totals", totals);
-    out << "<p>" << html::escape(rollUpNote(e)) << "</p>\n";
+    out << "<p>";
+    for (const std::string& note : rollUpNotes(e)) out << html::escape(note) << ' ';
+    out << "</p>\n";
 }
 
 } // namespace vornel::batch

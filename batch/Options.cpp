@@ -124,6 +124,8 @@ std::string helpText() {
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
+       vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
+                    [--connections FILE]
        vornel-batch --help | --version
 
 Without --check: runs the full stock correction, as the window's on-hand button does:
@@ -180,14 +182,28 @@ column, stored value, recomputed value, difference. A summary line counts the ro
 compared and the rows that differ, on standard error. With PRODUCT, checks what
 correcting that product would change.
 
+With --explain PRODUCT: writes nothing and creates no view. In one read-only transaction
+it shows why each balance of the product is what it is: for every recounted warehouse
+(or only W, with --warehouse W) each movement source of the on-hand recount (the opening
+balance and every document kind, with its flag, table and columns): its line count,
+signed quantity and latest document date; the pass's total, what a correction writes
+(rounded to three decimals) and the stored NOW_QTY; the same for the lent quantity
+(LEND_QTY). Then the product master's NOW_QTY, BEFORE_QTY, LEND_QTY and STD_COST,
+stored and as the roll-ups make them, and where each comes from. The figures are the
+drift check's. A W that is not listed in STOCK_ITEM, or whose id contains "/", exits
+with 2.
+
 Options:
   --check              report drift instead of correcting
+  --explain PRODUCT    explain the balances of PRODUCT
+  --warehouse W        with --explain: warehouse W only
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
                        CRLF; csv-excel: the CSV starting with a UTF-8 byte-order
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
-                       (the log lines then go to --log FILE only)
+                       (the log lines then go to --log FILE only); html: with
+                       --explain, one self-contained HTML page
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
                        dbxconnections.ini beside the program, else
@@ -209,7 +225,8 @@ Options:
 Exit status:
   0  done (with --check: nothing differs)
   1  failed; the error's message is on standard error
-  2  bad usage; no product has the id PRODUCT (nothing checked or changed)
+  2  bad usage; no product has the id PRODUCT (nothing checked or changed);
+     --explain: W is not listed or not recounted
   3  --check: some stored values differ; --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing

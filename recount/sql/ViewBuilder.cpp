@@ -109,7 +109,9 @@ BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::stri
     std::string quantity = "SUM(" + summedTerms(source) + ")";
     if (source.sign < 0) quantity += " * -1";
     const std::string latest = source.dateColumn ? "MAX(" + std::string(source.dateColumn) + ")" : "NULL";
-    BoundQuery query{{"SELECT " + std::string(source.stockColumn) + ", COUNT(*), " + quantity + ", " + latest +
+    // Grouped by the warehouse id's text rather than its column: grouping by the column
+    // walks the whole warehouse index in order, a sort of the product's lines is cheap.
+    BoundQuery query{{"SELECT " + std::string(source.stockColumn) + " || '', COUNT(*), " + quantity + ", " + latest +
                       " FROM " + source.table + " WHERE " + source.productColumn + " = ?"},
                      {product}};
     if (source.dateColumn) {
@@ -118,7 +120,7 @@ BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::stri
         query.params.push_back(std::string(sql::kCutOffDate));
     }
     if (source.skipEmptyProduct) query.lines.back() += " AND " + std::string(source.productColumn) + " <> ''";
-    query.lines.back() += " GROUP BY " + std::string(source.stockColumn);
+    query.lines.back() += " GROUP BY 1";
     return query;
 }
 

@@ -1,6 +1,7 @@
 #include "batch/DriftFormat.h"
 
 #include "batch/Json.h"
+#include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/journal/Csv.h"
 
@@ -17,24 +18,6 @@ using Row = std::array<std::string, 6>;
 
 Row header() {
     return {"PRODUCT", "WAREHOUSE", "COLUMN", "STORED", "RECOMPUTED", "DIFFERENCE"};
-}
-
-// Columns a terminal gives the text: wide East Asian characters take two.
-size_t displayWidth(const std::string& utf8) {
-    size_t width = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        unsigned codePoint = c;
-        if (length > 1) {
-            codePoint = c & (0xFF >> (length + 1));
-            for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
-                codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        width += codePoint >= 0x1100 && (codePoint <= 0x115F || codePoint >= 0x2E80) ? 2 : 1;
-        i += length;
-    }
-    return width;
 }
 
 Row cells(const recount::Drift& d, const char* null) {

@@ -115,6 +115,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string folder = optionValue(arguments, i, "--report-dir");
             if (folder.empty()) throw UsageError("--report-dir needs a folder");
             options.reportDir = folder;
+        } else if (isOption(argument, "--explain")) {
+            std::string product = optionValue(arguments, i, "--explain");
+            if (product.empty()) throw UsageError("--explain needs a product id");
+            options.explain = product;
+        } else if (isOption(argument, "--warehouse")) {
+            std::string warehouse = optionValue(arguments, i, "--warehouse");
+            if (warehouse.empty()) throw UsageError("--warehouse needs a warehouse id");
+            options.warehouse = warehouse;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -124,13 +132,16 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
-    if ((csv || options.format == Format::Html) && (!options.check || options.undo) && !options.fleet)
-        throw UsageError("--format " + formatGiven + " goes with --check" +
-                         (options.format == Format::Html ? " (a correction writes its page with --report FILE.html)" : ""));
-    if (!options.reports.empty() && (options.undo || options.journals))
+    const bool checks = options.check && !options.undo;
+    if (csv && !checks && !options.fleet) throw UsageError("--format " + formatGiven + " goes with --check");
+    if (options.format == Format::Html && !checks && !options.explain && !options.fleet)
+        throw UsageError("--format html goes with --check, --explain or --fleet (a correction writes its page "
+                         "with --report FILE.html)");
+    if (!options.reports.empty() && (options.undo || options.journals || options.explain))
         throw UsageError("--report goes with --check or a correction");
     if (options.fleet) {
-        if (options.undo || options.journals) throw UsageError("--fleet goes with --check or a correction");
+        if (options.undo || options.journals || options.explain)
+            throw UsageError("--fleet goes with --check or a correction");
         if (options.connections) throw UsageError("--fleet takes its definitions from its source, not --connections");
         if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
         if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
@@ -143,7 +154,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
-    const bool correction = !options.check && !options.undo && !options.journals;
+    if (options.explain && (options.check || options.undo || options.journals || options.product))
+        throw UsageError("--explain takes its product id and no other command");
+    if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
+    const bool correction = !options.check && !options.undo && !options.journals && !options.explain;
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
@@ -162,6 +176,8 @@ std::string helpText() {
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
+       vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
+                    [--connections FILE]
        vornel-batch --fleet [SOURCE] [--check] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
        vornel-batch --help | --version
@@ -220,6 +236,17 @@ column, stored value, recomputed value, difference. A summary line counts the ro
 compared and the rows that differ, on standard error. With PRODUCT, checks what
 correcting that product would change.
 
+With --explain PRODUCT: writes nothing and creates no view. In one read-only transaction
+it shows why each balance of the product is what it is: for every recounted warehouse
+(or only W, with --warehouse W) each movement source of the on-hand recount (the opening
+balance and every document kind, with its flag, table and columns): its line count,
+signed quantity and latest document date; the pass's total, what a correction writes
+(rounded to three decimals) and the stored NOW_QTY; the same for the lent quantity
+(LEND_QTY). Then the product master's NOW_QTY, BEFORE_QTY, LEND_QTY and STD_COST,
+stored and as the roll-ups make them, and where each comes from. The figures are the
+drift check's. A W that is not listed in STOCK_ITEM, or whose id contains "/", exits
+with 2.
+
 Report pages: --format html (with --check) writes one self-contained HTML page: the
 database, time, version and totals, bar charts of the drift per warehouse (with the
 names of STOCK_ITEM), the 20 products with the largest absolute difference (with the
@@ -255,13 +282,15 @@ else 0.
 
 Options:
   --check              report drift instead of correcting
+  --explain PRODUCT    explain the balances of PRODUCT
+  --warehouse W        with --explain: warehouse W only
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
                        CRLF; csv-excel: the CSV starting with a UTF-8 byte-order
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
                        (the log lines then go to --log FILE only); html: the
-                       report page (with --check)
+                       report page (with --check, --explain or --fleet)
   --report FILE        also write the report to FILE (.html, .json or .csv)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
@@ -291,7 +320,8 @@ Exit status:
   0  done (with --check: nothing differs; with --fleet: in every store)
   1  failed; the error's message is on standard error (with --fleet: some store
      failed, timed out or refused its correction)
-  2  bad usage; no product has the id PRODUCT (nothing checked or changed)
+  2  bad usage; no product has the id PRODUCT (nothing checked or changed);
+     --explain: W is not listed or not recounted
   3  --check: some stored values differ (with --fleet: in some store); --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing

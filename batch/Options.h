@@ -9,7 +9,8 @@
 namespace vornel::batch {
 
 // Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check.
+// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check,
+// --explain and --fleet.
 enum class Format { Text, Csv, CsvExcel, Json, Html };
 
 // What the command line asks for. The product id stays as given (UTF-8).
@@ -42,6 +43,10 @@ struct Options {
     std::optional<long long> jobs;
     std::optional<long long> storeSeconds;
     std::optional<std::filesystem::path> reportDir;
+    // Why a product's balances are what they are (UTF-8 ids as given), in one warehouse
+    // or all recounted ones.
+    std::optional<std::string> explain;
+    std::optional<std::string> warehouse;
 };
 
 // A command line that cannot be run; the message says why.

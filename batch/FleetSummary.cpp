@@ -36,7 +36,6 @@ Row row(const FleetFacts& facts, const StoreResult& r) {
     return {r.store.name, storeState(r, facts.check), values(r), seconds(r.seconds), file(r), r.message};
 }
 
-
 } // namespace
 
 std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>& results) {

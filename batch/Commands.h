@@ -25,7 +25,7 @@ int runCheck(const Options& options, const RunConsole& console);
 int runUndo(const Options& options);
 
 // Why options.explain's balances are what they are; writes nothing. Errors propagate.
-int runExplain(const Options& options);
+int runExplain(const Options& options, const RunConsole& console);
 
 // Lists the journal folder's runs, newest first.
 int runJournalList(const Options& options);

@@ -137,11 +137,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.format == Format::Html && !checks && !options.explain && !options.fleet)
         throw UsageError("--format html goes with --check, --explain or --fleet (a correction writes its page "
                          "with --report FILE.html)");
-    if (!options.reports.empty() && (options.undo || options.journals || options.explain))
-        throw UsageError("--report goes with --check or a correction");
+    if (!options.reports.empty() && (options.undo || options.journals))
+        throw UsageError("--report goes with --check, --explain or a correction");
+    for (const auto& file : options.reports)
+        if (options.explain && reportFormOf(file) == ReportForm::Csv)
+            throw UsageError("--explain writes its report as .html or .json, not CSV");
     if (options.fleet) {
-        if (options.undo || options.journals || options.explain)
-            throw UsageError("--fleet goes with --check or a correction");
+        if (options.undo || options.journals) throw UsageError("--fleet goes with --check, --explain or a correction");
         if (options.connections) throw UsageError("--fleet takes its definitions from its source, not --connections");
         if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
         if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
@@ -178,7 +180,7 @@ std::string helpText() {
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
        vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
-       vornel-batch --fleet [SOURCE] [--check] [--jobs N] [--store-seconds S]
+       vornel-batch --fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
        vornel-batch --help | --version
 
@@ -259,7 +261,8 @@ from its journal, with the value before and the value written; the JSON is the r
 result. A report file is written whole (under a temporary name, then renamed) or not
 at all, and a report that cannot be written fails the command (status 1).
 
-With --fleet: the check (with --check) or the correction of every store of a chain,
+With --fleet: the check (with --check), the explanation (with --explain PRODUCT) or the
+correction of every store of a chain,
 each store exactly as a single run with --connections DEFINITION would do it (its claim,
 its journal, its rules for a live store), N stores at a time (--jobs, default 4: the
 work runs on each store's server, and four keeps a server that holds several stores
@@ -271,10 +274,11 @@ server that does not answer, a conflict) or runs longer than --store-seconds S
 (default VORNEL_FLEET_STORE_SECONDS, else 1800; it is then stopped as a stop signal
 stops a run) never stops the others; a stop signal stops the running stores and
 starts no more. Standard output holds one summary: store, state (clean, drift,
-corrected, failed, timed out, stopped, not run), values differing or changed,
+corrected, explained, failed, timed out, stopped, not run), values differing or changed,
 seconds, report or journal, message; as a table, CSV, JSON or the index page
 (--format). With --report-dir DIR each store's page and JSON (check:
-STORE-YYYYMMDD.html and .json; correction: STORE-YYYYMMDD-changes.html) and log
+STORE-YYYYMMDD.html and .json; explanation: STORE-YYYYMMDD-explain.html and .json;
+correction: STORE-YYYYMMDD-changes.html) and log
 (STORE-YYYYMMDD.log) go into DIR, with the index page fleet-YYYYMMDD.html, linking
 them, and fleet-YYYYMMDD.json. One line per store as it ends and a summary line go to
 standard error. Exit status: 1 when a store failed, else 3 when a store has drift,

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return reportingFailures(options, std::cout, std::cerr, [&] {
         return options.fleet      ? runFleetCommand(options)
                : options.undo     ? runUndo(options)
-               : options.explain  ? runExplain(options)
+               : options.explain  ? runExplain(options, console)
                : options.journals ? runJournalList(options)
                : options.check    ? runCheck(options, console)
                                   : runCorrection(options, console);

@@ -24,6 +24,9 @@ int runCheck(const Options& options, const RunConsole& console);
 // Undoes the run of options.undo (or, with options.check, says what that would do).
 int runUndo(const Options& options);
 
+// Why options.explain's balances are what they are; writes nothing. Errors propagate.
+int runExplain(const Options& options, const RunConsole& console);
+
 // Lists the journal folder's runs, newest first.
 int runJournalList(const Options& options);
 

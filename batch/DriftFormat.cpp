@@ -44,7 +44,7 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
         rows.emplace_back(row.begin(), row.end());
     }
     // Ids and names to the left, quantities to the right.
-    writeAlignedTable(out, rows, {false, false, false, true, true, true});
+    writeAligned(out, rows, {false, false, false, true, true, true});
 }
 
 void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader) {

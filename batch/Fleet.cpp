@@ -42,7 +42,7 @@ int runFleetCommand(const Options& options) {
     if (settings.reportDir) std::filesystem::create_directories(*settings.reportDir);
 
     FleetFacts facts;
-    facts.check = options.check;
+    facts.mode = fleetMode(options);
     facts.source = options.fleet->string();
     facts.time = recount::journalTimeNow();
     facts.version = VORNEL_VERSION;
@@ -51,10 +51,11 @@ int runFleetCommand(const Options& options) {
               << facts.jobs << " at a time\n";
     const std::vector<StoreResult> results =
         runFleet(stores, options, settings, [&](const StoreResult& r, size_t done) {
-            const bool bad = storeState(r, options.check) != "clean" && storeState(r, options.check) != "corrected";
+            const std::string state = storeState(r, facts.mode);
+            const bool bad = state != "clean" && state != "corrected" && state != "explained";
             std::cerr << (bad ? Priority::Warning : Priority::Info) << "fleet: " << done << "/" << stores.size()
-                      << " " << r.store.name << " " << storeState(r, options.check);
-            if (r.values) std::cerr << ", " << *r.values << (options.check ? " values differing" : " values changed");
+                      << " " << r.store.name << " " << state;
+            if (r.values) std::cerr << ", " << *r.values << (facts.check() ? " values differing" : " values changed");
             std::cerr << ", " << static_cast<int>(r.seconds * 10) / 10.0 << " s";
             if (!r.message.empty()) std::cerr << ": " << r.message;
             std::cerr << '\n';

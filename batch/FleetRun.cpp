@@ -46,7 +46,10 @@ Options storeOptions(const Options& fleet, const FleetStore& store, const FleetS
     if (settings.reportDir) {
         const std::string stem = store.name + "-" + settings.day;
         // A check's page and JSON where the nightly history finds them; a correction's page.
-        if (fleet.check) {
+        if (fleet.explain) {
+            options.reports.push_back(*settings.reportDir / (stem + "-explain.html"));
+            options.reports.push_back(*settings.reportDir / (stem + "-explain.json"));
+        } else if (fleet.check) {
             options.reports.push_back(*settings.reportDir / (stem + ".html"));
             options.reports.push_back(*settings.reportDir / (stem + ".json"));
         } else {
@@ -64,12 +67,17 @@ struct Running {
 
 } // namespace
 
-std::string storeState(const StoreResult& r, bool check) {
+FleetMode fleetMode(const Options& options) {
+    return options.explain ? FleetMode::Explain : options.check ? FleetMode::Check : FleetMode::Correction;
+}
+
+std::string storeState(const StoreResult& r, FleetMode mode) {
     if (r.status < 0) return "not run";
     if (r.timedOut) return "timed out";
     if (r.status > 128) return "stopped";
-    if (r.status == kDone) return check ? "clean" : "corrected";
-    if (r.status == kDrift && check) return "drift";
+    if (r.status == kDone)
+        return mode == FleetMode::Check ? "clean" : mode == FleetMode::Correction ? "corrected" : "explained";
+    if (r.status == kDrift && mode == FleetMode::Check) return "drift";
     return "failed";
 }
 
@@ -100,7 +108,9 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
             RunOutcome outcome;
             const RunConsole console{out, log, false, false, &running[i].canceller, &outcome};
             result.status = reportingFailures(store, out, log, [&] {
-                return store.check ? runCheck(store, console) : runCorrection(store, console);
+                return store.explain ? runExplain(store, console)
+                       : store.check ? runCheck(store, console)
+                                     : runCorrection(store, console);
             });
             result.values = outcome.values;
             result.journal = outcome.journal;
@@ -114,7 +124,7 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
             result.status = kFailed;
         }
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        if (result.status != kDone && !(result.status == kDrift && options.check))
+        if (storeState(result, fleetMode(options)) == "failed")
             result.message = lastErrorLine(log.str());
         if (settings.reportDir) {
             const fs::path file = *settings.reportDir / (stores[i].name + "-" + settings.day + ".log");

@@ -26,8 +26,12 @@ struct StoreResult {
     std::string message; // its last error line, when it failed
 };
 
-// "clean", "drift", "corrected", "failed", "timed out", "stopped", "not run".
-std::string storeState(const StoreResult& result, bool check);
+// What the fleet runs on each store.
+enum class FleetMode { Check, Correction, Explain };
+FleetMode fleetMode(const Options& options);
+
+// "clean", "drift", "corrected", "explained", "failed", "timed out", "stopped", "not run".
+std::string storeState(const StoreResult& result, FleetMode mode);
 
 struct FleetSettings {
     std::size_t jobs = 4;

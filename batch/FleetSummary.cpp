@@ -33,10 +33,8 @@ std::string file(const StoreResult& r) {
 using Row = std::array<std::string, 6>;
 
 Row row(const FleetFacts& facts, const StoreResult& r) {
-    return {r.store.name, storeState(r, facts.check), values(r), seconds(r.seconds), file(r), r.message};
+    return {r.store.name, storeState(r, facts.mode), values(r), seconds(r.seconds), file(r), r.message};
 }
-
-const char* valuesHeader(const FleetFacts& facts) { return facts.check ? "values differing" : "values changed"; }
 
 } // namespace
 
@@ -44,7 +42,7 @@ std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>
     std::map<std::string, size_t> byState;
     std::vector<std::string> order;
     for (const StoreResult& r : results) {
-        const std::string state = storeState(r, facts.check);
+        const std::string state = storeState(r, facts.mode);
         if (byState[state]++ == 0) order.push_back(state);
     }
     std::string text = std::to_string(results.size()) + (results.size() == 1 ? " store" : " stores");
@@ -57,7 +55,7 @@ std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>
 }
 
 void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
-    std::vector<Row> rows{{"STORE", "STATE", facts.check ? "DIFFERING" : "CHANGED", "SECONDS", "FILE", "MESSAGE"}};
+    std::vector<Row> rows{{"STORE", "STATE", facts.check() ? "DIFFERING" : "CHANGED", "SECONDS", "FILE", "MESSAGE"}};
     for (const StoreResult& r : results) rows.push_back(row(facts, r));
     std::array<size_t, 6> widths{};
     for (const Row& r : rows)
@@ -75,7 +73,7 @@ void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vect
 }
 
 void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
-    out << csv::line({"store", "state", facts.check ? "values_differing" : "values_changed", "seconds", "file",
+    out << csv::line({"store", "state", facts.check() ? "values_differing" : "values_changed", "seconds", "file",
                       "message"},
                      csv::LineEnd::CrLf);
     for (const StoreResult& r : results) {
@@ -89,7 +87,8 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
     json.beginObject();
     json.key("schema_version").integer(kJsonSchemaVersion);
     json.key("command").string("fleet");
-    json.key("mode").string(facts.check ? "check" : "correction");
+    json.key("mode").string(facts.mode == FleetMode::Check ? "check"
+                            : facts.mode == FleetMode::Explain ? "explain" : "correction");
     json.key("source").string(facts.source);
     json.key("jobs").integer(static_cast<long long>(facts.jobs));
     json.key("seconds").rawNumber(seconds(facts.seconds));
@@ -98,10 +97,10 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
         json.beginObject();
         json.key("store").string(r.store.name);
         json.key("definition").string(r.store.definition.string());
-        json.key("state").string(storeState(r, facts.check));
+        json.key("state").string(storeState(r, facts.mode));
         if (r.status < 0) json.key("exit_status").null();
         else json.key("exit_status").integer(r.status);
-        json.key(facts.check ? "values_differing" : "values_changed");
+        json.key(facts.check() ? "values_differing" : "values_changed");
         if (r.values) json.integer(static_cast<long long>(*r.values));
         else json.null();
         json.key("seconds").rawNumber(seconds(r.seconds));
@@ -117,8 +116,12 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
 }
 
 void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
-    html::Page page(out, facts.check ? "Vornel 連鎖店檢查 fleet check" : "Vornel 連鎖店校正 fleet correction");
-    out << "<h1>" << (facts.check ? html::label("連鎖店庫存差異", "Fleet drift check") : html::label("連鎖店現有數校正", "Fleet correction"))
+    const bool explain = facts.mode == FleetMode::Explain;
+    html::Page page(out, explain ? "Vornel 連鎖店餘額說明 fleet explanation"
+                         : facts.check() ? "Vornel 連鎖店檢查 fleet check" : "Vornel 連鎖店校正 fleet correction");
+    out << "<h1>"
+        << (explain ? html::label("連鎖店餘額說明", "Fleet balance explanation")
+            : facts.check() ? html::label("連鎖店庫存差異", "Fleet drift check") : html::label("連鎖店現有數校正", "Fleet correction"))
         << "</h1>\n<dl class=\"facts\">\n";
     auto fact = [&](const std::string& label, const std::string& value) {
         out << "<dt>" << label << "</dt><dd>" << html::escape(value) << "</dd>\n";
@@ -132,13 +135,13 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
     std::vector<html::Bar> bars;
     for (const StoreResult& r : results)
         bars.push_back({r.store.name, r.values ? static_cast<double>(*r.values) : 0.0,
-                        r.values ? std::to_string(*r.values) : storeState(r, facts.check)});
+                        r.values ? std::to_string(*r.values) : storeState(r, facts.mode)});
     html::barChart(out, "store-values",
-                   facts.check ? html::label("各店差異值數", "Values differing per store")
+                   facts.check() ? html::label("各店差異值數", "Values differing per store")
                                : html::label("各店變更值數", "Values changed per store"),
                    bars);
     html::Table table{{html::label("門市", "Store"), html::label("狀態", "State"),
-                       facts.check ? html::label("差異值數", "Values differing") : html::label("變更值數", "Values changed"),
+                       facts.check() ? html::label("差異值數", "Values differing") : html::label("變更值數", "Values changed"),
                        html::label("秒", "Seconds"), html::label("報告", "Report"), html::label("訊息", "Message")},
                       {false, false, true, true, false, false},
                       {}};
@@ -149,7 +152,7 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
             const std::string name = std::filesystem::path(path).filename().string();
             return "<td><a href=\"" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
         };
-        table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.check)),
+        table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.mode)),
                               html::numberCell(values(r)), html::numberCell(seconds(r.seconds)),
                               link(!r.report.empty() ? r.report : r.log), html::textCell(r.message)});
     }

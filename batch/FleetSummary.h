@@ -10,7 +10,10 @@ namespace vornel::batch {
 
 // What the fleet run was: its kind, when it started, how long it took.
 struct FleetFacts {
-    bool check = true;
+    FleetMode mode = FleetMode::Check;
+    // Whether the values counted are values that differ (a check's or an explanation's
+    // figures) rather than values a correction changed.
+    bool check() const { return mode != FleetMode::Correction; }
     std::string source;
     std::string time;
     std::string version;

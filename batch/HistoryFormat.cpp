@@ -45,7 +45,7 @@ void writeRecurringText(std::ostream& out, const StoreHistory& store, Recurrence
         rows.push_back({idText(p.product), std::to_string(p.nights) + " of " + std::to_string(recent),
                         pattern(p.drifted), p.lastDate, std::to_string(p.last.values), shownText(p.last.absolute),
                         placesText(p.places)});
-    writeAlignedTable(out, rows, {false, true, false, false, true, true, false});
+    writeAligned(out, rows, {false, true, false, false, true, true, false});
 }
 
 void writeJsonId(JsonWriter& json, const std::string& name, const std::optional<ReportId>& id) {
@@ -79,10 +79,10 @@ void writeHistoryText(std::ostream& out, const DriftHistory& history) {
                 places.push_back(
                     {night.date, placeText(place), std::to_string(sum.values), shownText(sum.absolute)});
         }
-        writeAlignedTable(out, nights, {false, true, true, true});
+        writeAligned(out, nights, {false, true, true, true});
         out << "\nPer warehouse, the nights with drift:\n";
         if (places.size() == 1) out << "none\n";
-        else writeAlignedTable(out, places, {false, false, true, true});
+        else writeAligned(out, places, {false, false, true, true});
         writeRecurringText(out, store, history.recurrence);
     }
 }

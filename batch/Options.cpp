@@ -132,6 +132,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             std::string folder = optionValue(arguments, i, "--report-dir");
             if (folder.empty()) throw UsageError("--report-dir needs a folder");
             options.reportDir = folder;
+        } else if (isOption(argument, "--explain")) {
+            std::string product = optionValue(arguments, i, "--explain");
+            if (product.empty()) throw UsageError("--explain needs a product id");
+            options.explain = product;
+        } else if (isOption(argument, "--warehouse")) {
+            std::string warehouse = optionValue(arguments, i, "--warehouse");
+            if (warehouse.empty()) throw UsageError("--warehouse needs a warehouse id");
+            options.warehouse = warehouse;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
         } else if (argument == "--journals") {
@@ -151,21 +159,25 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (options.history) {
-        if (options.check || options.undo || options.journals || options.fleet || options.product)
+        if (options.check || options.undo || options.journals || options.fleet || options.explain || options.product)
             throw UsageError("--history takes no other command");
         if (!options.reports.empty()) throw UsageError("--history writes to standard output, not --report");
     } else if (options.store || options.recurring) {
         throw UsageError("--store and --recurring go with --history");
     }
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
-    if ((csv || (options.format == Format::Html && !options.history)) && (!options.check || options.undo) &&
-        !options.fleet)
-        throw UsageError("--format " + formatGiven + " goes with --check" +
-                         (options.format == Format::Html ? " (a correction writes its page with --report FILE.html)" : ""));
+    const bool checks = options.check && !options.undo;
+    if (csv && !checks && !options.fleet) throw UsageError("--format " + formatGiven + " goes with --check");
+    if (options.format == Format::Html && !checks && !options.explain && !options.fleet && !options.history)
+        throw UsageError("--format html goes with --check, --explain or --fleet (a correction writes its page "
+                         "with --report FILE.html)");
     if (!options.reports.empty() && (options.undo || options.journals))
-        throw UsageError("--report goes with --check or a correction");
+        throw UsageError("--report goes with --check, --explain or a correction");
+    for (const auto& file : options.reports)
+        if (options.explain && reportFormOf(file) == ReportForm::Csv)
+            throw UsageError("--explain writes its report as .html or .json, not CSV");
     if (options.fleet) {
-        if (options.undo || options.journals) throw UsageError("--fleet goes with --check or a correction");
+        if (options.undo || options.journals) throw UsageError("--fleet goes with --check, --explain or a correction");
         if (options.connections) throw UsageError("--fleet takes its definitions from its source, not --connections");
         if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
         if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
@@ -178,7 +190,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
-    const bool correction = !options.check && !options.undo && !options.journals && !options.history;
+    if (options.explain && (options.check || options.undo || options.journals || options.product))
+        throw UsageError("--explain takes its product id and no other command");
+    if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
+    const bool correction =
+        !options.check && !options.undo && !options.journals && !options.explain && !options.history;
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
@@ -197,6 +213,10 @@ std::string helpText() {
        vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
+       vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
+                    [--connections FILE]
+       vornel-batch --fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
+                    [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
        vornel-batch --history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
        vornel-batch --help | --version
 
@@ -264,6 +284,17 @@ column, stored value, recomputed value, difference. A summary line counts the ro
 compared and the rows that differ, on standard error. With PRODUCT, checks what
 correcting that product would change.
 
+With --explain PRODUCT: writes nothing and creates no view. In one read-only transaction
+it shows why each balance of the product is what it is: for every recounted warehouse
+(or only W, with --warehouse W) each movement source of the on-hand recount (the opening
+balance and every document kind, with its flag, table and columns): its line count,
+signed quantity and latest document date; the pass's total, what a correction writes
+(rounded to three decimals) and the stored NOW_QTY; the same for the lent quantity
+(LEND_QTY). Then the product master's NOW_QTY, BEFORE_QTY, LEND_QTY and STD_COST,
+stored and as the roll-ups make them, and where each comes from. The figures are the
+drift check's. A W that is not listed in STOCK_ITEM, or whose id contains "/", exits
+with 2.
+
 Report pages: --format html (with --check) writes one self-contained HTML page: the
 database, time, version and totals, bar charts of the drift per warehouse (with the
 names of STOCK_ITEM), the 20 products with the largest absolute difference (with the
@@ -276,16 +307,41 @@ from its journal, with the value before and the value written; the JSON is the r
 result. A report file is written whole (under a temporary name, then renamed) or not
 at all, and a report that cannot be written fails the command (status 1).
 
+With --fleet: the check (with --check), the explanation (with --explain PRODUCT) or the
+correction of every store of a chain,
+each store exactly as a single run with --connections DEFINITION would do it (its claim,
+its journal, its rules for a live store), N stores at a time (--jobs, default 4: the
+work runs on each store's server, and four keeps a server that holds several stores
+gentle and this program small), each on its own connection. SOURCE is a folder of
+definition files, one per store named by the file's stem (default /etc/vornel; its
+dbxconnections.ini is no store), or a list file of definition files, one per line
+(# comments; relative to the list's folder). A store that fails (a refused login, a
+server that does not answer, a conflict) or runs longer than --store-seconds S
+(default VORNEL_FLEET_STORE_SECONDS, else 1800; it is then stopped as a stop signal
+stops a run) never stops the others; a stop signal stops the running stores and
+starts no more. Standard output holds one summary: store, state (clean, drift,
+corrected, explained, failed, timed out, stopped, not run), values differing or changed,
+seconds, report or journal, message; as a table, CSV, JSON or the index page
+(--format). With --report-dir DIR each store's page and JSON (check:
+STORE-YYYYMMDD.html and .json; explanation: STORE-YYYYMMDD-explain.html and .json;
+correction: STORE-YYYYMMDD-changes.html) and log
+(STORE-YYYYMMDD.log) go into DIR, with the index page fleet-YYYYMMDD.html, linking
+them, and fleet-YYYYMMDD.json. One line per store as it ends and a summary line go to
+standard error. Exit status: 1 when a store failed, else 3 when a store has drift,
+else 0.
+
 Options:
   --check              report drift instead of correcting
+  --explain PRODUCT    explain the balances of PRODUCT
+  --warehouse W        with --explain: warehouse W only
   --format FORMAT      text: a readable table (default); csv: CSV, lines ending
                        CRLF; csv-excel: the CSV starting with a UTF-8 byte-order
                        mark, as Excel wants; json: JSON (schema_version 1, see the
                        manual page), quantities as exact decimal strings; for a
                        correction, json writes its result on standard output
                        (the log lines then go to --log FILE only); html: the
-                       report page (with --check; with --history, its charts
-                       per night and per warehouse)
+                       report page (with --check, --explain or --fleet; with
+                       --history, its charts per night and per warehouse)
   --report FILE        also write the report to FILE (.html, .json or .csv)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
@@ -305,15 +361,23 @@ Options:
                        it is not a terminal
   -q, --quiet          no live progress line: stage lines only
   --max-changes N      refuse a correction that would change more than N values
+  --fleet [SOURCE]     every store of SOURCE (a folder of definitions, default
+                       /etc/vornel, or a list file)
+  --jobs N             with --fleet: stores at a time (default 4)
+  --store-seconds S    with --fleet: a store's time limit (default 1800)
+  --report-dir DIR     with --fleet: each store's page, JSON and log, and the
+                       index page
   -h, --help           show this text
   --version            show the program's and the Firebird client library's version
   --                   ends the options (for a product id beginning with "-")
 
 Exit status:
-  0  done (with --check: nothing differs)
-  1  failed; the error's message is on standard error
-  2  bad usage; no product has the id PRODUCT (nothing checked or changed)
-  3  --check: some stored values differ; --undo: some values had moved and were
+  0  done (with --check: nothing differs; with --fleet: in every store)
+  1  failed; the error's message is on standard error (with --fleet: some store
+     failed, timed out or refused its correction)
+  2  bad usage; no product has the id PRODUCT (nothing checked or changed);
+     --explain: W is not listed or not recounted
+  3  --check: some stored values differ (with --fleet: in some store); --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing
      was changed

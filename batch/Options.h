@@ -11,8 +11,8 @@
 namespace vornel::batch {
 
 // Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check
-// and --history.
+// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check,
+// --explain, --fleet and --history.
 enum class Format { Text, Csv, CsvExcel, Json, Html };
 
 // What the command line asks for. The product id stays as given (UTF-8).
@@ -45,6 +45,10 @@ struct Options {
     std::optional<long long> jobs;
     std::optional<long long> storeSeconds;
     std::optional<std::filesystem::path> reportDir;
+    // Why a product's balances are what they are (UTF-8 ids as given), in one warehouse
+    // or all recounted ones.
+    std::optional<std::string> explain;
+    std::optional<std::string> warehouse;
     // Drift history: the folder of the nightly check reports, the one store to show (else
     // each), and when a product counts as drifting again and again.
     std::optional<std::filesystem::path> history;

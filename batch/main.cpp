@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         return options.fleet      ? runFleetCommand(options)
                : options.history  ? runHistory(options)
                : options.undo     ? runUndo(options)
+               : options.explain  ? runExplain(options, console)
                : options.journals ? runJournalList(options)
                : options.check    ? runCheck(options, console)
                                   : runCorrection(options, console);

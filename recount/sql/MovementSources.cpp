@@ -39,6 +39,13 @@ std::vector<MovementSource> onHand(bool splitReturns) {
 
 } // namespace
 
+std::string summedTerms(const MovementSource& source) {
+    std::string terms;
+    for (const char* column : source.summedColumns)
+        terms += (terms.empty() ? "" : " + ") + std::string(column);
+    return terms;
+}
+
 const std::vector<MovementSource>& onHandSources(bool splitReturns) {
     static const std::vector<MovementSource> whole = onHand(false);
     static const std::vector<MovementSource> split = onHand(true);

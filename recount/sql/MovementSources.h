@@ -20,6 +20,9 @@ struct MovementSource {
     bool openingBalance = false;   // ungrouped, uncast: one row per balance row
 };
 
+// The summed expression of a source, its terms added: "QTY + GIVE_QTY", "E_QTY".
+std::string summedTerms(const MovementSource& source);
+
 // The on-hand sources in view order; split-return flag 1 books sales returns under
 // their split warehouses instead of the line's own.
 const std::vector<MovementSource>& onHandSources(bool splitReturns);

@@ -225,8 +225,9 @@ inline std::string checkedProducts(bool oneProduct) {
     return std::string("SELECT PROD_ID, STOCK_QTY, MS, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST FROM PRODUCT") +
            (oneProduct ? " WHERE PROD_ID = ?" : "") + " ORDER BY PROD_ID";
 }
+// The bill of materials' cost per product, and its line count.
 inline std::string billCosts(bool oneProduct) {
-    return std::string("SELECT PROD_ID, SUM(SUB_AMT) FROM PD_BOM") + (oneProduct ? " WHERE PROD_ID = ?" : "") +
+    return std::string("SELECT PROD_ID, SUM(SUB_AMT), COUNT(*) FROM PD_BOM") + (oneProduct ? " WHERE PROD_ID = ?" : "") +
            " GROUP BY PROD_ID";
 }
 

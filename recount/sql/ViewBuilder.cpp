@@ -21,9 +21,7 @@ db::Lines viewDefinition(const std::string& viewName, const char* columns,
 
 std::string sourceSelect(const MovementSource& source, const ViewScope& scope, bool withFlag,
                          DateTest dateTest, const std::string& moreColumns) {
-    std::string quantity;
-    for (const char* column : source.summedColumns)
-        quantity += (quantity.empty() ? "" : " + ") + std::string(column);
+    std::string quantity = summedTerms(source);
     if (!source.openingBalance) {
         quantity = "SUM(" + quantity + ")";
         if (source.sign < 0) quantity += " * -1";
@@ -104,6 +102,25 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
         query.params.push_back(scope.product);
     }
     query.lines.push_back(" GROUP BY PROD_ID HAVING SUM(MOVEMENT) > 0");
+    return query;
+}
+
+BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::string& product) {
+    std::string quantity = "SUM(" + summedTerms(source) + ")";
+    if (source.sign < 0) quantity += " * -1";
+    const std::string latest = source.dateColumn ? "MAX(" + std::string(source.dateColumn) + ")" : "NULL";
+    // Grouped by the warehouse id's text rather than its column: grouping by the column
+    // walks the whole warehouse index in order, a sort of the product's lines is cheap.
+    BoundQuery query{{"SELECT " + std::string(source.stockColumn) + " || '', COUNT(*), " + quantity + ", " + latest +
+                      " FROM " + source.table + " WHERE " + source.productColumn + " = ?"},
+                     {product}};
+    if (source.dateColumn) {
+        // Read through the product's index, not the date's (see DateTest).
+        query.lines.back() += " AND " + std::string(source.dateColumn) + " || '' >= ?";
+        query.params.push_back(std::string(sql::kCutOffDate));
+    }
+    if (source.skipEmptyProduct) query.lines.back() += " AND " + std::string(source.productColumn) + " <> ''";
+    query.lines.back() += " GROUP BY 1";
     return query;
 }
 

@@ -56,6 +56,12 @@ BoundQuery movementTotals(const std::vector<MovementSource>& sources, const View
 BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
                               const char* column);
 
+// The lines of one source for one product (Big5), per warehouse: the source's warehouse
+// column, the line count, the signed sum of the summed expression as an exact decimal
+// (null when every line gives null) and the latest date (null for the opening balance).
+// The same lines as the source's branch of a view limited to the product.
+BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::string& product);
+
 // CREATE VIEW of the on-hand view (PROD_ID, STOCK_ID, QTY, FLAG), one line per source.
 db::Lines onHandViewDefinition(const std::string& viewName, const ViewScope& scope,
                                bool splitReturns);

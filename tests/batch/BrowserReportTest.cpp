@@ -98,4 +98,38 @@ TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetche
     EXPECT_EQ(descending, ascending);
 }
 
+// The other pages, as a browser opens them: nothing fetched, nothing on the console.
+TEST(BrowserReportTest, ExplanationAndFleetPagesLoadCleanly) {
+    TestDatabase database{"browser_pages"};
+    fillDriftedStock(database);
+    const fs::path folder = fs::temp_directory_path() / ("vornel-browser-pages-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "stores");
+    fs::copy_file(database.definitionFile(), folder / "stores" / "store1.ini");
+    const BatchResult explanation = runBatch({"--explain", "P1", "--format", "html", "--connections",
+                                              database.definitionFile().string()});
+    ASSERT_EQ(explanation.status, 0) << explanation.err;
+    std::ofstream(folder / "explain.html") << explanation.out;
+    const BatchResult fleet = runBatch({"--fleet", (folder / "stores").string(), "--check", "--format", "html"});
+    ASSERT_EQ(fleet.status, 3) << fleet.err;
+    std::ofstream(folder / "fleet.html") << fleet.out;
+
+    for (const char* page : {"explain.html", "fleet.html"}) {
+        SCOPED_TRACE(page);
+        const RenderedPage rendered = renderInBrowser(folder / page);
+        const QJsonObject probe = QJsonDocument::fromJson(QByteArray::fromStdString(rendered.probe)).object();
+        ASSERT_FALSE(probe.isEmpty()) << rendered.probe;
+        EXPECT_TRUE(probe["errors"].toArray().isEmpty()) << rendered.probe;
+        EXPECT_TRUE(probe["resources"].toArray().isEmpty()) << rendered.probe;
+        EXPECT_TRUE(rendered.consoleLines.empty()) << rendered.consoleLines.front();
+    }
+    // The fleet's chart: a bar per store, as long as its drift.
+    const QJsonArray bars =
+        QJsonDocument::fromJson(QByteArray::fromStdString(renderInBrowser(folder / "fleet.html").probe))["charts"]["store-values"]
+            .toArray();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_GT(bars[0].toObject()["width"].toDouble(), 0);
+    fs::remove_all(folder);
+}
+
 } // namespace

@@ -123,4 +123,22 @@ TEST_F(FleetTest, SummaryFormsAgree) {
     EXPECT_THAT(text.out, HasSubstr("drifted  drift"));
 }
 
+TEST_F(FleetTest, ExplanationRunsInEveryStoreThatHasTheProduct) {
+    const fs::path reports = folder / "reports";
+    const BatchResult run = fleet({"--explain", "P1", "--format", "csv", "--report-dir", reports.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const char* store : {"clean,explained", "drifted,explained", "broken,failed", "offline,failed"})
+        EXPECT_THAT(run.out, HasSubstr(std::string("\r\n") + store));
+    // Each store's page is what its own explanation writes.
+    const BatchResult single = runBatch({"--explain", "P1", "--format", "json", "--connections",
+                                         drifted.definitionFile().string()});
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(reports))
+        if (entry.path().filename().string().rfind("drifted-", 0) == 0 && entry.path().extension() == ".json") {
+            EXPECT_EQ(readFile(entry.path()), single.out);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
 } // namespace

@@ -13,23 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStock = R"(
-    INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
-    INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
-    INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
-    INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 99, 99);
-    INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 99, 99);
-    INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/05/02');
-    INSERT INTO LEND_SUB VALUES ('P1', 'W2', 2, '2024/05/02');
-)";
 constexpr const char* kHeldRow = "UPDATE STORE_QTY SET NOW_QTY = NOW_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'";
 
 // Two stores corrected one at a time: "a-held", whose W2 row a till holds, then "b-other".
 class FleetStopTest : public ::testing::Test {
 protected:
     FleetStopTest() {
-        held.execScript(kStock);
-        other.execScript(kStock);
+        held.execScript(test::kTwoWarehouseStock);
+        other.execScript(test::kTwoWarehouseStock);
         fs::remove_all(stores);
         fs::create_directories(stores);
         fs::copy_file(held.definitionFile(), stores / "a-held.ini");

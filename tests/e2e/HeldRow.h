@@ -9,6 +9,18 @@
 
 namespace vornel::test {
 
+// One product in two warehouses, its balances off (99) and lending lines in both: a
+// correction writes W1's lent quantity, then W2's, whose row a HeldRow may hold.
+inline constexpr const char* kTwoWarehouseStock = R"(
+    INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
+    INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
+    INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 99, 99);
+    INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 99, 99);
+    INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/05/02');
+    INSERT INTO LEND_SUB VALUES ('P1', 'W2', 2, '2024/05/02');
+)";
+
 // A till's open transaction holding one row until the object is gone; then rolled back,
 // so nothing of the till's stays.
 class HeldRow {

@@ -31,16 +31,8 @@ const char* const kBatchStoppedAt = "during lent correction, warehouse 2/2 W2:Se
 class StopSignalTest : public ::testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override {
-        fixture.execScript(R"(
-            INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
-            INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
-            INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 99, 99);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 99, 99);
-            INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/05/02');
-            INSERT INTO LEND_SUB VALUES ('P1', 'W2', 2, '2024/05/02');
-            INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/05/03');
-        )");
+        fixture.execScript(test::kTwoWarehouseStock);
+        fixture.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/05/03')");
     }
 
     // Whether a statement of the program's containing `text` waits.

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Times the fleet check of N stores at several --jobs on the test server:
+#   bench/fleet.sh [--stores N] [--jobs "1 2 4"] [--backup FILE.fbk] [--dir FOLDER] [--keep]
+# Each store is a copy of one database restored from the backup (generate one with
+# `vornel-bench generate ... ` and gbak -b, or let the script make a 5 x 3,000 x 60,000
+# store). Per --jobs it prints wall seconds, the client's CPU seconds and peak memory
+# (/usr/bin/time) and the server's CPU seconds (/proc of the firebird process).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stores=20 jobs_list="1 2 4" backup="" dir=/tmp/vornel-fleet-bench keep=0
+while (($#)); do
+  case $1 in
+    --stores) stores=$2; shift 2 ;;
+    --jobs) jobs_list=$2; shift 2 ;;
+    --backup) backup=$2; shift 2 ;;
+    --dir) dir=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--stores N] [--jobs \"1 2 4\"] [--backup FILE.fbk] [--dir FOLDER] [--keep]" >&2; exit 2 ;;
+  esac
+done
+: "${VORNEL_TEST_SYSDBA_PASSWORD:=vornel-test}"
+batch=${VORNEL_BATCH:-build/batch/vornel-batch}
+bench=${VORNEL_BENCH:-build/bench/vornel-bench}
+server_pid=$(pgrep -o -x firebird || pgrep -o fbserver || true)
+[ -n "$server_pid" ] || { echo "no Firebird server running; bash scripts/firebird-server.sh start" >&2; exit 1; }
+
+mkdir -p "$dir/stores"
+chmod 777 "$dir"
+if [ -z "$backup" ]; then
+  backup=$dir/store.fbk
+  if [ ! -f "$backup" ]; then
+    "$bench" generate --warehouses 5 --products 3000 --lines 60000 --drift 0.02 --dir "$dir" --name seed >/dev/null
+    gbak -b "127.0.0.1:$dir/seed.fdb" "$backup" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
+  fi
+fi
+for i in $(seq -w 1 "$stores"); do
+  db=$dir/store$i.fdb
+  [ -f "$db" ] || gbak -c "$backup" "127.0.0.1:$db" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
+  definition=$dir/stores/store$i.ini
+  printf '[Kestrune]\nDriverName=Interbase\nDatabase=127.0.0.1:%s\nUser_Name=SYSDBA\nPassword=%s\n' \
+    "$db" "$VORNEL_TEST_SYSDBA_PASSWORD" >"$definition"
+  chmod 600 "$definition"
+done
+
+server_cpu() { # user + system seconds of the server so far
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$server_pid/stat"
+}
+printf '%-6s %8s %12s %12s %14s %s\n' jobs wall_s client_cpu_s server_cpu_s client_peak_MB exit
+for jobs in $jobs_list; do
+  before=$(server_cpu)
+  /usr/bin/time -f '%e %U %S %M' -o "$dir/time.txt" \
+    "$batch" --fleet "$dir/stores" --check --jobs "$jobs" --quiet >"$dir/summary-$jobs.txt" 2>"$dir/err-$jobs.txt" || true
+  after=$(server_cpu)
+  # The last line: time writes "Command exited with non-zero status N" before it.
+  read -r wall user sys peak < <(tail -1 "$dir/time.txt")
+  awk -v j="$jobs" -v w="$wall" -v u="$user" -v s="$sys" -v b="$before" -v a="$after" -v p="$peak" \
+    -v st="$(tail -1 "$dir/err-$jobs.txt")" \
+    'BEGIN { printf "%-6s %8.2f %12.2f %12.2f %14.1f %s\n", j, w, u + s, a - b, p / 1024, st }'
+done
+((keep)) || rm -rf "$dir"

@@ -1,0 +1,190 @@
+#include "recount/check/BalanceExplanation.h"
+
+#include "recount/check/CorrectionRules.h"
+#include "recount/numbers/IdKey.h"
+#include "recount/sql/SplitReturnProbe.h"
+#include "recount/sql/Statements.h"
+#include "recount/sql/ViewBuilder.h"
+#include "recount/sql/Warehouses.h"
+
+#include <map>
+
+namespace vornel::recount {
+namespace {
+
+using QueryFn = db::SqlConnection::QueryFn;
+
+struct Balance {
+    std::string stockId;
+    Amount before, now, lend;
+};
+
+// Per source (in order), the product's lines per warehouse key.
+using LinesByWarehouse = std::vector<std::map<std::string, SourceLines>>;
+
+LinesByWarehouse readSourceLines(const QueryFn& query, const std::vector<MovementSource>& sources,
+                                 const std::string& product) {
+    LinesByWarehouse result;
+    for (const MovementSource& source : sources) {
+        BoundQuery lines = sourceLinesPerWarehouse(source, product);
+        db::ResultSet rows = query(db::joinLines(lines.lines), lines.params);
+        auto& byWarehouse = result.emplace_back();
+        for (size_t r = 0; r < rows.rowCount(); ++r)
+            if (rows.at(r, 0))
+                byWarehouse[idKey(*rows.at(r, 0))] = {&source, std::stoll(rows.at(r, 1).value_or("0")),
+                                                      rows.at(r, 2), rows.at(r, 3)};
+    }
+    return result;
+}
+
+std::vector<SourceLines> linesIn(const std::string& stockId, const std::vector<MovementSource>& sources,
+                                 const LinesByWarehouse& read) {
+    std::vector<SourceLines> lines;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        auto found = read[i].find(idKey(stockId));
+        lines.push_back(found == read[i].end() ? SourceLines{&sources[i], 0, {}, {}} : found->second);
+    }
+    return lines;
+}
+
+std::optional<db::Value> totalOf(const Totals& totals, const std::string& product) {
+    auto found = totals.find(idKey(product));
+    if (found == totals.end()) return std::nullopt;
+    return found->second;
+}
+
+Recomputed recomputed(const Amount& stored, const Amount& after) {
+    return {amountText(stored), amountText(after), difference(after, stored)};
+}
+
+ProductTotal productTotal(const Amount& stored, const Amount& oneProduct, const Amount& full) {
+    return {recomputed(stored, oneProduct), amountText(full)};
+}
+
+class Reading {
+public:
+    Reading(const QueryFn& query, const std::string& product, const std::optional<std::string>& warehouse)
+        : query_(query), product_(product), warehouse_(warehouse) {}
+
+    BalanceExplanation read() {
+        db::ResultSet productRow = query_(sql::checkedProducts(true), {product_});
+        if (productRow.rowCount() == 0) return std::move(e_);
+        e_.productFound = true;
+        e_.product = productRow.at(0, 0).value_or("");
+        e_.stockQty = productRow.at(0, 1);
+        e_.ms = productRow.at(0, 2);
+        e_.noStock = e_.stockQty == db::Value("N");
+        e_.costedFromBom = e_.ms == db::Value("Y");
+
+        db::ResultSet stock = query_(sql::kWarehouseList, {});
+        for (size_t r = 0; r < stock.rowCount(); ++r)
+            if (stock.at(r, 0)) listed_.push_back({*stock.at(r, 0), stock.at(r, 1).value_or("")});
+        if (warehouse_) {
+            e_.warehouseFound = false;
+            for (const auto& [id, name] : listed_) e_.warehouseFound |= idKey(id) == idKey(*warehouse_);
+            if (!e_.warehouseFound) return std::move(e_);
+        }
+
+        e_.splitReturns = returnsAreSplit([&](std::string_view sql) { return query_(sql, {}).rowCount() > 0; });
+        readBalances();
+        recount();
+        rollUp(productRow);
+        return std::move(e_);
+    }
+
+private:
+    void readBalances() {
+        db::ResultSet rows = query_(sql::checkedBalances(true), {product_});
+        for (size_t r = 0; r < rows.rowCount(); ++r)
+            // A row without a warehouse is matched by no statement of a correction.
+            if (rows.at(r, 1))
+                balances_.push_back({*rows.at(r, 1), amount(rows.at(r, 2)), amount(rows.at(r, 3)),
+                                     amount(rows.at(r, 4))});
+    }
+
+    // Per recounted warehouse: the sources' lines and the pass's totals, read as the
+    // check reads them; what the passes leave in each balance row.
+    void recount() {
+        const auto& onHand = onHandSources(e_.splitReturns);
+        const LinesByWarehouse onHandLines = readSourceLines(query_, onHand, product_);
+        const LinesByWarehouse lentLines = readSourceLines(query_, lentSources(), product_);
+        std::map<std::string, std::pair<std::optional<db::Value>, std::optional<db::Value>>> totals;
+        for (const auto& [id, name] : listed_) {
+            if (!isRecounted(id)) continue;
+            const ViewScope scope{id, product_};
+            auto& [onHandTotal, lentTotal] = totals[idKey(id)];
+            onHandTotal = totalOf(warehouseTotals(query_, onHand, scope), product_);
+            lentTotal = totalOf(warehouseTotals(query_, lentSources(), scope), product_);
+            if (warehouse_ && idKey(id) != idKey(*warehouse_)) continue;
+            e_.warehouses.push_back({id, name, 0, {linesIn(id, onHand, onHandLines), onHandTotal, {}},
+                                     {linesIn(id, lentSources(), lentLines), lentTotal, {}}});
+        }
+
+        for (const Balance& b : balances_) {
+            auto total = totals.find(idKey(b.stockId));
+            const bool recounted = total != totals.end();
+            RowAfterPasses row{b.stockId,
+                               onHandAfterPasses(b.now, recounted ? total->second.first : std::nullopt, e_.noStock),
+                               b.before,
+                               lentAfterPasses(b.lend, recounted ? total->second.second : std::nullopt, e_.noStock)};
+            e_.balanceRows.push_back({b.stockId, isListed(b.stockId), recounted, amountText(row.now),
+                                      amountText(row.before), amountText(row.lend)});
+            for (WarehouseExplanation& w : e_.warehouses)
+                if (idKey(w.stockId) == idKey(b.stockId) && w.balanceRows++ == 0) {
+                    w.onHand.value = recomputed(b.now, row.now);
+                    w.lent.value = recomputed(b.lend, row.lend);
+                }
+            rows_.push_back(std::move(row));
+        }
+        // Without a balance row: what the pass would write, had it a row to write to.
+        for (WarehouseExplanation& w : e_.warehouses)
+            if (w.balanceRows == 0) {
+                w.onHand.value.recomputed = amountText(onHandAfterPasses({}, w.onHand.total, e_.noStock));
+                w.lent.value.recomputed = amountText(lentAfterPasses({}, w.lent.total, e_.noStock));
+            }
+    }
+
+    void rollUp(const db::ResultSet& productRow) {
+        std::vector<std::string> listedIds;
+        for (const auto& [id, name] : listed_) listedIds.push_back(id);
+        const RolledUp one = oneProductRollUp(rows_, e_.noStock);
+        const RolledUp full = listedRollUp(rows_, listedIds, e_.noStock);
+        e_.now = productTotal(amount(productRow.at(0, 3)), one.now, full.now);
+        e_.before = productTotal(amount(productRow.at(0, 4)), one.before, full.before);
+        e_.lend = productTotal(amount(productRow.at(0, 5)), one.lend, full.lend);
+
+        db::ResultSet bill = query_(sql::billCosts(true), {product_});
+        Amount billSum;
+        if (bill.rowCount() > 0) {
+            billSum = amount(bill.at(0, 1));
+            e_.billLines = std::stoll(bill.at(0, 2).value_or("0"));
+        }
+        if (auto cost = standardCostAfter(e_.noStock, e_.costedFromBom, billSum))
+            e_.stdCost = recomputed(amount(productRow.at(0, 6)), *cost);
+    }
+
+    bool isListed(const std::string& stockId) const {
+        for (const auto& [id, name] : listed_)
+            if (idKey(id) == idKey(stockId)) return true;
+        return false;
+    }
+
+    const QueryFn& query_;
+    const std::string& product_;
+    const std::optional<std::string>& warehouse_;
+    BalanceExplanation e_;
+    std::vector<std::pair<std::string, std::string>> listed_; // id, name
+    std::vector<Balance> balances_;
+    std::vector<RowAfterPasses> rows_;
+};
+
+} // namespace
+
+BalanceExplanation explainBalance(db::SqlConnection& connection, const std::string& product,
+                                  const std::optional<std::string>& warehouse) {
+    BalanceExplanation explanation;
+    connection.readOnly([&](const QueryFn& query) { explanation = Reading(query, product, warehouse).read(); });
+    return explanation;
+}
+
+} // namespace vornel::recount

@@ -224,10 +224,36 @@ check "the helper refuses a definition others may read (exit status 1, was $stat
   bash -c "test $status = 1 && grep -q 'may be read by others than its owner' '$work/run.log'"
 chmod 600 "/etc/vornel/$name.ini"
 
-# The notice of a failed run: the administrator's command gets store, status and report.
+# The nightly fleet check: every /etc/vornel/NAME.ini, from the unit's credentials
+# (definitions_NAME.ini), here with a broken store beside the drifted one.
+fleet_credentials=$work/fleet-credentials
+install -d -o vornel -g vornel -m 500 "$fleet_credentials"
+install -o vornel -g vornel -m 400 "/etc/vornel/$name.ini" "$fleet_credentials/definitions_$name.ini"
+printf '[Other]\n' >"$work/broken.ini"
+install -o vornel -g vornel -m 400 "$work/broken.ini" "$fleet_credentials/definitions_broken.ini"
+status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
+  CREDENTIALS_DIRECTORY="$fleet_credentials" VORNEL_JOURNAL_DIR=/var/lib/vornel/journal \
+  VORNEL_REPORT_DIR=/var/lib/vornel/reports /usr/lib/vornel/fleet-check >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log"
+fleet_summary=$(echo /var/lib/vornel/reports/fleet-[0-9]*[0-9].csv)
+check "the fleet check fails for the broken store (status 1, was $status) and names it" \
+  bash -c "test $status = 1 && grep -q '^<3>.*stores concerned: broken' '$work/run.log'"
+check "the fleet summary lists the store's drift and the broken store" \
+  bash -c "grep -q '^$name,drift,20,' '$fleet_summary' && grep -q '^broken,failed,' '$fleet_summary'"
+check "the fleet's index page links the store's page, written beside it" \
+  bash -c "grep -q 'href=\"$name-[0-9]*.html\"' '${fleet_summary%.csv}.html' &&
+           test -s /var/lib/vornel/reports/$name-$(date +%Y%m%d).html"
+# An administrator's notice command that keeps its arguments, for this and the next checks.
 printf '#!/bin/sh\nprintf "%%s|" "$@" >%s/notified\n' "$work" >"$work/notify-command"
 chmod 755 "$work/notify-command"
 install -m 666 /dev/null "$work/notified"
+status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
+  MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=1 /usr/lib/vornel/notify vornel-fleet-check >"$work/run.log"
+check "the fleet's notice passes the index page and the stores concerned (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|fleet|1|${fleet_summary%.csv}.html|broken|"
+rm -f /var/lib/vornel/reports/fleet-* /var/lib/vornel/reports/broken-* /var/lib/vornel/reports/"$name"-*
+
+# The notice of a failed run: the administrator's command gets store, status and report.
 status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
   MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=1 /usr/lib/vornel/notify "vornel-correct@$name" >"$work/run.log"
 cat "$work/run.log"
@@ -248,9 +274,10 @@ if command -v systemd-analyze >/dev/null; then
     units+=("/usr/lib/systemd/system/${unit}$name.service" "/usr/lib/systemd/system/${unit}$name.timer")
   done
   units+=("/usr/lib/systemd/system/vornel-notify@vornel-correct@$name.service")
+  units+=(/usr/lib/systemd/system/vornel-fleet-check.service /usr/lib/systemd/system/vornel-fleet-check.timer)
   check "systemd accepts the units" systemd-analyze verify "${units[@]}"
   # Without a running systemd, the offline rating of the unit files.
-  for unit in vornel-check@.service vornel-correct@.service; do
+  for unit in vornel-check@.service vornel-correct@.service vornel-fleet-check.service; do
     exposure=$(systemd-analyze security --offline=yes "/usr/lib/systemd/system/$unit" 2>/dev/null |
       sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
     echo "$unit: exposure $exposure"

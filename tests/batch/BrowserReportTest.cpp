@@ -70,7 +70,9 @@ TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetche
         const QJsonArray drawn = probe["charts"][id].toArray();
         const std::vector<ChartBar> written = chartBars(html, id);
         ASSERT_EQ(static_cast<size_t>(drawn.size()), written.size());
-        if (std::string(id).rfind("warehouse", 0) == 0) EXPECT_EQ(drawn.size(), 3);
+        if (std::string(id).rfind("warehouse", 0) == 0) {
+            EXPECT_EQ(drawn.size(), 3);
+        }
         double largestValue = 0, largestWidth = 0;
         for (const auto& item : drawn) {
             const QJsonObject bar = item.toObject();

@@ -3,6 +3,7 @@
 #include "batch/FleetRun.h"
 #include "batch/FleetSummary.h"
 #include "batch/ReportFile.h"
+#include "batch/RunSummary.h"
 
 #include "recount/journal/Journal.h"
 #include "recount/journal/JournalFormat.h"
@@ -56,7 +57,7 @@ int runFleetCommand(const Options& options) {
             std::cerr << (bad ? Priority::Warning : Priority::Info) << "fleet: " << done << "/" << stores.size()
                       << " " << r.store.name << " " << state;
             if (r.values) std::cerr << ", " << *r.values << (facts.check() ? " values differing" : " values changed");
-            std::cerr << ", " << static_cast<int>(r.seconds * 10) / 10.0 << " s";
+            std::cerr << ", " << secondsNumber(r.seconds) << " s";
             if (!r.message.empty()) std::cerr << ": " << r.message;
             std::cerr << '\n';
         });

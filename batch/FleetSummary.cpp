@@ -2,11 +2,12 @@
 
 #include "batch/Html.h"
 #include "batch/Json.h"
+#include "batch/RunSummary.h"
+#include "batch/TextTable.h"
 #include "recount/journal/Csv.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -14,12 +15,6 @@ namespace vornel::batch {
 namespace {
 
 namespace csv = recount::csv;
-
-std::string seconds(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", s);
-    return text;
-}
 
 std::string values(const StoreResult& r) { return r.values ? std::to_string(*r.values) : ""; }
 
@@ -33,7 +28,7 @@ std::string file(const StoreResult& r) {
 using Row = std::array<std::string, 6>;
 
 Row row(const FleetFacts& facts, const StoreResult& r) {
-    return {r.store.name, storeState(r, facts.mode), values(r), seconds(r.seconds), file(r), r.message};
+    return {r.store.name, storeState(r, facts.mode), values(r), secondsNumber(r.seconds), file(r), r.message};
 }
 
 } // namespace
@@ -51,25 +46,17 @@ std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>
         text += separator + std::to_string(byState[state]) + " " + state;
         separator = ", ";
     }
-    return text + ", " + seconds(facts.seconds) + " s";
+    return text + ", " + secondsNumber(facts.seconds) + " s";
 }
 
 void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
-    std::vector<Row> rows{{"STORE", "STATE", facts.check() ? "DIFFERING" : "CHANGED", "SECONDS", "FILE", "MESSAGE"}};
-    for (const StoreResult& r : results) rows.push_back(row(facts, r));
-    std::array<size_t, 6> widths{};
-    for (const Row& r : rows)
-        for (size_t c = 0; c < r.size(); ++c) widths[c] = std::max(widths[c], r[c].size());
-    for (const Row& r : rows) {
-        std::string line;
-        for (size_t c = 0; c < r.size(); ++c) {
-            std::string pad(widths[c] - r[c].size(), ' ');
-            line += (c == 2 || c == 3) ? pad + r[c] : r[c] + pad;
-            line += "  ";
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << '\n';
+    std::vector<std::vector<std::string>> rows{
+        {"STORE", "STATE", facts.check() ? "DIFFERING" : "CHANGED", "SECONDS", "FILE", "MESSAGE"}};
+    for (const StoreResult& r : results) {
+        const Row cells = row(facts, r);
+        rows.emplace_back(cells.begin(), cells.end());
     }
+    writeAligned(out, rows, {false, false, true, true, false, false});
 }
 
 void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
@@ -91,7 +78,7 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
                             : facts.mode == FleetMode::Explain ? "explain" : "correction");
     json.key("source").string(facts.source);
     json.key("jobs").integer(static_cast<long long>(facts.jobs));
-    json.key("seconds").rawNumber(seconds(facts.seconds));
+    json.key("seconds").rawNumber(secondsNumber(facts.seconds));
     json.key("stores").beginArray();
     for (const StoreResult& r : results) {
         json.beginObject();
@@ -103,7 +90,7 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
         json.key(facts.check() ? "values_differing" : "values_changed");
         if (r.values) json.integer(static_cast<long long>(*r.values));
         else json.null();
-        json.key("seconds").rawNumber(seconds(r.seconds));
+        json.key("seconds").rawNumber(secondsNumber(r.seconds));
         auto optional = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional(s); };
         json.key("report").optionalString(optional(r.report));
         json.key("journal").optionalString(optional(r.journal));
@@ -153,7 +140,7 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
             return "<td><a href=\"" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
         };
         table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.mode)),
-                              html::numberCell(values(r)), html::numberCell(seconds(r.seconds)),
+                              html::numberCell(values(r)), html::numberCell(secondsNumber(r.seconds)),
                               link(!r.report.empty() ? r.report : r.log), html::textCell(r.message)});
     }
     html::sortableTable(out, "stores", table);

@@ -12,14 +12,15 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "12.3": the seconds the summary line and the JSON both show.
-std::string secondsNumber(std::chrono::steady_clock::duration took) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(took).count());
-    return text;
-}
+double secondsOf(std::chrono::steady_clock::duration took) { return std::chrono::duration<double>(took).count(); }
 
 } // namespace
+
+std::string secondsNumber(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
 
 void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
                          std::chrono::steady_clock::duration took) {
@@ -52,12 +53,12 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
         json.null();
     }
     json.key("warehouses_recounted").integer(result.warehousesRecounted);
-    json.key("seconds").rawNumber(secondsNumber(took));
+    json.key("seconds").rawNumber(secondsNumber(secondsOf(took)));
     json.key("journal").optionalString(result.journalFile ? std::optional(result.journalFile->string()) : std::nullopt);
     json.endObject();
 }
 
-std::string secondsText(std::chrono::steady_clock::duration took) { return secondsNumber(took) + " s"; }
+std::string secondsText(std::chrono::steady_clock::duration took) { return secondsNumber(secondsOf(took)) + " s"; }
 
 std::string correctionSummary(const recount::RunResult& result, std::chrono::steady_clock::duration took) {
     std::string text = result.completed ? "summary: " : "summary (the run did not complete): ";

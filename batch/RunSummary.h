@@ -20,5 +20,7 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
 
 // "12.3 s"
 std::string secondsText(std::chrono::steady_clock::duration took);
+// "12.3": seconds as every summary line and JSON of the program gives them.
+std::string secondsNumber(double seconds);
 
 } // namespace vornel::batch

@@ -23,11 +23,8 @@ long long storeSeconds(const Options& options) {
     if (options.storeSeconds) return *options.storeSeconds;
     const char* setting = std::getenv("VORNEL_FLEET_STORE_SECONDS");
     if (!setting || !*setting) return kDefaultStoreSeconds;
-    char* end = nullptr;
-    const long long seconds = std::strtoll(setting, &end, 10);
-    if (*end || seconds < 1)
-        throw UsageError(std::string("VORNEL_FLEET_STORE_SECONDS=\"") + setting + "\" is not a count of seconds");
-    return seconds;
+    if (auto seconds = wholeNumber(setting, 1)) return *seconds;
+    throw UsageError(std::string("VORNEL_FLEET_STORE_SECONDS=\"") + setting + "\" is not a count of seconds");
 }
 
 } // namespace

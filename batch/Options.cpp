@@ -21,15 +21,8 @@ std::string optionValue(const std::vector<std::string>& arguments, size_t& i,
 
 // A whole number of at least `least`, for `name`.
 long long count(const std::string& text, const std::string& name, long long least) {
-    size_t used = 0;
-    long long n = least - 1;
-    try {
-        n = std::stoll(text, &used);
-    } catch (const std::exception&) {
-    }
-    if (text.empty() || used != text.size() || n < least)
-        throw UsageError(name + " needs a whole number of " + std::to_string(least) + " or more");
-    return n;
+    if (auto n = wholeNumber(text, least)) return *n;
+    throw UsageError(name + " needs a whole number of " + std::to_string(least) + " or more");
 }
 
 bool isOption(const std::string& argument, const std::string& name) {
@@ -52,6 +45,17 @@ Recurrence recurrence(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<long long> wholeNumber(const std::string& text, long long least) {
+    size_t used = 0;
+    long long n = least - 1;
+    try {
+        n = std::stoll(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (text.empty() || used != text.size() || n < least) return std::nullopt;
+    return n;
+}
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
@@ -78,15 +82,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             if (file.empty()) throw UsageError("--log needs a file name");
             options.logFile = file;
         } else if (isOption(argument, "--max-changes")) {
-            std::string count = optionValue(arguments, i, "--max-changes");
-            size_t used = 0;
-            long long n = -1;
-            try {
-                n = std::stoll(count, &used);
-            } catch (const std::exception&) {
-            }
-            if (count.empty() || used != count.size() || n < 0)
-                throw UsageError("--max-changes needs a count of values, 0 or more");
+            const auto n = wholeNumber(optionValue(arguments, i, "--max-changes"), 0);
+            if (!n) throw UsageError("--max-changes needs a count of values, 0 or more");
             options.maxChanges = n;
         } else if (argument == "--check") {
             options.check = true;

@@ -64,6 +64,9 @@ public:
 
 inline constexpr const char* kDefaultFleetSource = "/etc/vornel";
 
+// The whole number `text` holds when it is one, and at least `least`.
+std::optional<long long> wholeNumber(const std::string& text, long long least);
+
 Options parseOptions(const std::vector<std::string>& arguments);
 
 // The --help text.

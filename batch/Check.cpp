@@ -9,56 +9,11 @@
 #include "batch/RunSummary.h"
 
 #include "db/SqlConnection.h"
-#include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
-#include "recount/journal/Journal.h"
 
-#include <algorithm>
 #include <iostream>
-#include <set>
 
 namespace vornel::batch {
-namespace {
-
-Format formatOf(ReportForm form) {
-    switch (form) {
-    case ReportForm::Html: return Format::Html;
-    case ReportForm::Json: return Format::Json;
-    case ReportForm::Csv: break;
-    }
-    return Format::Csv;
-}
-
-std::set<std::string> productsOf(const recount::DriftReport& report) {
-    std::set<std::string> products;
-    for (const recount::Drift& d : report.drifts) products.insert(d.product);
-    return products;
-}
-
-} // namespace
-
-DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
-                         const std::optional<std::string>& product) {
-    DriftPageFacts facts;
-    facts.kind = kind;
-    facts.database = connection.params().get("Database").value_or("");
-    facts.time = recount::journalTimeNow();
-    facts.version = VORNEL_VERSION;
-    facts.product = product;
-    return facts;
-}
-
-bool wantsHtml(const Options& options) {
-    return options.format == Format::Html ||
-           std::any_of(options.reports.begin(), options.reports.end(),
-                       [](const auto& file) { return reportFormOf(file) == ReportForm::Html; });
-}
-
-void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write) {
-    for (const auto& file : options.reports)
-        writeReportFile(file, [&](std::ostream& out) { write(out, formatOf(*reportFormOf(file))); });
-}
-
 int runCheck(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> product;
@@ -83,7 +38,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     recount::DisplayNames names;
     if (wantsHtml(options)) {
         window.showStage("reading the names of warehouses and products");
-        names = recount::readDisplayNames(connection, productsOf(report));
+        names = namesFor(connection, report);
     }
     window.finish();
 

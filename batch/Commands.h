@@ -1,15 +1,8 @@
 #pragma once
 
-#include "batch/DriftHtml.h"
 #include "batch/Options.h"
 #include "batch/RunConsole.h"
-#include "db/SqlConnection.h"
 #include "recount/journal/Journal.h"
-
-#include <functional>
-#include <optional>
-#include <ostream>
-#include <string>
 
 namespace vornel::batch {
 
@@ -29,16 +22,6 @@ int runExplain(const Options& options, const RunConsole& console);
 
 // Lists the journal folder's runs, newest first.
 int runJournalList(const Options& options);
-
-// The --report files, each written by `write` in the form its extension names.
-void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write);
-
-// Whether the command line asks for a page, so the names are worth reading.
-bool wantsHtml(const Options& options);
-
-// The header of a report page made now on `connection`'s database.
-DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
-                         const std::optional<std::string>& product);
 
 // The check or correction of every store of options.fleet, with one summary.
 int runFleetCommand(const Options& options);

@@ -1,8 +1,10 @@
 #include "batch/Commands.h"
+#include "batch/ReportFile.h"
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
 #include "batch/DriftFormat.h"
+#include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
 #include "batch/RunSummary.h"
 
@@ -16,7 +18,6 @@
 #include <fstream>
 
 #include <iostream>
-#include <set>
 #include <unistd.h>
 
 namespace vornel::batch {
@@ -35,9 +36,7 @@ void writeCorrectionReports(const Options& options, db::SqlConnection& connectio
     if (result.journalFile) changes = recount::changesOfJournal(recount::readJournal(*result.journalFile));
     recount::DisplayNames names;
     if (wantsHtml(options)) {
-        std::set<std::string> products;
-        for (const recount::Drift& d : changes.values.drifts) products.insert(d.product);
-        names = recount::readDisplayNames(connection, products);
+        names = namesFor(connection, changes.values);
     }
     DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Correction, product);
     facts.completed = result.completed;

@@ -2,10 +2,12 @@
 
 #include "batch/Html.h"
 #include "db/TextCodec.h"
+#include "recount/journal/Journal.h"
 #include "recount/numbers/Quantity.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,23 @@ void writeDriftHtml(std::ostream& out, const DriftPageFacts& facts, const recoun
     writeTopProducts(out, totals, names);
     out << "<h2>" << html::label("全部差異", check ? "Every value that differs" : "Every value changed") << "</h2>\n";
     writeAllValues(out, report, names, check);
+}
+
+recount::DisplayNames namesFor(db::SqlConnection& connection, const recount::DriftReport& report) {
+    std::set<std::string> products;
+    for (const recount::Drift& d : report.drifts) products.insert(d.product);
+    return recount::readDisplayNames(connection, products);
+}
+
+DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
+                         const std::optional<std::string>& product) {
+    DriftPageFacts facts;
+    facts.kind = kind;
+    facts.database = connection.params().get("Database").value_or("");
+    facts.time = recount::journalTimeNow();
+    facts.version = VORNEL_VERSION;
+    facts.product = product;
+    return facts;
 }
 
 } // namespace vornel::batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SqlConnection.h"
 #include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
 
@@ -22,6 +23,13 @@ struct DriftPageFacts {
     std::string journal;
     std::size_t rowsDeleted = 0;
 };
+
+// The warehouses' names and those of the report's products, for its page.
+recount::DisplayNames namesFor(db::SqlConnection& connection, const recount::DriftReport& report);
+
+// The header of a report page made now on `connection`'s database.
+DriftPageFacts pageFacts(const db::SqlConnection& connection, DriftPageFacts::Kind kind,
+                         const std::optional<std::string>& product);
 
 // A check's drift, or what a correction changed, as one self-contained HTML page: the
 // facts and totals, drift per warehouse as bar charts, the 20 products with the largest

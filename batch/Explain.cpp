@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/ReportFile.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ExplainFormat.h"
 #include "batch/ProductArgument.h"

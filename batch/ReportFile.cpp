@@ -16,6 +16,15 @@ std::runtime_error failure(const std::filesystem::path& file, const std::string&
     return std::runtime_error("cannot write the report " + file.string() + ": " + what);
 }
 
+Format formatOf(ReportForm form) {
+    switch (form) {
+    case ReportForm::Html: return Format::Html;
+    case ReportForm::Json: return Format::Json;
+    case ReportForm::Csv: break;
+    }
+    return Format::Csv;
+}
+
 } // namespace
 
 std::optional<ReportForm> reportFormOf(const std::filesystem::path& file) {
@@ -57,6 +66,17 @@ void writeReportFile(const std::filesystem::path& file, const std::function<void
         std::filesystem::remove(temporary);
         throw;
     }
+}
+
+bool wantsHtml(const Options& options) {
+    return options.format == Format::Html ||
+           std::any_of(options.reports.begin(), options.reports.end(),
+                       [](const auto& file) { return reportFormOf(file) == ReportForm::Html; });
+}
+
+void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write) {
+    for (const auto& file : options.reports)
+        writeReportFile(file, [&](std::ostream& out) { write(out, formatOf(*reportFormOf(file))); });
 }
 
 } // namespace vornel::batch

@@ -60,13 +60,13 @@ document.querySelectorAll('table.sortable').forEach(function (table) {
 constexpr size_t kDeferredRows = 100;
 constexpr size_t kRowPixels = 21; // a row's height at the page's font, for the scroll bar
 
-std::string number(double value) {
+} // namespace
+
+std::string coordinate(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
-
-} // namespace
 
 std::string escape(std::string_view utf8) {
     std::string out;
@@ -116,10 +116,10 @@ void barChart(std::ostream& out, std::string_view id, std::string_view caption, 
             << "<text x=\"" << kLabelWidth - 6 << "\" y=\"" << y + 14 << "\" text-anchor=\"end\">"
             << escape(bar.label) << "</text>"
             << "<rect class=\"bar\" x=\"" << kLabelWidth << "\" y=\"" << y + 3 << "\" width=\""
-            << number(std::max(length, bar.value != 0 ? 1.0 : 0.0)) << "\" height=\"" << kRow - 6
+            << coordinate(std::max(length, bar.value != 0 ? 1.0 : 0.0)) << "\" height=\"" << kRow - 6
             << "\" data-label=\"" << escape(bar.label) << "\" data-value=\"" << escape(bar.valueText)
             << "\"/>"
-            << "<text x=\"" << number(kLabelWidth + length + 4) << "\" y=\"" << y + 14 << "\">"
+            << "<text x=\"" << coordinate(kLabelWidth + length + 4) << "\" y=\"" << y + 14 << "\">"
             << escape(bar.valueText) << "</text></g>\n";
         y += kRow;
     }

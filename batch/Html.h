@@ -12,6 +12,9 @@ namespace vornel::batch::html {
 // UTF-8 text made safe for an element's content or a quoted attribute.
 std::string escape(std::string_view utf8);
 
+// A length or position in an SVG drawing, to a tenth of a pixel: "12.3".
+std::string coordinate(double value);
+
 // A label in the window's language with the English beside it: "倉號 Warehouse".
 std::string label(std::string_view chinese, std::string_view english);
 

@@ -19,12 +19,6 @@ constexpr const char* kPointColour = "#b8543b";
 constexpr const char* kSeriesColours[] = {"#3b6ea8", "#b8543b", "#2e7d32", "#8e44ad",
                                           "#c9a227", "#17a2b8", "#d35400", "#7f8c8d"};
 
-std::string coordinate(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 std::string scaleLabel(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", value);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 using namespace vornel::test;
@@ -33,13 +32,6 @@ constexpr const char* kSortProbe = R"(function () {
   return { ascending: ascending, descending: keys() };
 }())";
 
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<double> numbers(const QJsonArray& keys) {
     std::vector<double> values;
     for (const auto& key : keys) values.push_back(key.toString().isEmpty() ? -1e300 : key.toString().toDouble());
@@ -53,7 +45,7 @@ TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetche
     const BatchResult check = runBatch({"--check", "--report", page.string(), "--connections",
                                         database.definitionFile().string()});
     ASSERT_EQ(check.status, 3) << check.err;
-    const std::string html = read(page);
+    const std::string html = readFile(page);
     const RenderedPage rendered = renderInBrowser(page, kSortProbe);
     fs::remove(page);
 

@@ -1,4 +1,6 @@
 #include "tests/batch/HeadlessBrowser.h"
+#include "tests/batch/ReportPage.h"
+#include "tests/support/TestDatabase.h"
 
 #include "tests/support/ChildProcess.h"
 
@@ -42,13 +44,6 @@ std::string probe(const std::string& extra) {
 </script>)";
 }
 
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string browser() {
     for (const char* name : {"/usr/bin/chromium-headless-shell", "/usr/bin/chromium"})
         if (fs::exists(name)) return name;
@@ -61,7 +56,7 @@ RenderedPage renderInBrowser(const fs::path& page, const std::string& extraProbe
     const fs::path folder = fs::temp_directory_path() / ("vornel-browser-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "profile");
-    std::string html = read(page);
+    std::string html = readFile(page);
     const size_t head = html.find("<head>");
     const size_t bodyEnd = html.rfind("</body>");
     if (head == std::string::npos || bodyEnd == std::string::npos)
@@ -88,9 +83,7 @@ RenderedPage renderInBrowser(const fs::path& page, const std::string& extraProbe
     const size_t end = run.output.find(close, start);
     rendered.probe = run.output.substr(start + open.size(), end - start - open.size());
     // The DOM is serialised: the JSON's own &, < and > come back as entities.
-    for (auto [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
-        for (size_t at = rendered.probe.find(entity); at != std::string::npos; at = rendered.probe.find(entity, at + 1))
-            rendered.probe.replace(at, std::string(entity).size(), character);
+    rendered.probe = decoded(rendered.probe);
     std::istringstream errors(run.errors);
     for (std::string line; std::getline(errors, line);)
         if (line.find(":CONSOLE") != std::string::npos) rendered.consoleLines.push_back(line);

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <unistd.h>
 
 using namespace vornel;
@@ -25,13 +24,6 @@ using ::testing::UnorderedElementsAreArray;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string field(const QJsonObject& o, const char* name) {
     return o.value(name).isNull() ? "" : o.value(name).toString().toStdString();
@@ -70,8 +62,8 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
     EXPECT_EQ(contents(database), before);
     // One check, several forms: each file holds what its own format writes.
     const BatchResult jsonOut = batch({"--check", "--format", "json"});
-    EXPECT_EQ(read(json), jsonOut.out);
-    EXPECT_EQ(read(csv), batch({"--check", "--format", "csv"}).out);
+    EXPECT_EQ(readFile(json), jsonOut.out);
+    EXPECT_EQ(readFile(csv), batch({"--check", "--format", "csv"}).out);
 
     // Per warehouse, from the JSON: values differing and the exact sum of their sizes.
     const std::map<std::string, std::string> names{{"W1", "W1 總倉"}, {"W2", "W2 門市"}, {"W3/OLD", "W3/OLD 舊倉"}};
@@ -126,7 +118,7 @@ TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
         if (!sameQuantity(before.at(key), value)) changed[key] = {before.at(key), value};
     ASSERT_FALSE(changed.empty());
 
-    const std::string html = read(page);
+    const std::string html = readFile(page);
     std::map<std::string, std::pair<std::string, std::string>> listed;
     for (const auto& row : tableRows(html, "all-values")) {
         const bool master = row[2] == "(PRODUCT)";
@@ -138,7 +130,7 @@ TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
         EXPECT_TRUE(sameQuantity(listed[key].first, values.first)) << key << ": " << listed[key].first;
         EXPECT_TRUE(sameQuantity(listed[key].second, values.second)) << key << ": " << listed[key].second;
     }
-    const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(read(json))).object();
+    const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(json))).object();
     EXPECT_EQ(result.value("command").toString(), "correction");
     EXPECT_THAT(html, HasSubstr(result.value("journal").toString().toStdString()));
 
@@ -158,7 +150,7 @@ TEST_F(HtmlReportTest, ReportIsWrittenWholeOrNotAtAll) {
     EXPECT_THAT(missing.err, HasSubstr("cannot write the report"));
     const BatchResult written = batch({"--check", "--report", kept.string()});
     EXPECT_EQ(written.status, 3) << written.err;
-    EXPECT_THAT(read(kept), HasSubstr("</html>"));
+    EXPECT_THAT(readFile(kept), HasSubstr("</html>"));
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".kept.html."))) << "a temporary file was left";
 }

@@ -3,8 +3,6 @@
 #include <regex>
 
 namespace vornel::test {
-namespace {
-
 std::string decoded(std::string text) {
     static const std::vector<std::pair<std::string, std::string>> entities{
         {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
@@ -13,6 +11,8 @@ std::string decoded(std::string text) {
             text.replace(at, entity.size(), character);
     return text;
 }
+
+namespace {
 
 // The element with id="id" up to its closing tag `end`; empty when there is none.
 std::string element(const std::string& page, const std::string& id, const std::string& end) {

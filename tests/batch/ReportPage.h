@@ -13,6 +13,9 @@ struct ChartBar {
     bool operator==(const ChartBar&) const = default;
 };
 inline void PrintTo(const ChartBar& bar, std::ostream* os) { *os << bar.label << " = " << bar.value; }
+// HTML text with its entities (&lt; &gt; &quot; &#39; &amp;) decoded.
+std::string decoded(std::string text);
+
 std::vector<ChartBar> chartBars(const std::string& page, const std::string& chartId);
 std::vector<std::vector<std::string>> tableRows(const std::string& page, const std::string& tableId);
 

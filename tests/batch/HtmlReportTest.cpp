@@ -1,5 +1,6 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
+#include "tests/batch/DriftedStockRuns.h"
 #include "tests/batch/ReportPage.h"
 
 #include "recount/numbers/Quantity.h"
@@ -35,23 +36,9 @@ bool sameQuantity(const std::string& a, const std::string& b) {
     return recount::Quantity::parse(a) == recount::Quantity::parse(b);
 }
 
-class HtmlReportTest : public ::testing::Test {
+class HtmlReportTest : public DriftedStockRuns {
 protected:
-    HtmlReportTest() {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fillDriftedStock(database);
-    }
-    ~HtmlReportTest() override { fs::remove_all(folder); }
-
-    BatchResult batch(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--connections", database.definitionFile().string(), "--journal-dir",
-                                           (folder / "journals").string()});
-        return runBatch(arguments);
-    }
-
-    const fs::path folder = fs::temp_directory_path() / ("vornel-html-test-" + std::to_string(::getpid()));
-    TestDatabase database{"html_report"};
+    HtmlReportTest() : DriftedStockRuns("html_report") {}
 };
 
 TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) {

@@ -1,5 +1,6 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
+#include "tests/batch/DriftedStockRuns.h"
 
 #include "recount/journal/Csv.h"
 
@@ -32,22 +33,9 @@ std::string field(const QJsonObject& o, const char* name) {
     return o.value(name).isNull() ? "" : o.value(name).toString().toStdString();
 }
 
-class JsonOutputTest : public ::testing::Test {
+class JsonOutputTest : public DriftedStockRuns {
 protected:
-    JsonOutputTest() {
-        fs::remove_all(journals);
-        fillDriftedStock(database);
-    }
-    ~JsonOutputTest() override { fs::remove_all(journals); }
-
-    BatchResult batch(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--connections", database.definitionFile().string(),
-                                           "--journal-dir", journals.string()});
-        return runBatch(arguments);
-    }
-
-    const fs::path journals = fs::temp_directory_path() / ("vornel-json-test-" + std::to_string(::getpid()));
-    TestDatabase database{"json_output"};
+    JsonOutputTest() : DriftedStockRuns("json_output") {}
 };
 
 TEST_F(JsonOutputTest, CheckGivesTheCsvRowsAsFieldsAndTheSameBytesTwice) {

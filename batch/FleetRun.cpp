@@ -85,6 +85,7 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
                                   const FleetSettings& settings,
                                   const std::function<void(const StoreResult&, std::size_t done)>& finished) {
     std::vector<StoreResult> results(stores.size());
+    for (size_t i = 0; i < stores.size(); ++i) results[i].store = stores[i];
     std::vector<Running> running(stores.size());
     std::mutex mutex;
     std::condition_variable changed;
@@ -93,7 +94,6 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
 
     auto runStore = [&](size_t i) {
         StoreResult& result = results[i];
-        result.store = stores[i];
         const Clock::time_point started = Clock::now();
         std::ostringstream log;
         if (stores[i].problem) {
@@ -175,8 +175,6 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
     for (size_t i : ended) finished(results[i], ++told);
     lock.unlock();
     for (std::thread& t : workers) t.join();
-    for (size_t i = 0; i < stores.size(); ++i)
-        if (results[i].status < 0) results[i].store = stores[i];
     return results;
 }
 

@@ -1,6 +1,7 @@
 #include "batch/DriftFormat.h"
 
 #include "batch/Json.h"
+#include "batch/Plural.h"
 #include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/journal/Csv.h"
@@ -27,10 +28,6 @@ Row cells(const recount::Drift& d, const char* null) {
 }
 
 const char* tableOf(const recount::Drift& d) { return d.stockId ? "STORE_QTY" : "PRODUCT"; }
-
-std::string count(size_t n, const std::string& noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
 
 } // namespace
 
@@ -88,13 +85,13 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
 }
 
 std::string driftSummary(const recount::DriftReport& report) {
-    std::string text = count(report.rowsCompared(), "row") + " compared (" +
-                       count(report.balanceRowsCompared, "balance row") + ", " +
-                       count(report.productRowsCompared, "product") + "), ";
+    std::string text = counted(report.rowsCompared(), "row") + " compared (" +
+                       counted(report.balanceRowsCompared, "balance row") + ", " +
+                       counted(report.productRowsCompared, "product") + "), ";
     if (report.drifts.empty()) return text + "none differ";
     return text + std::to_string(report.rowsDiffering) +
            (report.rowsDiffering == 1 ? " row differs (" : " rows differ (") +
-           count(report.drifts.size(), "value") + ")";
+           counted(report.drifts.size(), "value") + ")";
 }
 
 } // namespace vornel::batch

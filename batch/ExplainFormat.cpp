@@ -1,4 +1,5 @@
 #include "batch/ExplainFormat.h"
+#include "batch/Plural.h"
 
 #include "batch/Html.h"
 #include "batch/Json.h"
@@ -41,10 +42,6 @@ std::string latest(const SourceLines& l) { return l.latestDate ? utf8(*l.latestD
 
 const char* columnOf(bool onHand) { return onHand ? "NOW_QTY" : "LEND_QTY"; }
 
-std::string plural(long long n, const std::string& noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 // Where a product total comes from.
 std::string totalOrigin(const BalanceExplanation& e, const char* column, bool zeroedWithoutStock) {
     if (zeroedWithoutStock && e.noStock) return "0: the product keeps no stock (STOCK_QTY 'N')";
@@ -53,12 +50,12 @@ std::string totalOrigin(const BalanceExplanation& e, const char* column, bool ze
 
 // What the two roll-ups add up.
 std::vector<std::string> rollUpNotes(const BalanceExplanation& e) {
-    return {"Recomputed: correcting this product alone adds all its " + plural(e.balanceRows.size(), "balance row") + ".",
+    return {"Recomputed: correcting this product alone adds all its " + counted(e.balanceRows.size(), "balance row") + ".",
             "Full correction: correcting every product adds one row per listed warehouse."};
 }
 
 std::string stdCostOrigin(const BalanceExplanation& e) {
-    if (e.stdCost) return "sum of PD_BOM.SUB_AMT over " + plural(e.billLines, "line") + " (STOCK_QTY 'N', MS 'Y')";
+    if (e.stdCost) return "sum of PD_BOM.SUB_AMT over " + counted(e.billLines, "line") + " (STOCK_QTY 'N', MS 'Y')";
     return "not recomputed: only for STOCK_QTY 'N' with MS 'Y'";
 }
 

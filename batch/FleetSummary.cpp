@@ -2,6 +2,7 @@
 
 #include "batch/Html.h"
 #include "batch/Json.h"
+#include "batch/Plural.h"
 #include "batch/RunSummary.h"
 #include "batch/TextTable.h"
 #include "recount/journal/Csv.h"
@@ -40,7 +41,7 @@ std::string fleetSummary(const FleetFacts& facts, const std::vector<StoreResult>
         const std::string state = storeState(r, facts.mode);
         if (byState[state]++ == 0) order.push_back(state);
     }
-    std::string text = std::to_string(results.size()) + (results.size() == 1 ? " store" : " stores");
+    std::string text = counted(results.size(), "store");
     const char* separator = ": ";
     for (const std::string& state : order) {
         text += separator + std::to_string(byState[state]) + " " + state;

@@ -1,6 +1,7 @@
 #include "batch/HistoryFormat.h"
 
 #include "batch/Html.h"
+#include "batch/Plural.h"
 #include "batch/HtmlTrendChart.h"
 #include "recount/numbers/NumberText.h"
 
@@ -83,7 +84,7 @@ void recurringTable(std::ostream& out, const std::string& id, const StoreHistory
         out << " (" << html::escape(store.recentDates.front())
             << (recent > 1 ? " – " + html::escape(store.recentDates.back()) : "")
             << (recent < size_t(recurrence.ofLast)
-                    ? ", " + std::to_string(recent) + (recent == 1 ? " night read" : " nights read")
+                    ? ", " + counted(recent, "night") + " read"
                     : "")
             << ")";
     out << "</p>\n";

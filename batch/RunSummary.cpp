@@ -1,16 +1,13 @@
 #include "batch/RunSummary.h"
 
 #include "batch/Json.h"
+#include "batch/Plural.h"
 
 #include <cstdio>
 #include <map>
 
 namespace vornel::batch {
 namespace {
-
-std::string plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 double secondsOf(std::chrono::steady_clock::duration took) { return std::chrono::duration<double>(took).count(); }
 
@@ -64,7 +61,7 @@ std::string correctionSummary(const recount::RunResult& result, std::chrono::ste
     std::string text = result.completed ? "summary: " : "summary (the run did not complete): ";
     if (result.changes) {
         const recount::ChangeTally& changes = *result.changes;
-        text += plural(changes.values, "value", "values") + " changed";
+        text += counted(changes.values, "value") + " changed";
         if (!changes.valuesByTable.empty()) {
             text += " (";
             const char* separator = "";
@@ -74,11 +71,11 @@ std::string correctionSummary(const recount::RunResult& result, std::chrono::ste
             }
             text += ")";
         }
-        text += ", " + plural(changes.rowsDeleted, "scrap line", "scrap lines") + " deleted";
+        text += ", " + counted(changes.rowsDeleted, "scrap line") + " deleted";
     } else {
         text += "no journal";
     }
-    text += ", " + plural(size_t(result.warehousesRecounted), "warehouse", "warehouses") +
+    text += ", " + counted(result.warehousesRecounted, "warehouse") +
             " recounted, " + secondsText(took);
     if (result.journalFile) text += ", journal: " + result.journalFile->string();
     return text;

@@ -34,10 +34,7 @@ void writeCorrectionReports(const Options& options, db::SqlConnection& connectio
                             const std::optional<std::string>& product, std::chrono::steady_clock::duration took) {
     recount::JournalChanges changes;
     if (result.journalFile) changes = recount::changesOfJournal(recount::readJournal(*result.journalFile));
-    recount::DisplayNames names;
-    if (wantsHtml(options)) {
-        names = namesFor(connection, changes.values);
-    }
+    const recount::DisplayNames names = wantsHtml(options) ? namesFor(connection, changes.values) : recount::DisplayNames();
     DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Correction, product);
     facts.completed = result.completed;
     facts.journal = result.journalFile ? result.journalFile->string() : "";

@@ -38,8 +38,8 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
         json.key("values_by_warehouse").beginArray();
         for (const auto& [warehouse, count] : changes.valuesByWarehouse) {
             json.beginObject();
-            if (warehouse.empty()) json.key("warehouse").null().key("warehouse_bytes").null();
-            else json.id("warehouse", warehouse);
+            if (!warehouse) json.key("warehouse").null().key("warehouse_bytes").null();
+            else json.id("warehouse", *warehouse);
             json.key("values").integer(static_cast<long long>(count));
             json.endObject();
         }
@@ -52,6 +52,7 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
     json.key("warehouses_recounted").integer(result.warehousesRecounted);
     json.key("seconds").rawNumber(secondsNumber(secondsOf(took)));
     json.key("journal").optionalString(result.journalFile ? std::optional(result.journalFile->string()) : std::nullopt);
+    if (!result.journalUnread.empty()) json.key("journal_unread").string(result.journalUnread);
     json.endObject();
 }
 
@@ -72,6 +73,8 @@ std::string correctionSummary(const recount::RunResult& result, std::chrono::ste
             text += ")";
         }
         text += ", " + counted(changes.rowsDeleted, "scrap line") + " deleted";
+    } else if (!result.journalUnread.empty()) {
+        text += "the journal could not be read back (" + result.journalUnread + ")";
     } else {
         text += "no journal";
     }

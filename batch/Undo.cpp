@@ -13,9 +13,10 @@
 namespace vornel::batch {
 namespace {
 
+// Ids quoted, so that the empty one and blanks at either end show.
 std::string place(const recount::JournalEntry& e) {
-    std::string text = db::utf8FromBig5(e.product) + " " + e.table;
-    if (!e.warehouse.empty()) text += " " + db::utf8FromBig5(e.warehouse);
+    std::string text = "'" + db::utf8FromBig5(e.product) + "' " + e.table;
+    if (e.ofWarehouse()) text += " '" + db::utf8FromBig5(e.warehouse) + "'";
     return text + " " + e.column;
 }
 
@@ -56,7 +57,7 @@ int runUndo(const Options& options) {
                 json->key("outcome").string(o.restored ? "restored" : o.alreadyBefore ? "as_before" : "skipped");
                 json->key("table").string(e.table);
                 json->id("product", e.product);
-                if (e.warehouse.empty()) json->key("warehouse").null().key("warehouse_bytes").null();
+                if (!e.ofWarehouse()) json->key("warehouse").null().key("warehouse_bytes").null();
                 else json->id("warehouse", e.warehouse);
                 json->key("column").string(e.column);
                 json->key("before").optionalString(e.before);

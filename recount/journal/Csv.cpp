@@ -6,6 +6,10 @@ namespace vornel::recount::csv {
 
 std::string field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    return quotedField(text);
+}
+
+std::string quotedField(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';
@@ -27,10 +31,12 @@ std::string line(const std::vector<std::string>& fields, LineEnd end) {
     return record(fields) + (end == LineEnd::CrLf ? "\r\n" : "\n");
 }
 
-std::optional<std::vector<std::string>> split(const std::string& text) {
+std::optional<std::vector<std::string>> split(const std::string& text, std::vector<bool>* quotedFields) {
     std::vector<std::string> fields;
     std::string current;
     bool quoted = false;
+    bool wasQuoted = false;
+    if (quotedFields) quotedFields->clear();
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (quoted) {
@@ -43,16 +49,19 @@ std::optional<std::vector<std::string>> split(const std::string& text) {
                 current += c;
             }
         } else if (c == '"') {
-            quoted = true;
+            quoted = wasQuoted = true;
         } else if (c == ',') {
             fields.push_back(std::move(current));
             current.clear();
+            if (quotedFields) quotedFields->push_back(wasQuoted);
+            wasQuoted = false;
         } else if (c != '\r') {
             current += c;
         }
     }
     if (quoted) return std::nullopt;
     fields.push_back(std::move(current));
+    if (quotedFields) quotedFields->push_back(wasQuoted);
     return fields;
 }
 

@@ -25,9 +25,13 @@ std::string record(const std::vector<std::string>& fields);
 // The fields as one line, with its line end.
 std::string line(const std::vector<std::string>& fields, LineEnd end);
 
+// A field always quoted: an empty one so that it reads as empty text, not as a field left
+// out.
+std::string quotedField(const std::string& text);
+
 // The fields of one record's text (which may hold quoted line breaks); nothing when a
-// quoted field is not closed.
-std::optional<std::vector<std::string>> split(const std::string& text);
+// quoted field is not closed. `quoted`, when given, says of each field whether it was.
+std::optional<std::vector<std::string>> split(const std::string& text, std::vector<bool>* quoted = nullptr);
 
 // Whether `text` ends inside a quoted field, so that its record goes on on the next line.
 bool quoteOpen(const std::string& text);

@@ -55,6 +55,10 @@ struct JournalEntry {
     db::Value before;
     db::Value written;
     std::string time;
+
+    // Whether the row's table is kept per warehouse, so that `warehouse` is an id (the
+    // empty one too) rather than left out.
+    bool ofWarehouse() const;
 };
 
 struct Journal {

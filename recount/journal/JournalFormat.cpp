@@ -86,12 +86,29 @@ std::string timeText(std::chrono::system_clock::time_point when, const char* for
     return text;
 }
 
+namespace {
+
+// An id's field: quoted when empty, so that it is not read as a field left out, and when
+// it starts or ends with a blank, which tools that trim fields would otherwise lose.
+std::string idField(const std::string& utf8) {
+    if (utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ') return csv::quotedField(utf8);
+    return csv::field(utf8);
+}
+
+} // namespace
+
 std::string rowLine(const JournalEntry& e, std::uint64_t group) {
     auto [product, productBytes] = idColumns(e.product);
     auto [warehouse, warehouseBytes] = idColumns(e.warehouse);
-    return csv::line({e.table, product, warehouse, e.column, e.before.value_or(""),
-                      e.written.value_or(""), e.time, productBytes, warehouseBytes, std::to_string(group)},
-                     csv::LineEnd::Lf);
+    const bool wholeRow = e.column == kWholeRow;
+    const bool hasWarehouse = !wholeRow && balanceTable(e.table) && balanceTable(e.table)->perWarehouse();
+    std::string text = csv::field(e.table) + ',';
+    // A deleted row's own values name its ids; its id fields stay as they always were.
+    text += (wholeRow ? csv::field(product) : idField(product)) + ',';
+    text += (hasWarehouse ? idField(warehouse) : csv::field(warehouse)) + ',';
+    text += csv::record({e.column, e.before.value_or(""), e.written.value_or(""), e.time, productBytes,
+                         warehouseBytes, std::to_string(group)});
+    return text + '\n';
 }
 
 bool isJournaledColumn(const std::string& table, const std::string& column) {
@@ -100,7 +117,7 @@ bool isJournaledColumn(const std::string& table, const std::string& column) {
     return written->wholeRows ? column == kWholeRow : written->value(column) != nullptr;
 }
 
-JournalEntry entryFromFields(const std::vector<std::string>& f) {
+JournalEntry entryFromFields(const std::vector<std::string>& f, const std::vector<bool>& quoted) {
     if (!isJournaledColumn(f[0], f[3]))
         throw JournalError("it names a value no run writes: " + f[0] + "." + f[3]);
     JournalEntry e;
@@ -118,10 +135,10 @@ JournalEntry entryFromFields(const std::vector<std::string>& f) {
         (f[4].empty() ? e.written : e.before) = row;
         return e;
     }
-    if (e.product.empty()) throw JournalError("the product is empty");
-    const bool perWarehouse = balanceTable(e.table)->perWarehouse();
-    if (perWarehouse == e.warehouse.empty())
-        throw JournalError(perWarehouse ? "the warehouse is empty" : "a product total names a warehouse");
+    // Every id a store holds is one, the empty one and ids of blanks too.
+    const bool warehouseGiven = !e.warehouse.empty() || quoted.at(2) || !f[8].empty();
+    if (!balanceTable(e.table)->perWarehouse() && warehouseGiven)
+        throw JournalError("a product total names a warehouse");
     e.before = number(f[4], "before");
     e.written = number(f[5], "written");
     return e;
@@ -167,3 +184,12 @@ std::pair<std::vector<std::string>, db::Params> wholeRowFromText(const std::stri
 }
 
 } // namespace vornel::recount::journal_format
+
+namespace vornel::recount {
+
+bool JournalEntry::ofWarehouse() const {
+    const BalanceTable* written = balanceTable(table);
+    return written && written->perWarehouse() && column != journal_format::kWholeRow;
+}
+
+} // namespace vornel::recount

@@ -40,8 +40,11 @@ std::string idFrom(const std::string& text, const std::string& bytes, const char
 std::string rowLine(const JournalEntry& entry, std::uint64_t group);
 
 // The entry a row's fields give, checked: a known table and column, ids, numbers and byte
-// columns as a run writes them. Throws JournalError saying what is wrong.
-JournalEntry entryFromFields(const std::vector<std::string>& fields);
+// columns as a run writes them. `quoted` says which fields were quoted: an empty id is
+// written quoted, a product total's warehouse left out unquoted. Journals written before
+// that wrote every empty field unquoted, which a balance row's ids still read as empty
+// ids. Throws JournalError saying what is wrong.
+JournalEntry entryFromFields(const std::vector<std::string>& fields, const std::vector<bool>& quoted);
 
 // The tables and columns a run writes, and so the only ones an undo may write.
 bool isJournaledColumn(const std::string& table, const std::string& column);

@@ -21,6 +21,7 @@ bool digitsOnly(const std::string& text) {
 struct Record {
     enum class Kind { Row, Mark, Blank } kind = Kind::Blank;
     std::vector<std::string> fields;
+    std::vector<bool> quoted; // of each field
     std::uint64_t group = 0; // of a mark
     size_t line = 0;         // its first line
     bool cutOff = false;     // the file ends inside it, without its line break
@@ -58,7 +59,7 @@ public:
         // A quoted field may hold line breaks: the record goes on while a quote is open.
         line_ += csv::readRestOfRecord(in_, text, record.cutOff);
         record.kind = Record::Kind::Row;
-        auto fields = csv::split(text);
+        auto fields = csv::split(text, &record.quoted);
         if (!fields && !record.cutOff) throw error(record.line, journal_format::kQuoteNotClosed);
         if (fields) record.fields = std::move(*fields);
         return true;
@@ -135,7 +136,7 @@ JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
                     throw records.error(record.line, std::to_string(record.fields.size()) +
                                                          " fields where a row has " + std::to_string(fields));
                 try {
-                    journal_format::entryFromFields(record.fields);
+                    journal_format::entryFromFields(record.fields, record.quoted);
                 } catch (const JournalError& e) {
                     throw records.error(record.line, e.what());
                 }
@@ -163,7 +164,7 @@ void JournalReader::readRows(const Checkpoint& from, size_t count,
     while (count > 0 && records.next(record)) {
         if (record.kind != Record::Kind::Row) continue;
         JournalRow row;
-        row.entry = journal_format::entryFromFields(record.fields);
+        row.entry = journal_format::entryFromFields(record.fields, record.quoted);
         row.group = grouped_ ? std::stoull(record.fields[9]) : 0;
         row.line = record.line;
         visit(row);

@@ -43,8 +43,8 @@ std::string cellOf(const JournalEntry& e) {
 std::string placeOf(const std::filesystem::path& file, const JournalRow& row) {
     const JournalEntry& e = row.entry;
     std::string place = file.filename().string() + " line " + std::to_string(row.line) + " (" + e.table;
-    if (!e.product.empty()) place += ", product '" + db::utf8FromBig5(e.product) + "'";
-    if (!e.warehouse.empty()) place += ", warehouse '" + db::utf8FromBig5(e.warehouse) + "'";
+    if (e.column != journal_format::kWholeRow) place += ", product '" + db::utf8FromBig5(e.product) + "'";
+    if (e.ofWarehouse() || !e.warehouse.empty()) place += ", warehouse '" + db::utf8FromBig5(e.warehouse) + "'";
     return place + ", " + e.column + ")";
 }
 

@@ -139,7 +139,13 @@ RunResult CorrectionRun::result() const {
     RunResult result = result_;
     // A stage a failure ended took until now.
     if (stageStarted_) result.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
-    if (result.journalFile) result.changes = tallyJournal(*result.journalFile);
+    if (result.journalFile) {
+        try {
+            result.changes = tallyJournal(*result.journalFile);
+        } catch (const JournalError& e) {
+            result.journalUnread = e.what();
+        }
+    }
     return result;
 }
 

@@ -14,7 +14,7 @@ ChangeTally tallyJournal(const std::filesystem::path& journal) {
         }
         ++tally.values;
         ++tally.valuesByTable[row.entry.table];
-        ++tally.valuesByWarehouse[row.entry.warehouse];
+        ++tally.valuesByWarehouse[row.entry.ofWarehouse() ? std::optional(row.entry.warehouse) : std::nullopt];
     });
     return tally;
 }

@@ -16,7 +16,8 @@ namespace vornel::recount {
 struct ChangeTally {
     std::size_t values = 0;
     std::map<std::string, std::size_t> valuesByTable;     // "STORE_QTY", "PRODUCT"
-    std::map<std::string, std::size_t> valuesByWarehouse; // Big5 id; "" for the product master
+    // Big5 id (the empty one too); none for the product master.
+    std::map<std::optional<std::string>, std::size_t> valuesByWarehouse;
     std::size_t rowsDeleted = 0;                          // scrap lines, journaled whole
 };
 
@@ -35,6 +36,9 @@ struct RunResult {
     bool completed = false;
     std::optional<std::filesystem::path> journalFile;
     std::optional<ChangeTally> changes; // from the journal; none without one
+    // Why the journal could not be read back for the tally, when it could not: the run's
+    // outcome stands, its summary says so.
+    std::string journalUnread;
     int warehousesRecounted = 0;        // by the on-hand passes
     std::vector<StageTime> stageTimes;  // in the order they ran
 };

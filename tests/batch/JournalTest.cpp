@@ -167,13 +167,13 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
 
     BatchResult check = batch({"--undo", file.string(), "--check"});
     EXPECT_EQ(check.status, 3) << check.out << check.err;
-    EXPECT_THAT(check.out, HasSubstr("would skip: P1 STORE_QTY W1 NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would skip: 'P1' STORE_QTY 'W1' NOW_QTY"));
     EXPECT_EQ(quantities(database), posted);
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 3) << undo.out << undo.err;
-    EXPECT_THAT(undo.out, HasSubstr("skipped: P1 STORE_QTY W1 NOW_QTY"));
-    EXPECT_THAT(undo.out, HasSubstr("skipped: P1 PRODUCT NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr("skipped: 'P1' STORE_QTY 'W1' NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr("skipped: 'P1' PRODUCT NOW_QTY"));
     EXPECT_THAT(undo.err, HasSubstr(", 2 skipped"));
 
     const Quantities undone = quantities(database);
@@ -204,6 +204,71 @@ TEST_F(JournalTest, SecondBalanceRowOfAPairIsJournaledAndRestoredToo) {
     BatchResult check = batch({"--undo", journalNamed(run.err).string(), "--check"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     BatchResult undo = batch({"--undo", journalNamed(run.err).string()});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_EQ(balances(database), driftedRows);
+}
+
+// Ids real stores hold: a balance row of a line saved without a product, ids of blanks
+// and with trailing blanks, separators and line breaks, the longest id, Big5 bytes with
+// no Unicode form. Each is corrected, journaled, read back and undone like any other.
+TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
+    const std::string noUnicode = std::string("N\x81\x40X", 4);
+    const std::string longest = db::big5FromUtf8("品品品品品品品品品品品品品品品品品品品品");
+    struct OddRow {
+        std::string product, warehouse;
+        const char* opening;
+        const char* received;
+        std::string corrected; // NOW_QTY as the documents give it
+    };
+    const std::vector<OddRow> odd = {
+        {"", "W1", "1", "5", "6"},
+        {"   ", "W2", "2", "1", "3"},
+        {"T01 ", "W1", "0", "7", "7"},
+        {"P4", "W1 ", "0", "0", "0"},
+        {"Q\"1,\r\n2", "W2", "0", "2", "2"},
+        {noUnicode, "W1", "0", "3", "3"},
+        {longest, "W2", "0", "4", "4"},
+    };
+    db::SqlConnection& fixture = database.connection();
+    fixture.execute("INSERT INTO PRODUCT VALUES ('', NULL, 'Y', 'N', 0, 99, 0, 0)");
+    fixture.execute("INSERT INTO PRODUCT VALUES ('P4', 'Pad', 'Y', 'N', 0, 9, 0, 0)");
+    for (const OddRow& r : odd) {
+        fixture.execute("INSERT INTO STORE_QTY VALUES (?, ?, ?, 12.164, 0)", {r.product, r.warehouse, r.opening});
+        // The document names the product without its trailing blanks, as the server compares.
+        fixture.execute("INSERT INTO INSTORAGE_SUB VALUES (?, ?, ?, 0, '2024/02/01')",
+                        {r.product == "T01 " ? "T01" : r.product, r.warehouse.substr(0, 2), r.received});
+    }
+    const auto driftedRows = balances(database);
+    const Quantities drifted = quantities(database);
+
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("values changed"));
+    for (const OddRow& r : odd) {
+        const db::ResultSet now = fixture.execute("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?",
+                                                  {r.product, r.warehouse});
+        ASSERT_EQ(now.rowCount(), 1u) << db::utf8FromBig5(r.product);
+        EXPECT_EQ(now.at(0, 0), r.corrected) << db::utf8FromBig5(r.product);
+    }
+    EXPECT_EQ(batch({"--check"}).status, 0) << "the correction left drift";
+
+    const fs::path file = journalNamed(run.err);
+    recount::Journal journal = recount::readJournal(file);
+    EXPECT_EQ(changed(journal), changed(drifted, quantities(database)));
+    std::set<std::pair<std::string, std::string>> journaled;
+    for (const auto& e : journal.entries)
+        if (e.table == "STORE_QTY" && e.column == "NOW_QTY") journaled.emplace(e.product, e.warehouse);
+    for (const OddRow& r : odd)
+        if (r.corrected != "12.164") EXPECT_TRUE(journaled.count({r.product, r.warehouse})) << db::utf8FromBig5(r.product);
+    EXPECT_THAT(readFile(file), HasSubstr("\nSTORE_QTY,\"\",W1,NOW_QTY,12.164,6,"));
+    EXPECT_THAT(readFile(file), HasSubstr("\nPRODUCT,\"\",,NOW_QTY,99,9,"));
+
+    BatchResult check = batch({"--undo", file.string(), "--check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_THAT(check.out, HasSubstr("would restore: '' STORE_QTY 'W1' NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would restore: 'P4' STORE_QTY 'W1 ' NOW_QTY"));
+
+    BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     EXPECT_EQ(balances(database), driftedRows);
 }
@@ -314,7 +379,7 @@ TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     EXPECT_THAT(undo.err, HasSubstr("1 values of the journal were written ahead of a commit that is not marked"));
-    EXPECT_THAT(undo.out, HasSubstr("left: P2 STORE_QTY W1 NOW_QTY: it holds " + p2 + " as before the run already"));
+    EXPECT_THAT(undo.out, HasSubstr("left: 'P2' STORE_QTY 'W1' NOW_QTY: it holds " + p2 + " as before the run already"));
     EXPECT_THAT(undo.err, HasSubstr(", 0 skipped, 1 as before already"));
     EXPECT_NE(balances(database), corrected);
 }

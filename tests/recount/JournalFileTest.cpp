@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IdCase{"Ascii", "P1", "STORE_QTY,P1,P1,NOW_QTY,,1.500,t,,,1\n# committed: 1 "},
                       IdCase{"Chinese", db::big5FromUtf8("品A茶"), "STORE_QTY,品A茶,品A茶,NOW_QTY"},
                       IdCase{"NoUnicodeForm", std::string("P\x81\x40X"), ""},
-                      IdCase{"Separators", "A,\"B\"", "\"A,\"\"B\"\"\""}),
+                      IdCase{"Separators", "A,\"B\"", "\"A,\"\"B\"\"\""},
+                      // Ids real stores hold: a line saved without a product, blanks.
+                      IdCase{"Empty", "", "STORE_QTY,\"\",\"\",NOW_QTY"},
+                      IdCase{"BlanksOnly", "   ", "STORE_QTY,\"   \",\"   \",NOW_QTY"},
+                      IdCase{"TrailingBlank", "S01 ", "STORE_QTY,\"S01 \",\"S01 \",NOW_QTY"},
+                      IdCase{"LineBreaks", "A\r\nB\nC", ""},
+                      IdCase{"Longest", db::big5FromUtf8("品品品品品品品品品品品品品品品品品品品品"), ""},
+                      IdCase{"LongestNoUnicodeForm", std::string(40, '\x81') , ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JournalHeaderTest, CompletedRunSaysSoWithItsEndTime) {
@@ -136,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"TableNoRunWrites", "RDB$USERS,P1,W1,NOW_QTY,1,2,t,,,1\n", "no run writes"},
         Malformed{"BadGroup", "STORE_QTY,P1,W1,NOW_QTY,1,2,t,,,x\n", "group \"x\""},
         Malformed{"OtherCommentLine", kGood + "# something else\n", "line 8: a line that is neither"},
-        Malformed{"WholeRowBothWays", "VOID_SUB,,W1,*,QTY=1,QTY=2,t,,,1\n", "either before or written"}),
+        Malformed{"WholeRowBothWays", "VOID_SUB,,W1,*,QTY=1,QTY=2,t,,,1\n", "either before or written"},
+        Malformed{"TotalWithEmptyWarehouse", "PRODUCT,P1,\"\",NOW_QTY,1,2,t,,,1\n", "a product total names a warehouse"},
+        Malformed{"TotalWithWarehouse", "PRODUCT,P1,W1,NOW_QTY,1,2,t,,,1\n", "a product total names a warehouse"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StrictJournalTest, OnlyTheCutOffLastLineOfAnIncompleteRunIsPassedOver) {
@@ -161,6 +170,22 @@ TEST_F(StrictJournalTest, JournalWithoutGroupsIsReadAsCommitted) {
     EXPECT_EQ(reader.rows(), 2u);
     EXPECT_EQ(reader.unmarkedRows(), 0u);
     EXPECT_EQ(reader.header().database, "h:/d.fdb");
+}
+
+// Earlier versions wrote an empty id as an empty field, unquoted: a balance row's ids are
+// always there, so it reads as the empty id; a total's warehouse is left out.
+TEST_F(StrictJournalTest, EmptyIdsOfEarlierJournalsRead) {
+    recount::JournalReader reader(write(kHeaderIncomplete + "STORE_QTY,,Wa4,NOW_QTY,12.164,157.866,t,,,1\n"
+                                                            "STORE_QTY,P1,,NOW_QTY,1,2,t,,,1\n"
+                                                            "PRODUCT,,,NOW_QTY,1,2,t,,,1\n"));
+    std::vector<std::pair<std::string, std::string>> ids;
+    std::vector<bool> perWarehouse;
+    reader.forEach([&](const recount::JournalRow& row) {
+        ids.emplace_back(row.entry.product, row.entry.warehouse);
+        perWarehouse.push_back(row.entry.ofWarehouse());
+    });
+    EXPECT_EQ(ids, (std::vector<std::pair<std::string, std::string>>{{"", "Wa4"}, {"P1", ""}, {"", ""}}));
+    EXPECT_EQ(perWarehouse, (std::vector<bool>{true, true, false}));
 }
 
 // Newest first across the reader's checkpoints, every row once.

@@ -5,7 +5,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
-#include "recount/journal/Undo.h"
+#include "recount/run/Undo.h"
 
 #include <iostream>
 #include <memory>

@@ -55,7 +55,7 @@ void writeEveryRow(RecountContext& context, const recount::WarehousePass& pass, 
     }
 }
 
-void onHandPass(RecountContext& context, const recount::WarehousePass& pass) {
+void onHandPass(RecountContext& context, recount::BalanceWriter&, const recount::WarehousePass& pass) {
     recount::StageFailures failures;
     std::exception_ptr stopped = remakeView(
         context, pass,
@@ -73,7 +73,7 @@ void onHandPass(RecountContext& context, const recount::WarehousePass& pass) {
     failures.raiseIfAny();
 }
 
-void lentPass(RecountContext& context, const recount::WarehousePass& pass) {
+void lentPass(RecountContext& context, recount::BalanceWriter&, const recount::WarehousePass& pass) {
     recount::StageFailures failures;
     failures.add(remakeView(
         context, pass,
@@ -99,9 +99,10 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 }
 
 void rollUpLent(RecountContext& context) {
+    recount::BalanceWriter writer(context.db);
     if (context.singleProductMode()) {
         context.log.line(texts::kQtyReset2);
-        if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context);
+        if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context, writer);
         else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
     } else {
         run(context, every_row_sql::kZeroProductLendQty);
@@ -113,11 +114,12 @@ void rollUpLent(RecountContext& context) {
 }
 
 void rollUpOnHand(RecountContext& context) {
+    recount::BalanceWriter writer(context.db);
     auto& log = context.log;
     if (context.singleProductMode()) {
         const db::Params target{context.targetProduct()};
         log.line(texts::kQtyReset);
-        if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context);
+        if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context, writer);
         else run(context, every_row_sql::kSumOneProductNowQty, target);
         log.line(texts::kBeforeQtyReset);
         db::Value before =
@@ -148,7 +150,9 @@ std::string rollUpPlace(const RecountContext& context, const char* kind) {
 
 void lent(RecountContext& context) {
     context.progress.beginStage(recount::Stage::LentPasses);
-    recount::recountEachWarehouse(context, sql::kLentViewPrefix, lentPass, "lent pass");
+    // Its passes write row by row themselves; the writer is the loop's, unused.
+    recount::BalanceWriter unused(context.db);
+    recount::recountEachWarehouse(context, unused, sql::kLentViewPrefix, lentPass, "lent pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::LentRollUp);
     recount::at(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
@@ -162,7 +166,8 @@ void correctEveryRow(RecountContext& context) {
     recount::at("scrap clean-up", [&] { recount::deleteProductlessScrap(context.db, nullptr); });
     lent(context);
     context.progress.beginStage(recount::Stage::OnHandPasses);
-    recount::recountEachWarehouse(context, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
+    recount::BalanceWriter unused(context.db);
+    recount::recountEachWarehouse(context, unused, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::OnHandRollUp);
     recount::at(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });

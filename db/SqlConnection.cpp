@@ -63,7 +63,13 @@ SqlConnection::~SqlConnection() {
 
 bool SqlConnection::connected() const { return attachment_ && attachment_->attached(); }
 
+void SqlConnection::keepPrepared(const std::string& sql) { kept_.try_emplace(sql); }
+
+void SqlConnection::forgetPrepared(const std::string& sql) { kept_.erase(sql); }
+
 void SqlConnection::close() noexcept {
+    // Prepared on the attachment that goes: prepared again on the next one.
+    for (auto& [sql, statement] : kept_) statement.reset();
     std::unique_ptr<Attachment> closing;
     {
         std::lock_guard lock(attachmentMutex_);
@@ -252,13 +258,12 @@ void SqlConnection::inTransaction(Isolation isolation, const std::function<void(
         throwIfCancelled();
         auto started = std::chrono::steady_clock::now();
         ++counters_.statements;
-        auto it = prepared.find(std::string(sql));
-        if (it == prepared.end())
-            it = prepared
-                     .emplace(std::string(sql), std::make_unique<PreparedStatement>(
-                                                    *attachment_, tr, std::string(sql), options_))
-                     .first;
-        ResultSet result = it->second->run(tr, params, options_);
+        const std::string text(sql);
+        std::unique_ptr<PreparedStatement>* statement = nullptr;
+        if (auto kept = kept_.find(text); kept != kept_.end()) statement = &kept->second;
+        else statement = &prepared[text];
+        if (!*statement) *statement = std::make_unique<PreparedStatement>(*attachment_, tr, text, options_);
+        ResultSet result = (*statement)->run(tr, params, options_);
         if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
         return result;
     };

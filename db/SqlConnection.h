@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 namespace vornel::db {
 
@@ -91,6 +92,13 @@ public:
 
     void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
 
+    // Keeps `sql` prepared from its first run in a transaction on, across transactions,
+    // until forgotten or the connection closes: a statement a run sends again and again
+    // costs its preparation once. Keep only statements on tables: a prepared statement
+    // keeps what it names in use.
+    void keepPrepared(const std::string& sql);
+    void forgetPrepared(const std::string& sql);
+
     // Stops the statement running on this connection, from any thread: the server ends
     // it, its transaction is rolled back and it fails with "operation was cancelled".
     // Every later statement fails the same way at once; what was committed stays.
@@ -130,6 +138,8 @@ private:
     ConflictRetry retry_ = conflictRetryFromEnvironment();
     std::minstd_rand jitter_{std::random_device{}()};
     StatementObserver observer_;
+    // Statements kept prepared, null until first prepared on the current attachment.
+    std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> kept_;
 
     // A transaction held open on this attachment (db/HeldTransaction.h).
     friend class HeldTransaction;

@@ -27,7 +27,7 @@ std::string CorrectionRun::rollUpPlace(const char* kind) const {
 }
 
 CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log)
-    : context_{db, std::move(scope), progress, log} {}
+    : context_{db, std::move(scope), progress, log}, writer_(db) {}
 
 void CorrectionRun::connect() {
     db::SqlConnection& connection = context_.db.connection();
@@ -69,13 +69,13 @@ void CorrectionRun::closeStage() {
 
 void CorrectionRun::lent() {
     enterStage(Stage::LentPasses);
-    recountEachWarehouse(context_, sql::kLentViewPrefix, recountLent, "lent pass");
+    recountEachWarehouse(context_, writer_, sql::kLentViewPrefix, recountLent, "lent pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::LentRollUp);
     if (context_.singleProductMode())
-        at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_); });
+        at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_, writer_); });
     else
-        at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_); });
+        at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_, writer_); });
 }
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
@@ -88,42 +88,42 @@ std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     return journal;
 }
 
-OnHandCorrection::OnHandCorrection(RecountContext& context, std::unique_ptr<CorrectionClaim> claim,
+OnHandCorrection::OnHandCorrection(BalanceWriter& writer, std::unique_ptr<CorrectionClaim> claim,
                                    std::unique_ptr<JournalWriter> journal)
-    : context_(&context), claim_(std::move(claim)), journal_(std::move(journal)) {
-    context_->journal = journal_.get();
+    : writer_(&writer), claim_(std::move(claim)), journal_(std::move(journal)) {
+    writer_->journalInto(journal_.get());
 }
 
 OnHandCorrection::OnHandCorrection(OnHandCorrection&& other) noexcept
-    : context_(std::exchange(other.context_, nullptr)),
+    : writer_(std::exchange(other.writer_, nullptr)),
       claim_(std::move(other.claim_)),
       journal_(std::move(other.journal_)) {}
 
 OnHandCorrection::~OnHandCorrection() {
-    // The journal is the run's: a later run without one must not write into it.
-    if (context_) context_->journal = nullptr;
+    // The journal is this correction's: a later run without one must not write into it.
+    if (writer_) writer_->journalInto(nullptr);
 }
 
 OnHandCorrection CorrectionRun::beginOnHand() {
     result_ = {};
     stageStarted_.reset();
     auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
-    OnHandCorrection correction(context_, std::move(claim), openJournal());
+    OnHandCorrection correction(writer_, std::move(claim), openJournal());
     enterStage(Stage::ScrapCleanUp);
-    at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, context_.journal); });
+    at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, correction.journal_.get()); });
     return correction;
 }
 
 void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
     enterStage(Stage::OnHandPasses);
     result_.warehousesRecounted =
-        recountEachWarehouse(context_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
+        recountEachWarehouse(context_, writer_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::OnHandRollUp);
     if (context_.singleProductMode())
-        at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_); });
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_, writer_); });
     else
-        at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_); });
+        at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_, writer_); });
     closeStage();
     if (correction.journal_) correction.journal_->complete();
     result_.completed = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recount/journal/Journal.h"
+#include "recount/run/BalanceWriter.h"
 #include "recount/run/RecountContext.h"
 #include "recount/run/RunResult.h"
 
@@ -13,8 +14,9 @@ namespace vornel::recount {
 class CorrectionClaim;
 
 // An on-hand correction between its first and its last step: the claim on the database
-// and the run's journal. Dropped before finishOnHand (a step failed), it gives the claim
-// back and leaves the journal marked incomplete.
+// and the run's journal, which the run's writer records into meanwhile. Dropped before
+// finishOnHand (a step failed), it gives the claim back and leaves the journal marked
+// incomplete.
 class OnHandCorrection {
 public:
     OnHandCorrection(OnHandCorrection&&) noexcept;
@@ -23,10 +25,10 @@ public:
 
 private:
     friend class CorrectionRun;
-    OnHandCorrection(RecountContext& context, std::unique_ptr<CorrectionClaim> claim,
+    OnHandCorrection(BalanceWriter& writer, std::unique_ptr<CorrectionClaim> claim,
                      std::unique_ptr<JournalWriter> journal);
 
-    RecountContext* context_;
+    BalanceWriter* writer_;
     std::unique_ptr<CorrectionClaim> claim_;
     std::unique_ptr<JournalWriter> journal_;
 };
@@ -75,6 +77,9 @@ private:
     std::unique_ptr<JournalWriter> openJournal();
 
     RecountContext context_;
+    // Every write of the run goes through it; it journals while an on-hand correction
+    // holds a journal.
+    BalanceWriter writer_;
     std::optional<JournalSettings> journalSettings_;
     RunResult result_;
     std::optional<std::chrono::steady_clock::time_point> stageStarted_;

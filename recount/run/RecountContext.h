@@ -7,8 +7,6 @@
 
 namespace vornel::recount {
 
-class JournalWriter;
-
 // Everything a run or pass works on: the data-access objects, what the run corrects,
 // what the start-up probe found, and where it reports.
 struct RecountContext {
@@ -18,8 +16,6 @@ struct RecountContext {
     RunLog& log;
     // Whether returns are split into their own document tables (the start-up probe).
     bool splitReturns = false;
-    // Where the run records each value it changes; none outside a run that journals.
-    JournalWriter* journal = nullptr;
 
     bool singleProductMode() const { return scope.singleProduct(); }
     // The product of a single-product run.

@@ -12,7 +12,7 @@ namespace vornel::recount {
 namespace {
 
 // The sums of the current lent view and one balance write per product.
-void writeLentTotals(RecountContext& context, const WarehousePass& pass, bool viewCreated) {
+void writeLentTotals(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass, bool viewCreated) {
     const ViewTotals totals =
         readViewTotals(context, pass, column::kLendQty, viewCreated ? &lentSources() : nullptr);
     const db::ResultSet& rows = totals.rows;
@@ -20,12 +20,11 @@ void writeLentTotals(RecountContext& context, const WarehousePass& pass, bool vi
     if (rows.rowCount() > 0) {
         context.progress.setGaugeValue(Gauge::Product, 0);
         const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
-        BalanceWrites writes(context, pass, column::kLendQty);
-        writeRows(writes, [&] {
+        writeRows(writer, [&] {
             for (size_t r = 0; r < rows.rowCount(); ++r) {
                 const db::Value& product = rows.at(r, productColumn);
                 std::string totalText = showLentRow(context, pass, product, rows.at(r, totalColumn));
-                writes.add(totals.stored.writeFor(*product, totalText), *product);
+                addBalanceWrite(writer, pass, column::kLendQty, totals.stored.writeFor(*product, totalText), *product);
             }
         });
     }
@@ -46,7 +45,7 @@ std::string showLentRow(RecountContext& context, const WarehousePass& pass, cons
     return totalText;
 }
 
-void recountLent(RecountContext& context, const WarehousePass& pass) {
+void recountLent(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
     // pass then fails with their failures, the first one first.
     StageFailures failures;
@@ -54,7 +53,7 @@ void recountLent(RecountContext& context, const WarehousePass& pass) {
         context, pass, lentViewDefinition(catalogueViewName(pass), viewScope(context, pass)), failures);
     failures.add(created);
     // Without a view of its own the pass reads whatever view there is, as it always has.
-    failures.add(attempt(pass, "writing from", [&] { writeLentTotals(context, pass, !created); }));
+    failures.add(attempt(pass, "writing from", [&] { writeLentTotals(context, writer, pass, !created); }));
     failures.raiseIfAny();
 }
 

@@ -9,11 +9,11 @@
 namespace vornel::recount {
 namespace {
 
-void writeOnHandRow(RecountContext& context, const WarehousePass& pass, const db::Value& product,
-                    const db::Value& total,
-                    const BalanceSnapshot& stored, BalanceWrites& writes) {
+void writeOnHandRow(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass,
+                    const db::Value& product, const db::Value& total, const BalanceSnapshot& stored) {
     std::string productText = product.value_or(std::string());
-    writes.add(stored.writeFor(productText, showOnHandRow(context, pass, product, total)), productText);
+    addBalanceWrite(writer, pass, column::kNowQty,
+                    stored.writeFor(productText, showOnHandRow(context, pass, product, total)), productText);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ std::string showOnHandRow(RecountContext& context, const WarehousePass&, const d
     return roundedQuantityText(totalText);
 }
 
-void recountOnHand(RecountContext& context, const WarehousePass& pass) {
+void recountOnHand(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
     // A failed drop is raised once the pass is done; the pass goes on without it. A failed
     // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
@@ -54,10 +54,9 @@ void recountOnHand(RecountContext& context, const WarehousePass& pass) {
             context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
             context.progress.setGaugeValue(Gauge::Product, 0);
             const size_t product = rows.column("PROD_ID"), total = rows.column("QTY");
-            BalanceWrites writes(context, pass, column::kNowQty);
-            writeRows(writes, [&] {
+            writeRows(writer, [&] {
                 for (size_t r = 0; r < rows.rowCount(); ++r)
-                    writeOnHandRow(context, pass, rows.at(r, product), rows.at(r, total), totals.stored, writes);
+                    writeOnHandRow(context, writer, pass, rows.at(r, product), rows.at(r, total), totals.stored);
             });
         }
     });

@@ -1,7 +1,6 @@
 #include "recount/run/RecountPass.h"
 
 #include "recount/FailurePlace.h"
-#include "recount/run/RunWrites.h"
 #include "recount/run/KeptView.h"
 #include "recount/sql/SqlText.h"
 #include "recount/sql/Statements.h"
@@ -62,63 +61,26 @@ ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, co
     return totals;
 }
 
-namespace {
-
-// Balance writes per transaction: 50 keyed updates and one commit hold a row for a few
-// milliseconds, far below what a till may wait, also on a busy machine (groups of 200 made
-// tills wait up to 150 ms there).
-constexpr size_t kBalanceWritesPerTransaction = 50;
-
-} // namespace
-
-BalanceWrites::BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column)
-    : context_(context), stockId_(pass.stockId), replace_(sql::replaceBalance(column)),
-      add_(sql::addToBalance(column)) {}
-
-void BalanceWrites::add(const BalanceWrite& write, const std::string& product) {
+void addBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,
+                     const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
-    Pending pending{write.kind == BalanceWrite::Kind::Add ? &add_ : &replace_, write.value, product};
-    pending_.push_back(std::move(pending));
-    if (pending_.size() >= kBalanceWritesPerTransaction) flush();
+    writer.add(write.kind == BalanceWrite::Kind::Add ? sql::addToBalance(column) : sql::replaceBalance(column),
+               {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
 }
 
-void BalanceWrites::flush() {
-    if (pending_.empty()) return;
-    std::vector<Pending> group;
-    group.swap(pending_);
-    if (group.size() > 1) {
-        std::vector<RowWrite> writes;
-        for (const Pending& p : group) writes.push_back({p.statement, {{p.value}, {p.product, stockId_}}});
-        try {
-            journaledRowWrites(context_.db, context_.journal, writes);
-            return;
-        } catch (const db::DbError& e) {
-            // Retries spent, or the program is stopping: nothing more to try.
-            if (e.isConcurrencyConflict() || context_.db.connection().cancelled()) throw;
-        }
-    }
-    for (const Pending& p : group) writeOne(p);
-}
-
-void writeRows(BalanceWrites& writes, const std::function<void()>& rows) {
+void writeRows(BalanceWriter& writer, const std::function<void()>& rows) {
     try {
         rows();
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
         try {
-            writes.flush();
+            writer.flush();
         } catch (...) {
             // The row's failure is the cause; a write behind it that fails too adds nothing.
         }
         std::rethrow_exception(failure);
     }
-    writes.flush();
-}
-
-void BalanceWrites::writeOne(const Pending& write) {
-    at("product '" + db::utf8FromBig5(write.product) + "'", [&] {
-        journaledRowWrite(context_, *write.statement, {{write.value}, {write.product, stockId_}});
-    });
+    writer.flush();
 }
 
 } // namespace vornel::recount

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recount/run/BalanceSnapshot.h"
+#include "recount/run/BalanceWriter.h"
 #include "recount/sql/BalanceUpdate.h"
 #include "recount/FailurePlace.h"
 #include "recount/run/RecountContext.h"
@@ -48,40 +49,14 @@ struct ViewTotals {
 ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
                           const std::vector<MovementSource>* viewSources = nullptr);
 
-// The balance writes of a pass in the current warehouse, as `writeFor` planned them. They
-// go in groups, each one short transaction that runs again
-// as a whole on a conflict, so a write costs no commit of its own and a till waits at
-// most for one group. A group that fails otherwise is sent again row by row: the rows
-// before the failing one stay written, and the failure names its product.
-class BalanceWrites {
-public:
-    // `column` is one of the balance table's values.
-    BalanceWrites(RecountContext& context, const WarehousePass& pass, const char* column);
-
-    void add(const BalanceWrite& write, const std::string& product);
-    // Sends what waits; call it when the rows are done, and before a failure leaves the
-    // stage, so the rows before it are written.
-    void flush();
-
-private:
-    struct Pending {
-        const BalanceUpdate* statement;
-        std::string value;
-        std::string product;
-    };
-    void writeOne(const Pending& write);
-
-    RecountContext& context_;
-    const std::string stockId_;
-    const BalanceUpdate replace_;
-    const BalanceUpdate add_;
-    std::vector<Pending> pending_;
-};
+// Queues the write `write` of `product`'s balance of `column` in the pass's warehouse.
+void addBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,
+                     const BalanceWrite& write, const std::string& product);
 
 // Runs the rows of a write stage, then sends the writes still waiting. When a row fails,
 // the writes before it are sent first, so they stay written as they would one by one;
 // the row's failure is the one raised.
-void writeRows(BalanceWrites& writes, const std::function<void()>& rows);
+void writeRows(BalanceWriter& writer, const std::function<void()>& rows);
 
 // One row of a pass's totals as the window shows it: steps the product gauge and logs the
 // product's total; returns the value its balance is to hold. On hand: a row the log
@@ -98,7 +73,7 @@ std::exception_ptr attempt(const WarehousePass& pass, const char* what,
                            const std::function<void()>& stage);
 
 // The on-hand and the lent pass of one warehouse.
-void recountOnHand(RecountContext& context, const WarehousePass& pass);
-void recountLent(RecountContext& context, const WarehousePass& pass);
+void recountOnHand(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass);
+void recountLent(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass);
 
 } // namespace vornel::recount

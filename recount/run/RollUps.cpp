@@ -1,6 +1,7 @@
 #include "recount/run/RollUps.h"
 
-#include "recount/run/RunWrites.h"
+#include "recount/run/RecountPass.h"
+
 #include "recount/RecountError.h"
 #include "recount/sql/Statements.h"
 
@@ -21,40 +22,38 @@ void refuseDuplicateBalanceRows(RecountContext& context) {
                        stock + "'; no total was changed");
 }
 
-// Product totals written in one short transaction: a till waits on a total at most for
-// this many keyed updates and one commit.
-constexpr size_t kTotalsPerTransaction = 50;
-
 // Reads, in one snapshot, every total that differs from its balances: `differences`
 // returns the differences, then the product id, as `addition` takes them. The
 // differences are then added to their totals, a group of products per short transaction
 // that runs again as a whole when a till holds one of its rows.
 // With `duplicatesColumn`, the query's last column counts the product's duplicate balance
 // rows, and any of them stops the roll-up before a total changes.
-void addTotalDifferences(RecountContext& context, const std::string& differences,
+void addTotalDifferences(RecountContext& context, BalanceWriter& writer, const std::string& differences,
                          const BalanceUpdate& addition, const db::Params& params = {},
                          bool duplicatesColumn = false) {
     db::ResultSet rows;
     context.db.connection().readOnly(
         [&](const db::SqlConnection::QueryFn& snapshot) { rows = snapshot(differences, params); });
     const size_t width = rows.columns().size() - (duplicatesColumn ? 1 : 0);
-    std::vector<UpdateValues> writes;
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         if (duplicatesColumn && rows.at(r, width).value_or("0") != "0") {
             refuseDuplicateBalanceRows(context);
             throw RecountError("A product has more than one balance row in a warehouse; no total was changed");
         }
-        // The differences, then the product they go to.
-        UpdateValues& values = writes.emplace_back();
-        for (size_t c = 0; c + 1 < width; ++c) values.set.push_back(rows.at(r, c));
-        values.where.push_back(rows.at(r, width - 1));
     }
-    journaledKeyedWrites(context.db, context.journal, addition, writes, kTotalsPerTransaction);
+    writeRows(writer, [&] {
+        for (size_t r = 0; r < rows.rowCount(); ++r) {
+            // The differences, then the product they go to.
+            db::Params values;
+            for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
+            writer.add(addition, std::move(values), "product '" + db::utf8FromBig5(rows.at(r, width - 1).value_or("")) + "'");
+        }
+    });
 }
 
 // Zeroes `column` in every balance row of the products that keep no stock where it is not
 // 0 already; the products come from one read, the writes go a list of them at a time.
-void zeroNoStockBalances(RecountContext& context, const char* column) {
+void zeroNoStockBalances(RecountContext& context, BalanceWriter& writer, const char* column) {
     constexpr size_t kProductsPerStatement = 100;
     db::ResultSet products;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
@@ -64,7 +63,7 @@ void zeroNoStockBalances(RecountContext& context, const char* column) {
         size_t n = std::min(kProductsPerStatement, products.rowCount() - start);
         db::Params ids;
         for (size_t r = start; r < start + n; ++r) ids.push_back(products.at(r, 0));
-        journaledWrite(context, sql::zeroBalancesOf(column, n), {{}, ids});
+        writer.write(sql::zeroBalancesOf(column, n), ids);
     }
 }
 
@@ -77,60 +76,61 @@ bool targetKeepsNoStock(RecountContext& context) {
     return product.rowCount() && product.at(0, flag) == "N";
 }
 
-void zeroTargetLent(RecountContext& context) {
+void zeroTargetLent(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    journaledWrite(context, sql::zeroOneProduct(kStoreQty, column::kLendQty), {{}, target});
-    journaledWrite(context, sql::zeroOneProduct(kProductTotals, column::kLendQty), {{}, target});
+    writer.write(sql::zeroOneProduct(kStoreQty, column::kLendQty), target);
+    writer.write(sql::zeroOneProduct(kProductTotals, column::kLendQty), target);
 }
 
-void zeroTargetOnHand(RecountContext& context) {
+void zeroTargetOnHand(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    journaledWrite(context, sql::zeroOneProduct(kStoreQty, column::kNowQty), {{}, target});
-    journaledWrite(context, sql::zeroOneProduct(kProductTotals, column::kNowQty), {{}, target});
-    journaledWrite(context, sql::standardCost(sql::CostedProducts::Target), {{}, target});
+    writer.write(sql::zeroOneProduct(kStoreQty, column::kNowQty), target);
+    writer.write(sql::zeroOneProduct(kProductTotals, column::kNowQty), target);
+    writer.write(sql::standardCost(sql::CostedProducts::Target), target);
 }
 
-void rollUpLentAllProducts(RecountContext& context) {
-    addTotalDifferences(context, sql::kLendTotalDifferences, sql::addToProductTotal(column::kLendQty), {}, true);
-    journaledWrite(context, sql::zeroNoStockTotals(column::kLendQty), {});
-    zeroNoStockBalances(context, column::kLendQty);
+void rollUpLentAllProducts(RecountContext& context, BalanceWriter& writer) {
+    addTotalDifferences(context, writer, sql::kLendTotalDifferences, sql::addToProductTotal(column::kLendQty), {},
+                        true);
+    writer.write(sql::zeroNoStockTotals(column::kLendQty), {});
+    zeroNoStockBalances(context, writer, column::kLendQty);
     context.log.line(texts::stageDone());
 }
 
-void rollUpLentOneProduct(RecountContext& context) {
+void rollUpLentOneProduct(RecountContext& context, BalanceWriter& writer) {
     context.log.line(texts::kQtyReset2);
     if (targetKeepsNoStock(context))
-        zeroTargetLent(context);
+        zeroTargetLent(context, writer);
     else
-        addTotalDifferences(context, sql::oneProductDifference(column::kLendQty),
+        addTotalDifferences(context, writer, sql::oneProductDifference(column::kLendQty),
                             sql::addToProductTotal(column::kLendQty), {context.targetProduct()});
     context.log.line(texts::stageDone());
 }
 
-void rollUpOnHandAllProducts(RecountContext& context) {
+void rollUpOnHandAllProducts(RecountContext& context, BalanceWriter& writer) {
     context.log.line(texts::kQty1);
     context.log.line(texts::kQty2);
-    addTotalDifferences(context, sql::kOnHandTotalDifferences, sql::addToProductNowAndBeforeQty(), {}, true);
-    journaledWrite(context, sql::zeroNoStockTotals(column::kNowQty), {});
+    addTotalDifferences(context, writer, sql::kOnHandTotalDifferences, sql::addToProductNowAndBeforeQty(), {}, true);
+    writer.write(sql::zeroNoStockTotals(column::kNowQty), {});
     context.log.line(texts::kQty3);
-    zeroNoStockBalances(context, column::kNowQty);
+    zeroNoStockBalances(context, writer, column::kNowQty);
     // The totals above already hold 0 for products that keep no stock.
     context.log.line(texts::kQty51);
     context.log.line(texts::kQty6);
-    journaledWrite(context, sql::standardCost(sql::CostedProducts::NoStockChanged), {});
+    writer.write(sql::standardCost(sql::CostedProducts::NoStockChanged), {});
     context.log.line(texts::stageDone());
 }
 
-void rollUpOnHandOneProduct(RecountContext& context) {
+void rollUpOnHandOneProduct(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
     context.log.line(texts::kQtyReset);
     if (targetKeepsNoStock(context))
-        zeroTargetOnHand(context);
+        zeroTargetOnHand(context, writer);
     else
-        addTotalDifferences(context, sql::oneProductDifference(column::kNowQty),
+        addTotalDifferences(context, writer, sql::oneProductDifference(column::kNowQty),
                             sql::addToProductTotal(column::kNowQty), target);
     context.log.line(texts::kBeforeQtyReset);
-    addTotalDifferences(context, sql::oneProductDifference(column::kBeforeQty),
+    addTotalDifferences(context, writer, sql::oneProductDifference(column::kBeforeQty),
                         sql::addToProductTotal(column::kBeforeQty), target);
     context.log.line(texts::kTempFileReset);
     context.log.line(texts::stageDone());

@@ -14,8 +14,8 @@ db::ResultSet readWarehouseList(RecountContext& context) {
     return context.db.connection().execute(sql::kWarehouseList);
 }
 
-int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                         void (*pass)(RecountContext&, const WarehousePass&), const char* passName) {
+int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const char* viewPrefix,
+                         void (*pass)(RecountContext&, BalanceWriter&, const WarehousePass&), const char* passName) {
     const db::ResultSet list = readWarehouseList(context);
     const size_t idColumn = list.column("STOCK_ID");
     const size_t nameColumn = list.column("STOCK_NAME");
@@ -31,7 +31,7 @@ int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
         if (isRecounted(stockId)) {
             ++recounted;
             at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
-               [&] { pass(context, warehouse); });
+               [&] { pass(context, writer, warehouse); });
         }
         context.progress.pause(std::chrono::milliseconds(500));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recount/run/BalanceWriter.h"
 #include "recount/run/RecountContext.h"
 
 namespace vornel::recount {
@@ -8,8 +9,8 @@ namespace vornel::recount {
 // on it (its id, and its view named prefix + id) unless the id holds "/", and pauses
 // 500 ms after each warehouse. A failure names `passName` and the warehouse. Returns how
 // many warehouses the pass was started on.
-int recountEachWarehouse(RecountContext& context, const char* viewPrefix,
-                         void (*pass)(RecountContext&, const WarehousePass&), const char* passName);
+int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const char* viewPrefix,
+                         void (*pass)(RecountContext&, BalanceWriter&, const WarehousePass&), const char* passName);
 
 // The warehouse list: STOCK_ID, STOCK_NAME in id order.
 db::ResultSet readWarehouseList(RecountContext& context);

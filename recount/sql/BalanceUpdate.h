@@ -15,6 +15,9 @@ struct BalanceUpdate {
     std::vector<const char*> columns; // the values it changes, the table's own names
     std::string set;                  // after SET
     std::string where;                // after WHERE; empty for every row
+    // The table's column whose type each ? takes, those of SET first, then those of WHERE:
+    // a group of writes binds them as typed parameters of one block.
+    std::vector<const char*> params;
     bool firstRowOnly = false;        // ROWS 1: one of several equal rows
 };
 

@@ -106,12 +106,18 @@ inline constexpr const char* kPrimaryKeyColumns =
 // Recount passes.
 inline constexpr const char* kViewLookup =
     "SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = ?";
+inline std::vector<const char*> withKey(const BalanceTable& table, std::vector<const char*> first) {
+    first.insert(first.end(), table.key.begin(), table.key.end());
+    return first;
+}
 inline BalanceUpdate replaceBalance(const char* name) {
-    return {kStoreQty, {name}, std::string(name) + " = ?", rowKey(kStoreQty)};
+    return {kStoreQty, {name}, std::string(name) + " = ?", rowKey(kStoreQty), withKey(kStoreQty, {name})};
 }
 // A correction as the difference seen in the pass's snapshot, so that postings committed
 // since then stay in the balance. A null balance counts as 0.
-inline BalanceUpdate addToBalance(const char* name) { return {kStoreQty, {name}, addedTo(name), rowKey(kStoreQty)}; }
+inline BalanceUpdate addToBalance(const char* name) {
+    return {kStoreQty, {name}, addedTo(name), rowKey(kStoreQty), withKey(kStoreQty, {name})};
+}
 inline const std::string kWriteNowQty = updateText(replaceBalance(column::kNowQty));
 inline const std::string kWriteLendQty = updateText(replaceBalance(column::kLendQty));
 
@@ -124,7 +130,7 @@ inline constexpr const char* kProductlessScrapRows = "SELECT * FROM VOID_SUB WHE
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
 // `name` zeroed in the target product's rows of `table`.
 inline BalanceUpdate zeroOneProduct(const BalanceTable& table, const char* name) {
-    return {table, {name}, std::string(name) + " = 0", productKey()};
+    return {table, {name}, std::string(name) + " = 0", productKey(), {column::kProduct}};
 }
 
 // On-hand roll-ups.
@@ -136,7 +142,9 @@ inline BalanceUpdate standardCost(CostedProducts which) {
     const std::string billCost = "(SELECT SUM(SUB_AMT) FROM PD_BOM WHERE PROD_ID = PRODUCT.PROD_ID)";
     std::string where = (which == CostedProducts::Target ? productKey() : keepsNoStock()) + " AND MS = 'Y'";
     if (which == CostedProducts::NoStockChanged) where += " AND STD_COST IS DISTINCT FROM " + billCost;
-    return {kProductTotals, {column::kStdCost}, std::string(column::kStdCost) + " = " + billCost, where};
+    std::vector<const char*> params;
+    if (which == CostedProducts::Target) params.push_back(column::kProduct);
+    return {kProductTotals, {column::kStdCost}, std::string(column::kStdCost) + " = " + billCost, where, params};
 }
 
 // Set-based roll-ups: each total in one statement over the listed warehouses, written
@@ -178,7 +186,8 @@ inline BalanceUpdate addToProductNowAndBeforeQty() {
     return {kProductTotals,
             {column::kNowQty, column::kBeforeQty},
             addedTo(column::kNowQty) + ", " + addedTo(column::kBeforeQty),
-            productKey()};
+            productKey(),
+            {column::kNowQty, column::kBeforeQty, column::kProduct}};
 }
 // Single product: every balance row of the product counts, listed warehouse or not.
 // The difference of a total `column` (NOW_QTY, BEFORE_QTY, LEND_QTY) from the product's
@@ -190,7 +199,7 @@ inline std::string oneProductDifference(const std::string& column) {
            "WHERE P.PROD_ID = ? AND P." + column + " IS DISTINCT FROM " + sum;
 }
 inline BalanceUpdate addToProductTotal(const char* name) {
-    return {kProductTotals, {name}, addedTo(name), productKey()};
+    return {kProductTotals, {name}, addedTo(name), productKey(), {name, column::kProduct}};
 }
 // Balances of products that keep no stock are zeroed where they are not 0: the products
 // are found from the product master (a few rows), then zeroed a list at a time, instead
@@ -203,14 +212,17 @@ inline BalanceUpdate zeroBalancesOf(const char* name, size_t products) {
     std::string list;
     for (size_t i = 0; i < products; ++i) list += i ? ", ?" : "?";
     return {kStoreQty, {name}, std::string(name) + " = 0",
-            std::string(column::kProduct) + " IN (" + list + ") AND " + name + " IS DISTINCT FROM 0"};
+            std::string(column::kProduct) + " IN (" + list + ") AND " + name + " IS DISTINCT FROM 0",
+            std::vector<const char*>(products, column::kProduct)};
 }
 
 // Undo: a value put back where the column still holds the value written, in one row (a
 // pair of equal rows has a journal row for each); and what the row's column holds.
 inline BalanceUpdate restoreValue(const BalanceTable& table, const char* name) {
-    return {table, {name}, std::string(name) + " = ?",
-            rowKey(table) + " AND " + name + " IS NOT DISTINCT FROM ?", true};
+    std::vector<const char*> params = withKey(table, {name});
+    params.push_back(name);
+    return {table, {name}, std::string(name) + " = ?", rowKey(table) + " AND " + name + " IS NOT DISTINCT FROM ?",
+            params, true};
 }
 inline std::string currentValue(const BalanceTable& table, const char* name) {
     return std::string("SELECT ") + name + " FROM " + table.name + " WHERE " + rowKey(table);

@@ -1,7 +1,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "recount/journal/Journal.h"
-#include "recount/journal/JournaledWrite.h"
+#include "recount/run/BalanceWriter.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gmock/gmock.h>
@@ -19,8 +19,16 @@ namespace fs = std::filesystem;
 namespace {
 
 const recount::BalanceUpdate kAdd{recount::kProductTotals, {recount::column::kNowQty},
-                                  "NOW_QTY = COALESCE(NOW_QTY, 0) + ?", "PROD_ID = ?"};
-const std::vector<recount::UpdateValues> kAddFiveToBoth{{{"5"}, {"P2"}}, {{"5"}, {"P1"}}};
+                                  "NOW_QTY = COALESCE(NOW_QTY, 0) + ?", "PROD_ID = ?", {"NOW_QTY", "PROD_ID"}};
+
+// Five added to P2's total, then to P1's, as one group.
+void addFiveToBoth(db::Database& database, recount::JournalWriter* journal) {
+    recount::BalanceWriter writer(database);
+    writer.journalInto(journal);
+    writer.add(kAdd, {"5", "P2"}, "product 'P2'");
+    writer.add(kAdd, {"5", "P1"}, "product 'P1'");
+    writer.flush();
+}
 
 // A till that keeps P1's row busy: one posting after another, each holding the row for
 // `hold`, `gap` apart, until told to stop.
@@ -88,7 +96,7 @@ TEST_F(BusyRowTest, GroupOnARowTillsKeepBusyGetsThroughRowByRow) {
     int postings = 0;
     {
         BusyTill till(fixture.definitionFile(), 20ms, 10ms);
-        recount::journaledKeyedWrites(database, &journal, kAdd, kAddFiveToBoth, 50);
+        addFiveToBoth(database, &journal);
         till.stop();
         postings = till.postings();
     }
@@ -113,7 +121,7 @@ TEST_F(BusyRowTest, PatienceSpentFailsSayingHowLongAndHowOften) {
     impatient.connection().setConflictRetry({1, 1ms, 5ms, 300ms});
     BusyTill till(fixture.definitionFile(), 2s, 0ms);
     try {
-        recount::journaledKeyedWrites(impatient, nullptr, kAdd, kAddFiveToBoth, 50);
+        addFiveToBoth(impatient, nullptr);
         ADD_FAILURE() << "the write should have given up";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.isConcurrencyConflict()) << e.what();

@@ -48,6 +48,8 @@ protected:
     RecordingWindow window;
     recount::CorrectionRun run;
     recount::RecountContext& context = run.context();
+    // A pass's writes, unjournaled, for tests that run one pass alone.
+    recount::BalanceWriter writer{database};
 };
 
 } // namespace vornel::test

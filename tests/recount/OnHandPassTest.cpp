@@ -52,7 +52,7 @@ protected:
     }
 
     void pass(const std::string& stock) {
-        recount::recountOnHand(context, warehousePass(stock));
+        recount::recountOnHand(context, writer, warehousePass(stock));
     }
 };
 

@@ -51,17 +51,13 @@ protected:
         return all;
     }
 
-    // Balance writes and product-total statements a run sends.
+    // Executions of balance writes and of product-total writes a run sends.
     struct Writes { int balances = 0; int totals = 0; };
     Writes countWrites(db::SqlConnection& connection) {
         auto writes = std::make_shared<Writes>();
         connection.setObserver([writes](std::string_view sql, std::chrono::nanoseconds) {
-            for (const std::string& write :
-                 {recount::sql::kWriteNowQty, recount::sql::kWriteLendQty,
-                  recount::sql::updateText(recount::sql::addToBalance(recount::column::kNowQty)),
-                  recount::sql::updateText(recount::sql::addToBalance(recount::column::kLendQty))})
-                if (sql.rfind(write, 0) == 0) ++writes->balances;
-            if (sql.rfind("UPDATE PRODUCT", 0) == 0) ++writes->totals;
+            if (sql.find("UPDATE STORE_QTY SET") != std::string_view::npos) ++writes->balances;
+            if (sql.find("UPDATE PRODUCT SET") != std::string_view::npos) ++writes->totals;
         });
         run.onHand();
         connection.setObserver(nullptr);

@@ -4,6 +4,7 @@
 #include "bench/Options.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -27,8 +28,8 @@ void writeCountFile(const std::string& file, const LinkCounts& counts) {
 
 int linkCommand(const std::vector<std::string>& args) {
     Options options(args, {});
-    DelayedLink::Settings settings = linkSettingsFrom(options);
     if (!options.has("rtt")) throw std::runtime_error("--rtt is required");
+    DelayedLink::Settings settings = linkSettingsFrom(options);
     settings.listenPort = static_cast<std::uint16_t>(options.integer("port", 0));
     // Bounded even when nobody stops it.
     const double seconds = options.number("seconds", 3600);

@@ -101,9 +101,8 @@ int liveCommand(const std::vector<std::string>& args) {
               << (program ? "" : " ") << "correction of " << runName(product, program) << "\n\n";
 
     // The correction: this program's measured child, or the given program as a store
-    // runs it, each run with a journal folder of its own.
-    // Given a link, the correction reaches its copy through it; the tills stay beside the
-    // server.
+    // runs it, each run with a journal folder of its own. Given a link, the correction
+    // reaches its copy through it; the tills stay beside the server.
     std::optional<DelayedLink::Settings> linkSettings = linkAsked(options);
     std::optional<DelayedLink> link;
     if (linkSettings) {

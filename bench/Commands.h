@@ -24,5 +24,8 @@ int liveCommand(const std::vector<std::string>& args);
 // journal's disk full) at random points and checks that every value it changed is in its
 // journal and that undoing the journal brings the state before the run back.
 int faultsCommand(const std::vector<std::string>& args);
+// Runs a delayed link to the server in the foreground until stopped or its time is up and
+// prints the round trips and bytes that crossed it.
+int linkCommand(const std::vector<std::string>& args);
 
 } // namespace vornel::bench

@@ -32,6 +32,7 @@ void printTrial(std::ostream& out, const TrialOutcome& t) {
     out << faultKindName(t.fault.kind) << " " << t.number << ": " << faultText(t.fault)
         << (t.fault.after && !t.struck ? " (the run had ended)" : "") << "; run exit "
         << t.runExit << " after " << std::fixed << std::setprecision(2) << t.runSeconds << " s";
+    if (t.runRoundTrips) out << ", " << *t.runRoundTrips << " round trips";
     if (!t.runMessage.empty()) out << " (" << t.runMessage << ")";
     if (t.attachmentLingered >= 0.05)
         out << "; its attachment ended " << t.attachmentLingered << " s later";
@@ -42,8 +43,9 @@ void printTrial(std::ostream& out, const TrialOutcome& t) {
     out << ", missing " << t.coverage.missing.size() << " values";
     if (t.coverage.scrapGone) out << " and " << t.coverage.scrapGone - t.coverage.scrapJournaled << " scrap lines";
     if (!t.journalProblem.empty()) out << ", unreadable: " << t.journalProblem;
-    out << "; undo exit " << (t.undoExit ? std::to_string(*t.undoExit) : std::string("-"))
-        << "; after undo " << t.afterUndo.size() << " differences" << (t.failed() ? "  FAILED" : "") << "\n";
+    out << "; undo exit " << (t.undoExit ? std::to_string(*t.undoExit) : std::string("-"));
+    if (t.undoRoundTrips) out << " (" << *t.undoRoundTrips << " round trips)";
+    out        << "; after undo " << t.afterUndo.size() << " differences" << (t.failed() ? "  FAILED" : "") << "\n";
     // The values the undo left wrong tell more than the scrap lines every run deletes.
     const std::size_t shown = 5;
     for (std::size_t i = 0; i < t.afterUndo.values.size() && i < shown; ++i)

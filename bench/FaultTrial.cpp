@@ -1,5 +1,6 @@
 #include "bench/FaultTrial.h"
 
+#include "bench/DelayedLink.h"
 #include "bench/PrivateServer.h"
 #include "bench/ProgramRun.h"
 #include "bench/Server.h"
@@ -122,7 +123,16 @@ TrialOutcome runFaultTrial(const TrialSetup& setup, const Fault& fault, int numb
     const fs::path journalFolder = setup.folder / (stem + "-journal");
     std::optional<TmpfsMount> disk;
     if (fault.diskBytes) disk.emplace(journalFolder, *fault.diskBytes);
-    ProgramEnd run = correct(setup, fault, copy, journalFolder);
+    std::optional<DelayedLink> link;
+    if (setup.link) {
+        DelayedLink::Settings settings = *setup.link;
+        if (setup.server) settings.serverPort = static_cast<std::uint16_t>(setup.server->port());
+        link.emplace(settings);
+    }
+    // The program's way to the copy; the harness reads and compares it directly.
+    const ServerDatabase programCopy = link ? reachedThrough(copy, link->host()) : copy;
+    ProgramEnd run = correct(setup, fault, programCopy, journalFolder);
+    if (link) outcome.runRoundTrips = link->total().roundTrips;
     outcome.runExit = run.exit;
     outcome.runSeconds = run.seconds;
     outcome.struck = run.struck;
@@ -149,10 +159,11 @@ TrialOutcome runFaultTrial(const TrialSetup& setup, const Fault& fault, int numb
         // The undo's own journal goes elsewhere: the run's folder may be full.
         const fs::path undoFolder = setup.folder / (stem + "-undo");
         outcome.undoExit = runProgram(setup,
-                                      {"--connections", copy.definitionFile.string(), "--undo",
+                                      {"--connections", programCopy.definitionFile.string(), "--undo",
                                        journals.front().string(), "--journal-dir", undoFolder.string()},
                                       undoFolder, std::nullopt)
                                .exit;
+        if (link) outcome.undoRoundTrips = link->total().roundTrips - *outcome.runRoundTrips;
         std::error_code ec;
         fs::remove_all(undoFolder, ec);
     }

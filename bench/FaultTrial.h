@@ -1,10 +1,12 @@
 #pragma once
 
+#include "bench/DelayedLink.h"
 #include "bench/JournalCoverage.h"
 #include "bench/StoreState.h"
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@ struct TrialSetup {
     bool forcedWrites = true;
     PrivateServer* server = nullptr;
     std::chrono::seconds timeLimit{600};
+    // Given, the program reaches its copy through a delayed link of each trial's own.
+    std::optional<DelayedLink::Settings> link;
 };
 
 struct TrialOutcome {
@@ -52,6 +56,8 @@ struct TrialOutcome {
     std::size_t journalRows = 0;
     std::size_t tornRows = 0;
     JournalCoverage coverage;
+    std::optional<std::int64_t> runRoundTrips;  // over the link, given one
+    std::optional<std::int64_t> undoRoundTrips;
     std::optional<int> undoExit; // none: no journal to undo
     StateDifference afterUndo;   // against the state before the run
 

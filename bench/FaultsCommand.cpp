@@ -2,6 +2,7 @@
 #include "bench/Commands.h"
 #include "bench/FaultReport.h"
 #include "bench/FaultTrial.h"
+#include "bench/LinkReport.h"
 #include "bench/PrivateServer.h"
 
 #include <algorithm>
@@ -85,6 +86,7 @@ int faultsCommand(const std::vector<std::string>& args) {
     setup.program = fs::absolute(options.text("program", builtProgram().string()));
     setup.forcedWrites = shape.forcedWrites;
     setup.timeLimit = std::chrono::seconds(options.integer("time-limit", 600));
+    setup.link = linkAsked(options);
     std::cout << "\n" << shape.warehouses << " warehouses x " << shape.products << " products x "
               << shape.lines << " document lines with the backup's drift kept, forced writes "
               << (shape.forcedWrites ? "on" : "off") << "; " << setup.program.string() << "\n\n";

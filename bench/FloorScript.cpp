@@ -82,6 +82,7 @@ FloorRun runFloorScript(const std::filesystem::path& definitionFile) {
     std::vector<std::string> script = floorScript(connection);
     FloorRun run;
     auto start = std::chrono::steady_clock::now();
+    run.started = start;
     connection.transaction([&](const db::SqlConnection::QueryFn& query) {
         for (const std::string& statement : script) query(statement, {});
     });

@@ -17,6 +17,7 @@ namespace vornel::bench {
 std::vector<std::string> floorScript(db::SqlConnection& connection);
 
 struct FloorRun {
+    std::chrono::steady_clock::time_point started;
     std::chrono::nanoseconds wall{};
     size_t statements = 0;
 };

@@ -1,5 +1,7 @@
 #include "bench/Backup.h"
 #include "bench/Commands.h"
+#include "bench/DelayedLink.h"
+#include "bench/LinkReport.h"
 #include "bench/HotProducts.h"
 #include "bench/LiveReport.h"
 #include "bench/MeasuredRun.h"
@@ -99,13 +101,23 @@ int liveCommand(const std::vector<std::string>& args) {
               << (program ? "" : " ") << "correction of " << runName(product, program) << "\n\n";
 
     // The correction: this program's measured child, or the given program as a store
-    // runs it, each run with a journal folder of its own.
+    // runs it, each run with a journal folder of its own. Given a link, the correction
+    // reaches its copy through it; the tills stay beside the server.
+    std::optional<DelayedLink::Settings> linkSettings = linkAsked(options);
+    std::optional<DelayedLink> link;
+    if (linkSettings) {
+        link.emplace(*linkSettings);
+        std::cout << "the correction goes through a link: " << describeLink(*link, *linkSettings) << "\n";
+    }
     auto correct = [&](const ServerDatabase& database, const std::string& name,
                        const std::optional<std::filesystem::path>& timeline) {
-        if (program)
-            return runCorrectionProgram(*program, database, product, timeLimit,
-                                        folder.path() / (name + "-journal"));
-        return correctInChild(database, kStrategy, product, timeLimit, timeline);
+        const ServerDatabase reached = link ? reachedThrough(database, link->host()) : database;
+        ChildCorrection run =
+            program ? runCorrectionProgram(*program, reached, product, timeLimit,
+                                           folder.path() / (name + "-journal"))
+                    : correctInChild(reached, kStrategy, product, timeLimit, timeline);
+        if (link) addRoundTrips(run.figures, *link);
+        return run;
     };
 
     LiveResults results;

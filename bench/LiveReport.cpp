@@ -192,6 +192,11 @@ void printLiveReport(std::ostream& out, const LiveResults& results) {
         out << "wall time with clients / without: "
             << wall / static_cast<double>(results.runs.size()) / seconds(results.quietRun.figures) << "x"
             << (several ? " (mean of the runs with clients)" : "") << "\n";
+    if (results.quietRun.figures.count("link_round_trips")) {
+        out << "round trips over the link: with clients";
+        for (const auto& r : results.runs) out << " " << figure(r.child.figures, "link_round_trips");
+        out << ", without " << figure(results.quietRun.figures, "link_round_trips") << "\n";
+    }
 }
 
 } // namespace vornel::bench

@@ -26,6 +26,7 @@ public:
     bool running() const { return pid_ > 0; }
     // "127.0.0.1/PORT", the server part of a database name.
     std::string host() const;
+    int port() const { return port_; }
 
 private:
     void prepareRoot();

@@ -29,7 +29,15 @@ struct Row {
     std::function<double(const Figures&)> value;
     const char* format; // printf format of one value
     bool ratio;
+    const char* onlyWith = nullptr; // shown only when a run has this key
 };
+
+bool shown(const Row& row, std::initializer_list<const Figures*> runs) {
+    if (!row.onlyWith) return true;
+    for (const Figures* f : runs)
+        if (f->count(row.onlyWith)) return true;
+    return false;
+}
 
 std::vector<Row> rows() {
     auto wall = [](const char* phase) {
@@ -75,6 +83,7 @@ std::vector<Row> rows() {
         {"  on-hand roll-up", wall("onhand_rollup"), "%12.2f", true},
         {"statements", count("statements"), "%12.0f", true},
         {"commits", count("commits"), "%12.0f", true},
+        {"round trips over the link", count("link_round_trips"), "%12.0f", true, "link_round_trips"},
         {"  of them balance writes", writes, "%12.0f", true},
         {"statements run again (conflict)", count("retries"), "%12.0f", false},
         {"program CPU time (s)", [](const Figures& f) { return seconds(get(f, "cpu_ns")); }, "%12.2f", true},
@@ -147,6 +156,7 @@ void printComparison(std::ostream& out, const Figures& first, const Figures& sec
     out << padded("", 34) << cell("%12s", firstTitle) << "   " << cell("%12s", secondTitle)
         << "     ratio\n";
     for (const Row& row : rows()) {
+        if (!shown(row, {&first, &second})) continue;
         double a = row.value(first), b = row.value(second);
         out << padded(row.label, 34) << cell(row.format, a) << "   " << cell(row.format, b);
         if (row.ratio && b > 0) out << cell("%9.1fx", a / b);
@@ -157,7 +167,8 @@ void printComparison(std::ostream& out, const Figures& first, const Figures& sec
 void printSingle(std::ostream& out, const std::string& title, const Figures& figures) {
     out << padded("", 34) << padded(title, 12) << '\n';
     for (const Row& row : rows())
-        out << padded(row.label, 34) << cell(row.format, row.value(figures)) << '\n';
+        if (shown(row, {&figures}))
+            out << padded(row.label, 34) << cell(row.format, row.value(figures)) << '\n';
 }
 
 } // namespace vornel::bench

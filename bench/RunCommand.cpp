@@ -1,7 +1,9 @@
 #include "bench/Backup.h"
 #include "bench/Commands.h"
 #include "bench/Compare.h"
+#include "bench/DelayedLink.h"
 #include "bench/FloorScript.h"
+#include "bench/LinkReport.h"
 #include "bench/MeasuredRun.h"
 #include "bench/Report.h"
 
@@ -42,6 +44,19 @@ int runCommand(const std::vector<std::string>& args) {
     const std::filesystem::path& backup = source.file;
     Shape shape = source.shape;
 
+    // The measured programs reach their copies through the link, given one; setting up and
+    // comparing go direct.
+    std::optional<DelayedLink::Settings> linkSettings = linkAsked(options);
+    std::optional<DelayedLink> link;
+    if (linkSettings) link.emplace(*linkSettings);
+    auto measured = [&](const ServerDatabase& copy) {
+        return link ? reachedThrough(copy, link->host()) : copy;
+    };
+    auto withRoundTrips = [&](Figures f) {
+        if (link) addRoundTrips(f, *link);
+        return f;
+    };
+
     std::vector<Strategy> strategies{Strategy::EveryRow,
                                                    Strategy::ChangedOnly};
     if (options.has("only")) strategies = {parseStrategy(options.text("only", ""))};
@@ -57,7 +72,7 @@ int runCommand(const std::vector<std::string>& args) {
         ::sync();
         std::cout << strategyName(strategy) << ": restored, forced writes "
                   << (forcedWrites(copy) ? "on" : "off") << ", correcting..." << std::flush;
-        figures.push_back(measureInChild(copy, strategy));
+        figures.push_back(withRoundTrips(measureInChild(measured(copy), strategy)));
         std::cout << " " << static_cast<double>(figures.back()["wall_ns"]) / 1e9 << " s\n";
         copies.push_back(copy);
     }
@@ -70,11 +85,12 @@ int runCommand(const std::vector<std::string>& args) {
         setForcedWrites(copy, shape.forcedWrites);
         ::sync();
         std::cout << "changed-only with journal: restored, correcting..." << std::flush;
-        journaled = measureInChild(copy, Strategy::ChangedOnly, folder.path() / "journal");
+        journaled = withRoundTrips(measureInChild(measured(copy), Strategy::ChangedOnly, folder.path() / "journal"));
         std::cout << " " << static_cast<double>((*journaled)["wall_ns"]) / 1e9 << " s\n";
     }
     // The floor: the set-based script a DBA would run, on one more copy.
     std::optional<FloorRun> floor;
+    std::optional<std::int64_t> floorRoundTrips;
     std::optional<ServerDatabase> floorCopy;
     if (!options.has("no-floor")) {
         floorCopy = databases.add(describeDatabase(folder.path(), "floor"));
@@ -82,7 +98,8 @@ int runCommand(const std::vector<std::string>& args) {
         setForcedWrites(*floorCopy, shape.forcedWrites);
         ::sync();
         std::cout << "floor script: restored, running..." << std::flush;
-        floor = runFloorScript(floorCopy->definitionFile);
+        floor = runFloorScript(measured(*floorCopy).definitionFile);
+        if (link) floorRoundTrips = link->roundTripsBetween(floor->started, floor->started + floor->wall);
         std::cout << " " << static_cast<double>(floor->wall.count()) / 1e9 << " s\n";
     }
     // The floor's result against the last correction's; they must agree.
@@ -90,7 +107,9 @@ int runCommand(const std::vector<std::string>& args) {
         if (!floor) return true;
         std::cout << "\nfloor script (one transaction, " << floor->statements
                   << " statements, one commit): " << static_cast<double>(floor->wall.count()) / 1e9
-                  << " s\n";
+                  << " s";
+        if (floorRoundTrips) std::cout << ", " << *floorRoundTrips << " round trips over the link";
+        std::cout << "\n";
         for (size_t i = 0; i < strategies.size(); ++i)
             std::cout << "  " << strategyName(strategies[i]) << " / floor, wall time: "
                       << static_cast<double>(figures[i]["wall_ns"]) / static_cast<double>(floor->wall.count())
@@ -121,6 +140,7 @@ int runCommand(const std::vector<std::string>& args) {
     };
 
     printShape(shape);
+    if (link) std::cout << "measured through a link: " << describeLink(*link, *linkSettings) << "\n\n";
     if (figures.size() == 1) {
         printJournalCost();
         printSingle(std::cout, strategyName(strategies[0]), figures[0]);

@@ -71,6 +71,15 @@ ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::
     return d;
 }
 
+ServerDatabase reachedThrough(const ServerDatabase& database, const std::string& host) {
+    ServerDatabase d = database;
+    d.name = host + ":" + d.file.string();
+    d.definitionFile = database.definitionFile.parent_path() /
+                       (database.definitionFile.stem().string() + "-link.ini");
+    support::writeConnectionDefinition(d.definitionFile, d.name, "SYSDBA", sysdbaPassword());
+    return d;
+}
+
 void createDatabase(const ServerDatabase& database) {
     support::createDatabase(database.name, "SYSDBA", sysdbaPassword());
 }

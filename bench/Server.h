@@ -41,6 +41,10 @@ ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::
 ServerDatabase describeDatabase(const std::filesystem::path& folder, const std::string& stem,
                                 const std::string& host);
 
+// The same database reached through another host ("host/port", as a relay), with a
+// definition file of its own beside the first ("STEM-link.ini").
+ServerDatabase reachedThrough(const ServerDatabase& database, const std::string& host);
+
 void createDatabase(const ServerDatabase& database);
 // Drops the database; an absent one is no error.
 void dropDatabase(const ServerDatabase& database) noexcept;

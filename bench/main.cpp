@@ -21,6 +21,9 @@ void usage() {
         "            its server killed, its journal's disk full at random points; every\n"
         "            changed value journaled, every undo back to the state before; the size\n"
         "            options and --backup, [--program PATH] [--time-limit S] [--trial-seed N]\n"
+        "  link      --rtt MS [--port P] [--seconds S] [--count-file FILE] [--server-port P]:\n"
+        "            a relay on 127.0.0.1 to the server, each direction delayed by half the\n"
+        "            round trip; prints round trips and bytes per connection and in total\n"
         "  generate  build one database: the size options above, --dir FOLDER [--name STEM]\n"
         "  correct   --definition FILE --strategy every-row|changed-only [--product ID]\n"
         "            [--timeline FILE]\n"
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
         if (command == "run") return vornel::bench::runCommand(args);
         if (command == "live") return vornel::bench::liveCommand(args);
         if (command == "faults") return vornel::bench::faultsCommand(args);
+        if (command == "link") return vornel::bench::linkCommand(args);
         if (command == "generate") return vornel::bench::generateCommand(args);
         if (command == "correct") return vornel::bench::correctCommand(args);
         if (command == "compare") return vornel::bench::compareCommand(args);

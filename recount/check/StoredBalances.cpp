@@ -1,0 +1,47 @@
+#include "recount/check/StoredBalances.h"
+
+#include "recount/numbers/IdKey.h"
+#include "recount/sql/Statements.h"
+
+namespace vornel::recount {
+
+void readBalances(const db::SqlConnection::QueryFn& query, const BalanceScope& scope,
+                  const std::function<void(const StoredBalance&)>& visit) {
+    std::string where;
+    db::Params params;
+    auto equal = [&](const char* column, const std::optional<std::string>& value) {
+        if (!value) return;
+        where += std::string(where.empty() ? " WHERE " : " AND ") + column + " = ?";
+        params.push_back(value);
+    };
+    equal("STOCK_ID", scope.stockId);
+    equal("PROD_ID", scope.product);
+    db::ResultSet rows = query("SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY" + where +
+                                   " ORDER BY PROD_ID, STOCK_ID",
+                               params);
+    for (size_t r = 0; r < rows.rowCount(); ++r)
+        if (rows.at(r, 0) && rows.at(r, 1))
+            visit({*rows.at(r, 0), *rows.at(r, 1), amount(rows.at(r, 2)), amount(rows.at(r, 3)),
+                   amount(rows.at(r, 4))});
+}
+
+std::vector<std::string> unlistedWarehouses(const db::SqlConnection::QueryFn& query) {
+    db::ResultSet rows = query("SELECT DISTINCT S.STOCK_ID FROM STORE_QTY S WHERE S.STOCK_ID IS NOT NULL "
+                               "AND S.PROD_ID IS NOT NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM STOCK_ITEM I WHERE I.STOCK_ID = S.STOCK_ID)",
+                               {});
+    std::vector<std::string> ids;
+    for (size_t r = 0; r < rows.rowCount(); ++r) ids.push_back(rows.at(r, 0).value_or(""));
+    return ids;
+}
+
+std::set<std::string> noStockProducts(const db::SqlConnection::QueryFn& query) {
+    db::ResultSet rows = query("SELECT PROD_ID, STOCK_QTY FROM PRODUCT WHERE " + sql::keepsNoStock(), {});
+    std::set<std::string> keys;
+    // The flag as read, tested as the product master's comparison tests it.
+    for (size_t r = 0; r < rows.rowCount(); ++r)
+        if (rows.at(r, 0) && rows.at(r, 1) == db::Value("N")) keys.insert(idKey(*rows.at(r, 0)));
+    return keys;
+}
+
+} // namespace vornel::recount

@@ -1,7 +1,7 @@
 #include "recount/check/BalanceExplanation.h"
 
 #include "recount/check/CorrectionRules.h"
-#include "recount/check/StoredBalances.h"
+#include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/SplitReturnProbe.h"
 #include "recount/sql/Statements.h"

@@ -1,7 +1,7 @@
 #include "recount/check/DriftCheck.h"
 
 #include "recount/check/CorrectionRules.h"
-#include "recount/check/StoredBalances.h"
+#include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/MovementSources.h"
 #include "recount/sql/SplitReturnProbe.h"
@@ -65,22 +65,19 @@ public:
         for (size_t r = 0; r < bom.rowCount(); ++r)
             if (bom.at(r, 0)) bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
 
-        db::ResultSet products = query(sql::checkedProducts(target_.has_value()), byTarget);
-        for (size_t r = 0; r < products.rowCount(); ++r) {
-            const std::string& id = *products.at(r, 0);
-            const bool noStock = products.at(r, 1) == db::Value("N");
-            auto rows = rolledUp_.find(key(id));
-            const RolledUp t = keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, noStock);
-            bool differs = compare(id, std::nullopt, "NOW_QTY", amount(products.at(r, 3)), t.now);
-            differs |= compare(id, std::nullopt, "BEFORE_QTY", amount(products.at(r, 4)), t.before);
-            differs |= compare(id, std::nullopt, "LEND_QTY", amount(products.at(r, 5)), t.lend);
-            auto bill = bomCost.find(key(id));
-            if (auto cost = standardCostAfter(noStock, products.at(r, 2) == db::Value("Y"),
+        readProducts(query, target_, [&](const StoredProduct& p) {
+            auto rows = rolledUp_.find(key(p.id));
+            const RolledUp t = keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
+            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, t.now);
+            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
+            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, t.lend);
+            auto bill = bomCost.find(key(p.id));
+            if (auto cost = standardCostAfter(p.noStock, p.costedFromBom,
                                               bill == bomCost.end() ? std::nullopt : bill->second))
-                differs |= compare(id, std::nullopt, "STD_COST", amount(products.at(r, 6)), *cost);
+                differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost, *cost);
             countRow(differs);
             ++report_.productRowsCompared;
-        }
+        });
     }
 
     DriftReport finish() {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace vornel;
 using namespace vornel::test;
@@ -146,6 +147,24 @@ TEST(DriftCheckTest, TwoRowsInOneWarehouseCountOnceInTheAllProductsRollUp) {
     EXPECT_EQ(full.balanceRowsCompared, 3u);
     EXPECT_EQ(listedDrift(full), withTotals("5", "3"));
     EXPECT_EQ(listedDrift(check(database, "P1")), withTotals("9", "5"));
+}
+
+// The product master is read a page at a time: no product is left out or read twice
+// where one page ends and the next begins.
+TEST(DriftCheckTest, ComparesEveryProductOnceAcrossPages) {
+    TestDatabase database{"drift_check_pages"};
+    const int products = 20001;
+    database.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(products) +
+                  ") DO BEGIN INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, NOW_QTY, BEFORE_QTY, LEND_QTY) "
+                  "VALUES ('P' || LPAD(:I, 5, '0'), 'Y', 1, 0, 0); I = I + 1; END END");
+    const recount::DriftReport report = check(database, "");
+    EXPECT_EQ(report.productRowsCompared, static_cast<size_t>(products));
+    // Each product's NOW_QTY, once.
+    std::set<std::string> drifted;
+    for (const recount::Drift& d : report.drifts) drifted.insert(d.product + "," + d.column);
+    EXPECT_EQ(report.drifts.size(), static_cast<size_t>(products));
+    EXPECT_EQ(drifted.size(), static_cast<size_t>(products));
+    EXPECT_TRUE(drifted.count("P00000,NOW_QTY") && drifted.count("P20000,NOW_QTY"));
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 #include <vector>
 
 // The stored values the check and the explanation compare, read a part at a time in the
-// caller's transaction, so that what is held grows with one warehouse, not the store.
+// caller's transaction, so that what is held at once grows with one warehouse or one page
+// of products, not with the store.
 namespace vornel::recount {
 
 // A balance row as stored. Ids are Big5 bytes.
@@ -28,6 +29,18 @@ struct BalanceScope {
 // a row without both is matched by no statement of a correction.
 void readBalances(const db::SqlConnection::QueryFn& query, const BalanceScope& scope,
                   const std::function<void(const StoredBalance&)>& visit);
+
+// A product master row as stored. The id is Big5 bytes.
+struct StoredProduct {
+    std::string id;
+    bool noStock = false;       // STOCK_QTY 'N'
+    bool costedFromBom = false; // MS 'Y'
+    Amount now, before, lend, stdCost;
+};
+
+// Shows `visit` every product master row by id, a page at a time, or the one of `product`.
+void readProducts(const db::SqlConnection::QueryFn& query, const std::optional<std::string>& product,
+                  const std::function<void(const StoredProduct&)>& visit);
 
 // The warehouses that balance rows name but the warehouse list does not (each once).
 std::vector<std::string> unlistedWarehouses(const db::SqlConnection::QueryFn& query);

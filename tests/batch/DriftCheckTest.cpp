@@ -20,8 +20,9 @@ namespace {
 
 // Balance rows a reader that goes warehouse by warehouse could miss or read twice: a
 // warehouse id stored with a trailing blank, two warehouses the list does not name (one
-// with a row of a product that keeps no stock), rows without a warehouse or a product, a
-// row of a product the master does not know, a product without rows, a closed warehouse.
+// of them also with a trailing blank; rows of a product that keeps no stock in both), rows
+// without a warehouse or a product, a row of a product the master does not know, a
+// product without rows, a closed warehouse.
 void fillAwkwardRows(TestDatabase& database) {
     database.execScript(R"(
         INSERT INTO STOCK_ITEM VALUES ('W1', '總倉');
@@ -43,6 +44,7 @@ void fillAwkwardRows(TestDatabase& database) {
         INSERT INTO STORE_QTY VALUES (NULL, 'W1', 0, 3, 0);
         INSERT INTO STORE_QTY VALUES ('N1', 'W1', 0, 2, 1);
         INSERT INTO STORE_QTY VALUES ('N1', 'W9', 0, 6, 0);
+        INSERT INTO STORE_QTY VALUES ('N1', 'W8 ', 0, 3, 0);
         INSERT INTO STORE_QTY VALUES ('X1', 'W1', 0, 1, 0);
 
         INSERT INTO SAL_SUB VALUES ('P1', 'W1', 3, 0, '2024/01/02');
@@ -117,8 +119,8 @@ TEST_P(DriftCheckScopes, ListsWhatTheCorrectionChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, DriftCheckScopes,
-                         ::testing::Values(Scope{"AllProducts", "", 9, 4}, Scope{"RowsEverywhere", "P1", 5, 1},
-                                           Scope{"KeepsNoStock", "N1", 2, 1}, Scope{"WithoutRows", "P4", 0, 1}),
+                         ::testing::Values(Scope{"AllProducts", "", 10, 4}, Scope{"RowsEverywhere", "P1", 5, 1},
+                                           Scope{"KeepsNoStock", "N1", 3, 1}, Scope{"WithoutRows", "P4", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two balance rows of a product in one warehouse (a correction refuses to roll them up):

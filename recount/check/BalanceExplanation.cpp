@@ -1,6 +1,7 @@
 #include "recount/check/BalanceExplanation.h"
 
 #include "recount/check/CorrectionRules.h"
+#include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/SplitReturnProbe.h"
 #include "recount/sql/Statements.h"
@@ -94,12 +95,8 @@ public:
 
 private:
     void readBalances() {
-        db::ResultSet rows = query_(sql::checkedBalances(true), {product_});
-        for (size_t r = 0; r < rows.rowCount(); ++r)
-            // A row without a warehouse is matched by no statement of a correction.
-            if (rows.at(r, 1))
-                balances_.push_back({*rows.at(r, 1), amount(rows.at(r, 2)), amount(rows.at(r, 3)),
-                                     amount(rows.at(r, 4))});
+        recount::readBalances(query_, {std::nullopt, product_},
+                              [&](const StoredBalance& b) { balances_.push_back({b.stockId, b.before, b.now, b.lend}); });
     }
 
     // Per recounted warehouse: the sources' lines and the pass's totals, read as the

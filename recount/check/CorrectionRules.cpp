@@ -4,27 +4,7 @@
 #include "recount/numbers/NumberText.h"
 #include "recount/numbers/StoredForm.h"
 
-
 namespace vornel::recount {
-namespace {
-
-bool sameId(std::string_view a, std::string_view b) {
-    auto trimmed = [](std::string_view id) { return id.substr(0, id.find_last_not_of(' ') + 1); };
-    return trimmed(a) == trimmed(b);
-}
-
-void add(RolledUp& totals, const RowAfterPasses& row) {
-    totals.now = *totals.now + row.now.value_or(kZeroQuantity);
-    totals.before = *totals.before + row.before.value_or(kZeroQuantity);
-    totals.lend = *totals.lend + row.lend.value_or(kZeroQuantity);
-}
-
-RolledUp keepingNoStockAtZero(RolledUp totals, bool noStock) {
-    if (noStock) totals.now = totals.lend = kZeroQuantity;
-    return totals;
-}
-
-} // namespace
 
 Amount amountFromText(std::string_view text) { return storedQuantity(text, kQuantityScale); }
 Amount amount(const db::Value& value) { return value ? amountFromText(*value) : std::nullopt; }
@@ -57,22 +37,41 @@ Amount lentAfterPasses(const Amount& stored, const std::optional<db::Value>& tot
     return stored;
 }
 
+void addToRollUp(RolledUp& totals, const RowAfterPasses& row, int times) {
+    for (int i = 0; i < times; ++i) {
+        totals.now = *totals.now + row.now.value_or(kZeroQuantity);
+        totals.before = *totals.before + row.before.value_or(kZeroQuantity);
+        totals.lend = *totals.lend + row.lend.value_or(kZeroQuantity);
+    }
+}
+
+RolledUp keepingNoStockAtZero(RolledUp totals, bool noStock) {
+    if (noStock) totals.now = totals.lend = kZeroQuantity;
+    return totals;
+}
+
+ListedRollUpRows::ListedRollUpRows(const std::vector<std::string>& listed) {
+    for (const std::string& stockId : listed) ++listings_[idKey(stockId)];
+}
+
+int ListedRollUpRows::timesAdded(const std::string& product, const std::string& stockId) {
+    auto listed = listings_.find(idKey(stockId));
+    if (listed == listings_.end()) return 0;
+    return added_.emplace(idKey(product), listed->first).second ? listed->second : 0;
+}
+
 RolledUp oneProductRollUp(const std::vector<RowAfterPasses>& rows, bool noStock) {
     RolledUp totals;
-    for (const RowAfterPasses& row : rows) add(totals, row);
+    for (const RowAfterPasses& row : rows) addToRollUp(totals, row);
     return keepingNoStockAtZero(totals, noStock);
 }
 
 RolledUp listedRollUp(const std::vector<RowAfterPasses>& rows, const std::vector<std::string>& listed,
                       bool noStock) {
+    ListedRollUpRows counted(listed);
     RolledUp totals;
-    for (const std::string& stockId : listed) {
-        for (const RowAfterPasses& row : rows)
-            if (sameId(row.stockId, stockId)) {
-                add(totals, row);
-                break;
-            }
-    }
+    // The rows are of one product.
+    for (const RowAfterPasses& row : rows) addToRollUp(totals, row, counted.timesAdded({}, row.stockId));
     return keepingNoStockAtZero(totals, noStock);
 }
 

@@ -8,8 +8,10 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What a correction leaves in each value it may write, worked out without writing: the
@@ -53,12 +55,31 @@ struct RolledUp {
     Amount now = kZeroQuantity, before = kZeroQuantity, lend = kZeroQuantity;
 };
 
+// Adds one balance row to a product's roll-up `times` times; a null value adds 0.
+void addToRollUp(RolledUp& totals, const RowAfterPasses& row, int times = 1);
+// The totals a roll-up writes: a product that keeps no stock has NOW_QTY and LEND_QTY 0
+// (BEFORE_QTY is summed all the same).
+RolledUp keepingNoStockAtZero(RolledUp totals, bool noStock);
+
+// Which balance rows the all-products roll-up adds: per listed warehouse ("/" included),
+// the first of each product's rows there, once for each time the warehouse is listed.
+// Shown the rows one at a time; it remembers the rows it has counted, so a reader that
+// goes warehouse by warehouse starts a new one for each.
+class ListedRollUpRows {
+public:
+    explicit ListedRollUpRows(const std::vector<std::string>& listed);
+    // How often the row of `product` in `stockId` adds to the product's totals.
+    int timesAdded(const std::string& product, const std::string& stockId);
+
+private:
+    std::map<std::string, int> listings_;                  // by warehouse key
+    std::set<std::pair<std::string, std::string>> added_; // product key, warehouse key
+};
+
 // The single-product roll-up: every balance row of the product counts, its warehouse
-// listed or not. A null value adds 0; a product that keeps no stock has NOW_QTY and
-// LEND_QTY 0 (BEFORE_QTY is summed all the same).
+// listed or not.
 RolledUp oneProductRollUp(const std::vector<RowAfterPasses>& rows, bool noStock);
-// The all-products roll-up: one balance row per listed warehouse ("/" included), the
-// first of the product's rows there; a warehouse without one adds 0.
+// The all-products roll-up of one product's rows; a listed warehouse without one adds 0.
 RolledUp listedRollUp(const std::vector<RowAfterPasses>& rows, const std::vector<std::string>& listed,
                       bool noStock);
 

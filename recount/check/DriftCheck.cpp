@@ -1,6 +1,7 @@
 #include "recount/check/DriftCheck.h"
 
 #include "recount/check/CorrectionRules.h"
+#include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/MovementSources.h"
 #include "recount/sql/SplitReturnProbe.h"
@@ -16,128 +17,82 @@
 namespace vornel::recount {
 namespace {
 
+using QueryFn = db::SqlConnection::QueryFn;
+
 std::string key(std::string_view id) { return idKey(id); }
 
-struct Balance {
-    std::string product, stockId;
-    Amount before, now, lend;
+// A pass's totals in one warehouse.
+struct PassTotals {
+    Totals onHand, lent;
 };
+using TotalsByWarehouse = std::map<std::string, PassTotals>; // by warehouse key
 
-struct Product {
-    std::string id;
-    bool noStock = false;   // STOCK_QTY 'N'
-    bool costedFromBom = false; // MS 'Y'
-    Amount now, before, lend, stdCost;
-};
-
-struct Snapshot {
-    std::optional<std::string> target;
-    std::vector<std::string> warehouses; // listed, in list order
-    std::set<std::string> recounted;     // keys of listed warehouses without "/"
-    std::vector<Balance> balances;
-    std::vector<Product> products;
-    std::map<std::string, Totals> onHand, lent; // by warehouse key
-    std::map<std::string, Amount> bomCost;      // by product key
-};
-
-Snapshot readSnapshot(const db::SqlConnection::QueryFn& query,
-                      const std::optional<std::string>& target, CheckProgress* progress) {
-    Snapshot s;
-    s.target = target;
-    const bool splitReturns =
-        returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
-    db::Params byTarget;
-    if (target) byTarget.push_back(target);
-
-    db::ResultSet stock = query(sql::kWarehouseList, {});
-    for (size_t r = 0; r < stock.rowCount(); ++r) {
-        if (!stock.at(r, 0)) continue;
-        const std::string& id = *stock.at(r, 0);
-        if (progress)
-            progress->warehouse(static_cast<int>(r + 1), static_cast<int>(stock.rowCount()),
-                                id + ":" + stock.at(r, 1).value_or(""));
-        s.warehouses.push_back(id);
-        if (!isRecounted(id)) continue;
-        s.recounted.insert(key(id));
-        ViewScope scope{id, target};
-        s.onHand[key(id)] = warehouseTotals(query, onHandSources(splitReturns), scope);
-        s.lent[key(id)] = warehouseTotals(query, lentSources(), scope);
-    }
-
-    if (progress) progress->readingStoredValues();
-    db::ResultSet balances = query(sql::checkedBalances(target.has_value()), byTarget);
-    for (size_t r = 0; r < balances.rowCount(); ++r) {
-        // A row without both ids is matched by no statement of a correction.
-        if (!balances.at(r, 0) || !balances.at(r, 1)) continue;
-        s.balances.push_back({*balances.at(r, 0), *balances.at(r, 1), amount(balances.at(r, 2)),
-                              amount(balances.at(r, 3)), amount(balances.at(r, 4))});
-    }
-
-    db::ResultSet products = query(sql::checkedProducts(target.has_value()), byTarget);
-    for (size_t r = 0; r < products.rowCount(); ++r)
-        s.products.push_back({*products.at(r, 0), products.at(r, 1) == db::Value("N"),
-                              products.at(r, 2) == db::Value("Y"), amount(products.at(r, 3)),
-                              amount(products.at(r, 4)), amount(products.at(r, 5)),
-                              amount(products.at(r, 6))});
-
-    db::ResultSet bom = query(sql::billCosts(target.has_value()), byTarget);
-    for (size_t r = 0; r < bom.rowCount(); ++r)
-        if (bom.at(r, 0)) s.bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
-    return s;
+PassTotals passTotals(const QueryFn& query, bool splitReturns, const ViewScope& scope) {
+    return {warehouseTotals(query, onHandSources(splitReturns), scope), warehouseTotals(query, lentSources(), scope)};
 }
 
-// Works out the values a correction leaves and collects those that differ.
+// Works out the values a correction leaves and collects those that differ: the balance
+// rows a part at a time, each compared as it is read, the product master at the end.
+// Between the parts it keeps the drift found and one roll-up per product.
 class Recomputation {
 public:
-    explicit Recomputation(const Snapshot& s) : s_(s) {
-        for (const Product& p : s.products) noStock_[key(p.id)] = p.noStock;
-    }
+    Recomputation(const std::optional<std::string>& target, std::vector<std::string> listed,
+                  std::set<std::string> noStock)
+        : target_(target), listed_(std::move(listed)), noStock_(std::move(noStock)) {}
 
-    DriftReport run() {
-        // Per balance row, then the roll-ups over the rewritten rows.
-        std::map<std::string, std::vector<RowAfterPasses>> rewritten; // by product key
-        for (const Balance& b : s_.balances) {
-            const bool noStock = isNoStock(b.product);
-            RowAfterPasses row{b.stockId, onHandAfterPasses(b.now, recountedTotal(s_.onHand, b), noStock),
-                               b.before, lentAfterPasses(b.lend, recountedTotal(s_.lent, b), noStock)};
+    // Compares the balance rows in `scope` with what the passes leave, given the pass
+    // totals of their warehouses, and adds them to their products' roll-ups.
+    void compareBalances(const QueryFn& query, const BalanceScope& scope, const TotalsByWarehouse& totals) {
+        ListedRollUpRows listedRows(listed_);
+        readBalances(query, scope, [&](const StoredBalance& b) {
+            const bool noStock = noStock_.count(key(b.product)) > 0;
+            RowAfterPasses row{b.stockId, onHandAfterPasses(b.now, totalOf(totals, b, &PassTotals::onHand), noStock),
+                               b.before, lentAfterPasses(b.lend, totalOf(totals, b, &PassTotals::lent), noStock)};
             bool differs = compare(b.product, b.stockId, "NOW_QTY", b.now, row.now);
             differs |= compare(b.product, b.stockId, "LEND_QTY", b.lend, row.lend);
-            rewritten[key(b.product)].push_back(std::move(row));
             countRow(differs);
             ++report_.balanceRowsCompared;
-        }
-        static const std::vector<RowAfterPasses> kNoRows;
-        for (const Product& p : s_.products) {
-            auto rows = rewritten.find(key(p.id));
-            const auto& productRows = rows == rewritten.end() ? kNoRows : rows->second;
-            RolledUp t = s_.target ? oneProductRollUp(productRows, p.noStock)
-                                   : listedRollUp(productRows, s_.warehouses, p.noStock);
+            const int times = target_ ? 1 : listedRows.timesAdded(b.product, b.stockId);
+            if (times > 0) addToRollUp(rolledUp_[key(b.product)], row, times);
+        });
+    }
+
+    // Compares each product master row with its roll-up and its standard cost.
+    void compareProducts(const QueryFn& query) {
+        const db::Params byTarget = target_ ? db::Params{target_} : db::Params{};
+        std::map<std::string, Amount> bomCost; // by product key
+        db::ResultSet bom = query(sql::billCosts(target_.has_value()), byTarget);
+        for (size_t r = 0; r < bom.rowCount(); ++r)
+            if (bom.at(r, 0)) bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
+
+        readProducts(query, target_, [&](const StoredProduct& p) {
+            auto rows = rolledUp_.find(key(p.id));
+            const RolledUp t = keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
             bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, t.now);
             differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
             differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, t.lend);
-            auto bill = s_.bomCost.find(key(p.id));
+            auto bill = bomCost.find(key(p.id));
             if (auto cost = standardCostAfter(p.noStock, p.costedFromBom,
-                                              bill == s_.bomCost.end() ? std::nullopt : bill->second))
+                                              bill == bomCost.end() ? std::nullopt : bill->second))
                 differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost, *cost);
             countRow(differs);
             ++report_.productRowsCompared;
-        }
+        });
+    }
+
+    DriftReport finish() {
         orderDrifts(report_.drifts);
         return std::move(report_);
     }
 
 private:
-    bool isNoStock(const std::string& product) const {
-        auto it = noStock_.find(key(product));
-        return it != noStock_.end() && it->second;
-    }
-
-    std::optional<db::Value> recountedTotal(const std::map<std::string, Totals>& sums,
-                                            const Balance& b) const {
-        auto warehouse = sums.find(key(b.stockId));
-        if (warehouse == sums.end()) return std::nullopt;
-        auto total = warehouse->second.find(key(b.product));
-        if (total == warehouse->second.end()) return std::nullopt;
+    static std::optional<db::Value> totalOf(const TotalsByWarehouse& totals, const StoredBalance& b,
+                                            Totals PassTotals::*pass) {
+        auto warehouse = totals.find(key(b.stockId));
+        if (warehouse == totals.end()) return std::nullopt;
+        const Totals& sums = warehouse->second.*pass;
+        auto total = sums.find(key(b.product));
+        if (total == sums.end()) return std::nullopt;
         return total->second;
     }
 
@@ -153,10 +108,51 @@ private:
         if (differs) ++report_.rowsDiffering;
     }
 
-    const Snapshot& s_;
-    std::map<std::string, bool> noStock_;
+    const std::optional<std::string> target_;
+    const std::vector<std::string> listed_;     // warehouse ids, in list order
+    const std::set<std::string> noStock_;       // product keys
+    std::map<std::string, RolledUp> rolledUp_; // by product key
     DriftReport report_;
 };
+
+// Reads and compares in one snapshot. Without a target, warehouse by warehouse: its pass
+// totals and balance rows, then those of warehouses the list does not name. With one, the
+// product's totals in every warehouse and then its rows, few either way.
+DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::string>& target,
+                              CheckProgress* progress) {
+    const bool splitReturns =
+        returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
+    db::ResultSet stock = query(sql::kWarehouseList, {});
+    std::vector<std::string> listed;
+    for (size_t r = 0; r < stock.rowCount(); ++r)
+        if (stock.at(r, 0)) listed.push_back(*stock.at(r, 0));
+    Recomputation recomputation(target, listed, noStockProducts(query));
+
+    TotalsByWarehouse targetTotals;
+    std::set<std::string> seen; // warehouse keys
+    for (size_t r = 0; r < stock.rowCount(); ++r) {
+        if (!stock.at(r, 0)) continue;
+        const std::string& id = *stock.at(r, 0);
+        if (progress)
+            progress->warehouse(static_cast<int>(r + 1), static_cast<int>(stock.rowCount()),
+                                id + ":" + stock.at(r, 1).value_or(""));
+        if (!seen.insert(key(id)).second) continue;
+        TotalsByWarehouse totals;
+        if (isRecounted(id)) totals[key(id)] = passTotals(query, splitReturns, {id, target});
+        if (target)
+            targetTotals.merge(totals);
+        else
+            recomputation.compareBalances(query, {id, std::nullopt}, totals);
+    }
+    if (target)
+        recomputation.compareBalances(query, {std::nullopt, target}, targetTotals);
+    else
+        for (const std::string& id : unlistedWarehouses(query)) recomputation.compareBalances(query, {id, std::nullopt}, {});
+
+    if (progress) progress->readingStoredValues();
+    recomputation.compareProducts(query);
+    return recomputation.finish();
+}
 
 } // namespace
 
@@ -171,11 +167,9 @@ void orderDrifts(std::vector<Drift>& drifts) {
 
 DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product,
                        CheckProgress* progress) {
-    Snapshot snapshot;
-    connection.readOnly([&](const db::SqlConnection::QueryFn& query) {
-        snapshot = readSnapshot(query, product, progress);
-    });
-    return Recomputation(snapshot).run();
+    DriftReport report;
+    connection.readOnly([&](const QueryFn& query) { report = compareInSnapshot(query, product, progress); });
+    return report;
 }
 
 } // namespace vornel::recount

@@ -42,7 +42,8 @@ public:
     virtual ~CheckProgress() = default;
     // Warehouse `number` of `count` (from 1), "ID:name", is being summed or passed over.
     virtual void warehouse(int number, int count, std::string_view idAndName) = 0;
-    // The warehouses are summed; the stored balances and products are read next.
+    // The warehouses are summed and their balance rows compared; the product master is
+    // read next.
     virtual void readingStoredValues() = 0;
 };
 

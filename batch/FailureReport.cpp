@@ -7,6 +7,9 @@
 #include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace vornel::batch {
 namespace {
 
@@ -24,6 +27,21 @@ int stopped(int signal, std::ostream& out, std::ostream& err) {
 }
 
 } // namespace
+
+int outputChecked(int status, std::ostream& out, const CheckedOutput& output, std::ostream& err) {
+    out.flush();
+    if (out && output.error() == 0) return status;
+    const int error = output.error();
+    // stopped() has said so already.
+    if (StopSignals::received()) return status;
+    if (error == EPIPE) {
+        err << Priority::Error << "vornel-batch: stopped by SIGPIPE (standard output was closed)\n";
+        return StopSignals::exitStatus(SIGPIPE);
+    }
+    err << Priority::Error << "vornel-batch: cannot write to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "; what it shows is incomplete\n";
+    return status == kDone || status == kDrift ? kFailed : status;
+}
 
 int reportingFailures(const Options& options, std::ostream& out, std::ostream& err, const std::function<int()>& command) {
     try {

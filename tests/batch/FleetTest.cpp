@@ -186,13 +186,14 @@ TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
             if (entry.path().filename().string().rfind("fleet-", 0) == 0 && entry.path().extension() == ".html")
                 index = readFile(entry.path());
         }
-        const std::regex link(R"(href="([^"]*)")");
+        const std::regex link(R"re(href="([^"]*)")re");
         size_t links = 0;
         for (auto at = std::sregex_iterator(index.begin(), index.end(), link); at != std::sregex_iterator(); ++at, ++links)
             EXPECT_TRUE(std::regex_match((*at)[1].str(), std::regex(R"(\./[A-Za-z0-9_@][A-Za-z0-9._@-]*)")))
                 << (*at)[1].str();
         EXPECT_EQ(links, 1u) << "only the good store's report";
-        EXPECT_THAT(index, Not(HasSubstr("unsafe-inline")));
+        // Script runs by its hash alone, not because it stands in the page.
+        EXPECT_TRUE(std::regex_search(index, std::regex(R"(script-src 'sha256-[A-Za-z0-9+/]+=*'")"))) << index;
     }
     // A list that never ends is refused before it is read.
     ::mkfifo((folder / "list-fifo").c_str(), 0600);

@@ -18,11 +18,11 @@ protected:
     HostileText() {
         database.execScript(R"(
             INSERT INTO STOCK_ITEM VALUES ('W' || ASCII_CHAR(27) || '[2J', 'Main');
-            INSERT INTO PRODUCT VALUES ('CTL' || ASCII_CHAR(27) || '[2J' || ASCII_CHAR(7), 'Bell', 'Y', 'N', 5, 5, 0, 0);
-            INSERT INTO PRODUCT VALUES ('=HYPERLINK("http://x","y")', 'Link', 'Y', 'N', 5, 5, 0, 0);
-            INSERT INTO PRODUCT VALUES (' SP ', 'Blank', 'Y', 'N', 5, 5, 0, 0);
-            INSERT INTO PRODUCT VALUES ('A' || ASCII_CHAR(10) || 'B', 'Broken', 'Y', 'N', 5, 5, 0, 0);
-            INSERT INTO STORE_QTY SELECT PROD_ID, 'W' || ASCII_CHAR(27) || '[2J', 5, 5, 0 FROM PRODUCT;
+            INSERT INTO PRODUCT VALUES ('CTL' || ASCII_CHAR(27) || '[2J' || ASCII_CHAR(7), 'Bell', 'Y', 'N', 0, 5, 0, 0);
+            INSERT INTO PRODUCT VALUES ('=HYPERLINK("http://x","y")', 'Link', 'Y', 'N', 0, 5, 0, 0);
+            INSERT INTO PRODUCT VALUES (' SP ', 'Blank', 'Y', 'N', 0, 5, 0, 0);
+            INSERT INTO PRODUCT VALUES ('A' || ASCII_CHAR(10) || 'B', 'Broken', 'Y', 'N', 0, 5, 0, 0);
+            INSERT INTO STORE_QTY SELECT PROD_ID, 'W' || ASCII_CHAR(27) || '[2J', 0, 5, 0 FROM PRODUCT;
         )");
     }
     BatchResult run(std::vector<std::string> arguments) {
@@ -63,7 +63,7 @@ TEST_F(HostileText, SpreadsheetCsvKeepsFormulasTextAndPlainCsvStaysExact) {
     EXPECT_EQ(excel.status, 3) << excel.err;
     EXPECT_THAT(excel.out, HasSubstr("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",STORE_QTY,"));
     // Differences stay numbers, the minus sign included.
-    EXPECT_THAT(excel.out, HasSubstr(",NOW_QTY,5.000,0.000,-5.000\r\n"));
+    EXPECT_THAT(excel.out, HasSubstr(",NOW_QTY,5,0,-5\r\n"));
     EXPECT_THAT(excel.out, Not(HasSubstr("'-5")));
 
     const BatchResult plain = run({"--check", "--format", "csv"});

@@ -3,6 +3,7 @@
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
+#include "batch/TerminalText.h"
 
 #include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
@@ -49,7 +50,7 @@ int reportingFailures(const Options& options, std::ostream& out, std::ostream& e
         if (int signal = StopSignals::received()) return stopped(signal, out, err);
         return status;
     } catch (const UsageError& e) {
-        err << Priority::Error << "vornel-batch: " << e.what() << "\nTry \"vornel-batch --help\".\n";
+        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << "\nTry \"vornel-batch --help\".\n";
         return kBadUsage;
     } catch (const db::DefinitionFileMissing& e) {
         db::DefinitionFilePlaces places = db::definitionFilePlaces();
@@ -58,12 +59,13 @@ int reportingFailures(const Options& options, std::ostream& out, std::ostream& e
             places.namedBy = "--connections";
         }
         out << std::flush;
-        err << Priority::Error << "vornel-batch: " << e.what() << '\n' << db::missingDefinitionAdvice(places) << '\n';
+        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << '\n'
+            << terminalLines(db::missingDefinitionAdvice(places)) << '\n';
         return kFailed;
     } catch (const std::exception& e) {
         if (int signal = StopSignals::received()) return stopped(signal, out, err);
         out << std::flush;
-        err << Priority::Error << "vornel-batch: " << e.what() << '\n';
+        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << '\n';
         return kFailed;
     }
 }

@@ -4,13 +4,17 @@
 
 namespace vornel::batch {
 
-std::string terminalText(std::string_view utf8) {
+namespace {
+
+std::string escaped(std::string_view utf8, bool keepLineFeeds) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         char escape[8];
-        if (c < 0x20 || c == 0x7F) {
+        if (keepLineFeeds && c == '\n') {
+            out += '\n';
+        } else if (c < 0x20 || c == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
             out += escape;
         } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
@@ -24,6 +28,12 @@ std::string terminalText(std::string_view utf8) {
     }
     return out;
 }
+
+} // namespace
+
+std::string terminalText(std::string_view utf8) { return escaped(utf8, false); }
+
+std::string terminalLines(std::string_view utf8) { return escaped(utf8, true); }
 
 std::string shownId(std::string_view utf8) {
     constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";

@@ -11,6 +11,9 @@ namespace vornel::batch {
 // starts a line of its own. Everything else stays as it is.
 std::string terminalText(std::string_view utf8);
 
+// The same for text of several lines, such as the server's messages: its line feeds stay.
+std::string terminalLines(std::string_view utf8);
+
 // An id as people read it: as it is, or in double quotes when it is empty or has blanks
 // at its start or end, which would not be seen otherwise (" SP ").
 std::string shownId(std::string_view utf8);

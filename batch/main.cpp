@@ -4,6 +4,7 @@
 #include "batch/DefinitionFile.h"
 #include "batch/FailureReport.h"
 #include "batch/Options.h"
+#include "batch/TerminalText.h"
 
 #include "db/ClientVersion.h"
 #include "db/ConnectionDefinition.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::cerr << Priority::Error << "vornel-batch: " << e.what() << "\nTry \"vornel-batch --help\".\n";
+        std::cerr << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << "\nTry \"vornel-batch --help\".\n";
         return kBadUsage;
     }
     if (options.help) {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     if (readsDefinition(options)) {
         const auto file = options.connections.value_or(vornel::db::defaultDefinitionFile());
         if (auto warning = readableByOthersWarning(file))
-            std::cerr << Priority::Warning << "vornel-batch: " << *warning << '\n';
+            std::cerr << Priority::Warning << "vornel-batch: " << terminalText(*warning) << '\n';
     }
     const RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
     const int status = reportingFailures(options, std::cout, std::cerr, [&] {

@@ -2,6 +2,7 @@
 #include "batch/ConsoleStreams.h"
 #include "batch/FleetRun.h"
 #include "batch/FleetSummary.h"
+#include "batch/Plural.h"
 #include "batch/ReportFile.h"
 #include "batch/RunSummary.h"
 #include "batch/TerminalText.h"
@@ -46,7 +47,7 @@ int runFleetCommand(const Options& options) {
     facts.time = recount::journalTimeNow();
     facts.version = VORNEL_VERSION;
     facts.jobs = std::min(settings.jobs, stores.size());
-    std::cerr << Priority::Info << "fleet: " << stores.size() << " stores from " << terminalText(facts.source) << ", "
+    std::cerr << Priority::Info << "fleet: " << counted(stores.size(), "store") << " from " << terminalText(facts.source) << ", "
               << facts.jobs << " at a time\n";
     const std::vector<StoreResult> results =
         runFleet(stores, options, settings, [&](const StoreResult& r, size_t done) {

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vornel::db {
 namespace {
@@ -33,6 +34,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -57,7 +59,7 @@ Descriptor openRegular(const std::filesystem::path& file, std::uintmax_t limit, 
                                                           ", the most a " + std::string(what) + " may be");
     // Reads may now block as on any file.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return Descriptor(::dup(fd.get()));
+    return Descriptor(fd.release());
 }
 
 } // namespace

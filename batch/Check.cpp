@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/TerminalText.h"
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
@@ -31,7 +32,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {
         window.finish();
-        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing checked\n";
         return kBadUsage;
     }

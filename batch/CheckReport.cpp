@@ -1,13 +1,13 @@
 #include "batch/CheckReport.h"
+#include "batch/TerminalText.h"
 
 #include "batch/Json.h"
 #include "batch/JsonReader.h"
 
+#include "db/RegularFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <system_error>
 
 namespace vornel::batch {
 namespace {
@@ -56,42 +56,45 @@ std::optional<Quantity> difference(const json::Value& d, const std::string& wher
     return q;
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const auto failed = [] { return std::error_code(errno, std::generic_category()).message(); };
-    if (!in) malformed("cannot be opened: " + failed());
-    std::string text;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, size_t(in.gcount()));
-    if (in.bad()) malformed("cannot be read: " + failed());
-    return text;
+// Far beyond a store's nightly check; the file is mapped, not copied, below it.
+constexpr std::uintmax_t kReportLimit = std::uintmax_t(4) << 30;
+
+// One item of "differences", the `number`th, added to the night's sums.
+void addDifference(CheckReport& result, const json::Value& d, size_t number) {
+    const std::string where = "difference " + std::to_string(number) + ": ";
+    if (!d.isObject()) malformed(where + std::string(json::kindName(d.kind())) + ", not an object");
+    const ReportId product = *id(d, "product", where, false);
+    const Place place{id(d, "warehouse", where, true)};
+    member(d, "column", json::Value::Kind::String, where);
+    const std::optional<Quantity> q = difference(d, where);
+    result.night.total.add(q);
+    result.night.byPlace[place].add(q);
+    ProductDrift& drift = result.byProduct[product];
+    drift.sum.add(q);
+    drift.places.insert(place);
 }
 
-CheckReport summed(const json::Value& report, const std::filesystem::path& file, const std::string& date) {
-    CheckReport result;
-    result.night.date = date;
-    result.night.file = file;
-    result.night.rowsCompared = count(report, "rows_compared");
-    const json::Value& differences = member(report, "differences", json::Value::Kind::Array, "");
-    const long long values = count(report, "values_differing");
-    if (values != static_cast<long long>(differences.items().size()))
-        malformed("\"values_differing\" is " + std::to_string(values) + " but \"differences\" lists " +
-                  std::to_string(differences.items().size()));
-    size_t number = 0;
-    for (const json::Value& d : differences.items()) {
-        const std::string where = "difference " + std::to_string(++number) + ": ";
-        if (!d.isObject()) malformed(where + std::string(json::kindName(d.kind())) + ", not an object");
-        const ReportId product = *id(d, "product", where, false);
-        const Place place{id(d, "warehouse", where, true)};
-        member(d, "column", json::Value::Kind::String, where);
-        const std::optional<Quantity> q = difference(d, where);
-        result.night.total.add(q);
-        result.night.byPlace[place].add(q);
-        ProductDrift& drift = result.byProduct[product];
-        drift.sum.add(q);
-        drift.places.insert(place);
+// Refuses what is not a check of the whole store by the members it has; `whole` when
+// every member has been read, so a missing one is missing and not still to come.
+void refuseOtherReports(const json::Value& report, bool whole) {
+    // The version first: a newer report may differ in any other field.
+    if (whole || report.find("schema_version")) {
+        const long long version = count(report, "schema_version");
+        if (version > kJsonSchemaVersion)
+            throw ReportRefused(Why::NewerSchema, "schema_version " + std::to_string(version) +
+                                                      " is newer than this program reads (" +
+                                                      std::to_string(kJsonSchemaVersion) + ")");
+        if (version < 1) malformed("schema_version " + std::to_string(version));
     }
-    return result;
+    if (whole || report.find("command")) {
+        const std::string& command = member(report, "command", json::Value::Kind::String, "").text();
+        if (command != "check")
+            throw ReportRefused(Why::OtherCommand, "the report of \"" + command + "\", not of a check");
+    }
+    if (whole || (report.find("product") && report.find("product_bytes")))
+        if (std::optional<ReportId> product = id(report, "product", "", true))
+            throw ReportRefused(Why::OneProduct,
+                                "a check of the one product \"" + product->utf8 + "\", not of the store");
 }
 
 } // namespace
@@ -113,7 +116,10 @@ std::string shownText(const Quantity& q) {
     return negative ? "-" + digits : digits;
 }
 
-std::string idText(const ReportId& id) { return id.bytes.empty() ? id.utf8 : id.utf8 + " (Big5 " + id.bytes + ")"; }
+std::string idText(const ReportId& id) {
+    const std::string shown = shownId(id.utf8);
+    return id.bytes.empty() ? shown : shown + " (Big5 " + id.bytes + ")";
+}
 
 std::string placeText(const Place& place) { return place.warehouse ? idText(*place.warehouse) : "(product master)"; }
 
@@ -134,31 +140,35 @@ std::optional<ReportName> checkReportName(const std::string& fileName) {
 }
 
 CheckReport readCheckReport(const std::filesystem::path& file, const std::string& date) {
+    CheckReport result;
+    result.night.date = date;
+    result.night.file = file;
+    size_t listed = 0;
     json::Value report;
     try {
-        report = json::parse(fileText(file));
+        const db::MappedFile mapped(file, kReportLimit, "check report");
+        // Another command's report, or a newer one, is refused at its first difference,
+        // not read to its end.
+        report = json::parse(mapped.text(), "differences", [&](const json::Value& before, const json::Value& d) {
+            if (listed == 0) refuseOtherReports(before, false);
+            addDifference(result, d, ++listed);
+        });
+    } catch (const db::FileRefused& e) {
+        malformed(e.what());
     } catch (const json::SyntaxError& e) {
         malformed(std::string("not JSON: ") + e.what());
-    }
-    if (!report.isObject()) malformed(std::string("JSON ") + json::kindName(report.kind()) + ", not an object");
-    // The version first: a newer report may differ in any other field.
-    const long long version = count(report, "schema_version");
-    if (version > kJsonSchemaVersion)
-        throw ReportRefused(Why::NewerSchema, "schema_version " + std::to_string(version) +
-                                                  " is newer than this program reads (" +
-                                                  std::to_string(kJsonSchemaVersion) + ")");
-    if (version < 1) malformed("schema_version " + std::to_string(version));
-    const std::string& command = member(report, "command", json::Value::Kind::String, "").text();
-    if (command != "check")
-        throw ReportRefused(Why::OtherCommand, "the report of \"" + command + "\", not of a check");
-    if (std::optional<ReportId> product = id(report, "product", "", true))
-        throw ReportRefused(Why::OneProduct,
-                            "a check of the one product \"" + product->utf8 + "\", not of the store");
-    try {
-        return summed(report, file, date);
     } catch (const std::overflow_error&) {
         malformed("its differences add up beyond what a quantity holds");
     }
+    if (!report.isObject()) malformed(std::string("JSON ") + json::kindName(report.kind()) + ", not an object");
+    refuseOtherReports(report, true);
+    result.night.rowsCompared = count(report, "rows_compared");
+    member(report, "differences", json::Value::Kind::Array, "");
+    const long long values = count(report, "values_differing");
+    if (values != static_cast<long long>(listed))
+        malformed("\"values_differing\" is " + std::to_string(values) + " but \"differences\" lists " +
+                  std::to_string(listed));
+    return result;
 }
 
 } // namespace vornel::batch

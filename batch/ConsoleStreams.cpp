@@ -1,5 +1,7 @@
 #include "batch/ConsoleStreams.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,59 @@ int JournalPriorities::overflow(int c) {
 }
 
 int JournalPriorities::sync() { return target_->pubsync(); }
+
+CheckedOutput::CheckedOutput(std::ostream& stream, int descriptor)
+    : stream_(stream), previous_(stream.rdbuf(this)), descriptor_(descriptor) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+CheckedOutput::~CheckedOutput() {
+    drain();
+    stream_.rdbuf(previous_);
+}
+
+bool CheckedOutput::write(const char* text, std::size_t size) {
+    while (size > 0 && error_ == 0) {
+        const ssize_t written = ::write(descriptor_, text, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error_ = written < 0 ? errno : EIO;
+            break;
+        }
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return error_ == 0;
+}
+
+bool CheckedOutput::drain() {
+    const bool written = write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return written;
+}
+
+int CheckedOutput::overflow(int c) {
+    if (!drain()) return traits_type::eof();
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    *pptr() = static_cast<char>(c);
+    pbump(1);
+    return c;
+}
+
+std::streamsize CheckedOutput::xsputn(const char* text, std::streamsize size) {
+    if (error_ != 0) return 0;
+    const auto room = epptr() - pptr();
+    if (size <= room) {
+        std::copy(text, text + size, pptr());
+        pbump(static_cast<int>(size));
+        return size;
+    }
+    // Larger than the room left: what is buffered, then the text itself.
+    if (!drain() || !write(text, static_cast<std::size_t>(size))) return 0;
+    return size;
+}
+
+int CheckedOutput::sync() { return drain() ? 0 : -1; }
 
 std::ostream& operator<<(std::ostream& stream, Priority priority) {
     if (auto* prefixer = dynamic_cast<JournalPriorities*>(stream.rdbuf()); prefixer && prefixer->lineStart_)

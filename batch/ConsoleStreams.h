@@ -39,6 +39,35 @@ protected:
     Priority next_ = Priority::Info;
 };
 
+// While it lives, what `stream` (standard output) writes goes to the descriptor through
+// this buffer, which keeps the error of the first write that failed: errno no longer
+// tells it once the program has gone on. After a failure every write fails at once.
+class CheckedOutput : public std::streambuf {
+public:
+    CheckedOutput(std::ostream& stream, int descriptor);
+    ~CheckedOutput() override;
+    CheckedOutput(const CheckedOutput&) = delete;
+    CheckedOutput& operator=(const CheckedOutput&) = delete;
+
+    // The errno of the write that failed, 0 while none has.
+    int error() const { return error_; }
+
+protected:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* text, std::streamsize size) override;
+    int sync() override;
+
+private:
+    bool write(const char* text, std::size_t size);
+    bool drain();
+
+    std::ostream& stream_;
+    std::streambuf* previous_;
+    int descriptor_;
+    int error_ = 0;
+    char buffer_[1 << 16];
+};
+
 // Sets the priority of the line about to be written on a stream JournalPriorities
 // prefixes; does nothing on any other stream.
 std::ostream& operator<<(std::ostream& stream, Priority priority);

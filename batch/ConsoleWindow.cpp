@@ -1,6 +1,7 @@
 #include "batch/ConsoleWindow.h"
 
 #include "batch/ConsoleStreams.h"
+#include "batch/TerminalText.h"
 
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
@@ -47,7 +48,7 @@ void ConsoleWindow::finish() {
 }
 
 void ConsoleWindow::showWarehouse(std::string_view text) {
-    warehouse_ = db::utf8FromBig5(text);
+    warehouse_ = terminalText(db::utf8FromBig5(text));
     // The rows shown are the new warehouse's, not the previous pass's.
     rows_ = {};
 }
@@ -85,7 +86,7 @@ void ConsoleWindow::warehouseStarted() {
 void ConsoleWindow::line(std::string_view text) {
     if (!log_) return;
     if (logOnTerminal_) clearLine();
-    *log_ << db::utf8FromBig5(text) << '\n';
+    *log_ << terminalText(db::utf8FromBig5(text)) << '\n';
     if (logOnTerminal_) *log_ << std::flush;
     if (*log_) return;
     // A reader that went away (| head) ends the run as a stop signal does; a full disk
@@ -102,7 +103,7 @@ void ConsoleWindow::line(std::string_view text) {
 
 void ConsoleWindow::notice(std::string_view text) {
     clearLine();
-    progress_ << Priority::Warning << "notice: " << db::utf8FromBig5(text) << '\n' << std::flush;
+    progress_ << Priority::Warning << "notice: " << terminalText(db::utf8FromBig5(text)) << '\n' << std::flush;
 }
 
 void ConsoleWindow::beginStage(recount::Stage stage) {

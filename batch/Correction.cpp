@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/TerminalText.h"
 #include "batch/ReportFile.h"
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
@@ -89,7 +90,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
             console.outcome->journal = result.journalFile ? result.journalFile->string() : "";
         }
         err << (result.completed ? Priority::Info : Priority::Error)
-                  << correctionSummary(result, took)
+                  << terminalText(correctionSummary(result, took))
                   << '\n';
         if (!options.reports.empty()) writeCorrectionReports(options, database.connection(), result, scope.product, took);
     };
@@ -98,7 +99,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
     run.prepare();
     if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
-        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.product
+        err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing changed\n";
         return kBadUsage;
     }

@@ -2,6 +2,7 @@
 
 #include "batch/Json.h"
 #include "batch/Plural.h"
+#include "batch/TerminalText.h"
 #include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/journal/Csv.h"
@@ -29,6 +30,14 @@ Row cells(const recount::Drift& d, const char* null) {
 
 const char* tableOf(const recount::Drift& d) { return d.stockId ? "STORE_QTY" : "PRODUCT"; }
 
+// A text cell a spreadsheet would read as a formula (=, +, -, @, or a tab or CR before
+// one) gets the leading ' with which spreadsheets mark text: an id stays an id.
+std::string excelText(const std::string& text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return "'" + text;
+    return text;
+}
+
 } // namespace
 
 void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
@@ -37,7 +46,8 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
     std::vector<std::vector<std::string>> rows{{head.begin(), head.end()}};
     for (const auto& d : report.drifts) {
         Row row = cells(d, "null");
-        if (!d.stockId) row[1] = kMasterRow;
+        row[0] = shownId(row[0]);
+        row[1] = d.stockId ? shownId(row[1]) : kMasterRow;
         rows.emplace_back(row.begin(), row.end());
     }
     // Ids and names to the left, quantities to the right.
@@ -50,6 +60,9 @@ void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor
                      csv::LineEnd::CrLf);
     for (const auto& d : report.drifts) {
         Row row = cells(d, "");
+        // The quantities are numbers, for a spreadsheet too; plain CSV stays exact.
+        if (reader == CsvFor::Excel)
+            for (size_t c = 0; c < 3; ++c) row[c] = excelText(row[c]);
         out << csv::line({row[0], tableOf(d), row[1], row[2], row[3], row[4], row[5]}, csv::LineEnd::CrLf);
     }
 }

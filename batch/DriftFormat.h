@@ -12,7 +12,8 @@ namespace vornel::batch {
 void writeDriftTable(std::ostream& out, const recount::DriftReport& report);
 
 // The differences as CSV with a header row, lines ending CRLF; null is an empty field.
-// For Excel, the text starts with the UTF-8 byte-order mark.
+// For Excel, the text starts with the UTF-8 byte-order mark, and an id a spreadsheet
+// would take for a formula (=, +, -, @) starts with the ' that keeps it text.
 enum class CsvFor { Any, Excel };
 void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader = CsvFor::Any);
 

@@ -23,9 +23,9 @@ std::map<std::string, std::vector<NightFile>> reportFiles(DriftHistory& history,
     std::error_code ec;
     fs::directory_iterator entry(history.folder, ec);
     for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        // One that is no regular file (a FIFO, a folder) is skipped with its reason when read.
         const std::optional<ReportName> name = checkReportName(entry->path().filename().string());
-        std::error_code typeError;
-        if (!name || !entry->is_regular_file(typeError)) continue;
+        if (!name) continue;
         history.storesInFolder.insert(name->store);
         if (!store || *store == name->store) files[name->store].push_back({name->date, entry->path()});
     }

@@ -1,4 +1,5 @@
 #include "batch/DriftHtml.h"
+#include "batch/TerminalText.h"
 
 #include "batch/Html.h"
 #include "db/TextCodec.h"
@@ -27,7 +28,7 @@ std::optional<Quantity> quantityDifference(const recount::Drift& d) {
 }
 
 std::string idAndName(const std::string& big5Id, const std::string& big5Name) {
-    std::string text = db::utf8FromBig5(big5Id);
+    std::string text = shownId(db::utf8FromBig5(big5Id));
     if (!big5Name.empty()) text += " " + db::utf8FromBig5(big5Name);
     return text;
 }
@@ -142,7 +143,7 @@ void writeTopProducts(std::ostream& out, const Totals& t, const recount::Display
         const Tally& tally = t.byProduct.at(top[i]);
         const std::string name = names.product(top[i]);
         bars.push_back({idAndName(top[i], name), drawn(tally.absolute), tally.absolute.text()});
-        table.rows.push_back({html::numberCell(std::to_string(i + 1)), html::textCell(db::utf8FromBig5(top[i])),
+        table.rows.push_back({html::numberCell(std::to_string(i + 1)), html::textCell(shownId(db::utf8FromBig5(top[i]))),
                               html::textCell(db::utf8FromBig5(name)), html::numberCell(std::to_string(tally.values)),
                               html::numberCell(tally.absolute.text())});
     }
@@ -167,8 +168,8 @@ void writeAllValues(std::ostream& out, const recount::DriftReport& report, const
     table.rows.reserve(report.drifts.size());
     for (const recount::Drift& d : report.drifts) {
         table.rows.push_back(
-            {html::textCell(db::utf8FromBig5(d.product)), html::textCell(db::utf8FromBig5(names.product(d.product))),
-             d.stockId ? html::textCell(db::utf8FromBig5(*d.stockId)) : html::textCell("(PRODUCT)"),
+            {html::textCell(shownId(db::utf8FromBig5(d.product))), html::textCell(db::utf8FromBig5(names.product(d.product))),
+             d.stockId ? html::textCell(shownId(db::utf8FromBig5(*d.stockId))) : html::textCell("(PRODUCT)"),
              html::textCell(d.stockId ? db::utf8FromBig5(names.warehouse(*d.stockId)) : std::string()),
              html::textCell(d.column), valueCell(d.stored), valueCell(d.recomputed), valueCell(d.difference)});
     }

@@ -1,4 +1,5 @@
 #include "batch/Commands.h"
+#include "batch/TerminalText.h"
 #include "batch/ReportFile.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ExplainFormat.h"
@@ -24,7 +25,7 @@ int runExplain(const Options& options, const RunConsole& console) {
             throw UsageError("the warehouse id \"" + *options.warehouse + "\" cannot be written in Big5");
         }
         if (!recount::isRecounted(*warehouse)) {
-            err << Priority::Error << "vornel-batch: warehouse \"" << *options.warehouse
+            err << Priority::Error << "vornel-batch: warehouse \"" << terminalText(*options.warehouse)
                       << "\" is not recounted (its id contains \"/\": it keeps its balances); nothing explained\n";
             return kBadUsage;
         }
@@ -34,12 +35,12 @@ int runExplain(const Options& options, const RunConsole& console) {
     CancelAttachment attachment(console, connection);
     const recount::BalanceExplanation explanation = recount::explainBalance(connection, product, warehouse);
     if (!explanation.productFound) {
-        err << Priority::Error << "vornel-batch: no product has the id \"" << *options.explain
+        err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.explain)
                   << "\"; nothing explained\n";
         return kBadUsage;
     }
     if (!explanation.warehouseFound) {
-        err << Priority::Error << "vornel-batch: no warehouse of STOCK_ITEM has the id \"" << *options.warehouse
+        err << Priority::Error << "vornel-batch: no warehouse of STOCK_ITEM has the id \"" << terminalText(*options.warehouse)
                   << "\"; nothing explained\n";
         return kBadUsage;
     }

@@ -3,6 +3,7 @@
 
 #include "batch/Html.h"
 #include "batch/Json.h"
+#include "batch/TerminalText.h"
 #include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/sql/Statements.h"
@@ -78,7 +79,8 @@ void writeBalanceText(std::ostream& out, const WarehouseExplanation& w, const Ba
                       bool noStock) {
     out << "  " << (onHand ? "On hand" : "Lent") << " (STORE_QTY." << columnOf(onHand) << ")\n";
     writeSourcesText(out, f);
-    for (const std::string& sentence : balanceOutcome(w, f, onHand, noStock)) out << "    " << sentence << '\n';
+    for (const std::string& sentence : balanceOutcome(w, f, onHand, noStock))
+        out << "    " << terminalText(sentence) << '\n';
     out << "    Stored " << (w.balanceRows ? shown(f.value.stored) : "(no row)") << ", recomputed "
         << shown(f.value.recomputed) << ", difference " << shown(f.value.difference)
         << (f.value.differs() && w.balanceRows ? " (differs)" : "") << ".\n";
@@ -88,7 +90,7 @@ void writeTotalsText(std::ostream& out, const BalanceExplanation& e) {
     out << "Product master (PRODUCT), rolled up from the balance rows (STORE_QTY) as the passes leave them\n";
     std::vector<std::vector<std::string>> rows{{"WAREHOUSE", "LISTED", "RECOUNTED", "NOW_QTY", "BEFORE_QTY", "LEND_QTY"}};
     for (const auto& r : e.balanceRows)
-        rows.push_back({utf8(r.stockId), yesNo(r.listed), yesNo(r.recounted), shown(r.now), shown(r.before),
+        rows.push_back({shownId(utf8(r.stockId)), yesNo(r.listed), yesNo(r.recounted), shown(r.now), shown(r.before),
                         shown(r.lend)});
     if (e.balanceRows.empty()) out << "  (the product has no balance rows)\n";
     else writeAligned(out, rows, {false, false, false, true, true, true}, "  ");
@@ -217,11 +219,13 @@ std::vector<std::string> balanceOutcome(const WarehouseExplanation& w, const Bal
 }
 
 void writeExplanationText(std::ostream& out, const BalanceExplanation& e) {
-    out << "Product " << utf8(e.product) << ": STOCK_QTY " << shown(e.stockQty) << ", MS " << shown(e.ms)
+    out << "Product " << terminalText(shownId(utf8(e.product))) << ": STOCK_QTY " << terminalText(shown(e.stockQty))
+        << ", MS " << terminalText(shown(e.ms))
         << "; sales returns counted " << (e.splitReturns ? "in their split warehouses" : "in their own warehouse")
         << "; lines dated from " << recount::sql::kCutOffDate << "\n";
     for (const WarehouseExplanation& w : e.warehouses) {
-        out << "\nWarehouse " << utf8(w.stockId) << (w.name.empty() ? "" : " " + utf8(w.name)) << '\n';
+        out << "\nWarehouse " << terminalText(shownId(utf8(w.stockId)))
+            << (w.name.empty() ? "" : " " + terminalText(utf8(w.name))) << '\n';
         writeBalanceText(out, w, w.onHand, true, e.noStock);
         writeBalanceText(out, w, w.lent, false, e.noStock);
     }
@@ -282,7 +286,7 @@ void writeExplanationJson(std::ostream& out, const BalanceExplanation& e) {
 }
 
 void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
-    const std::string product = utf8(e.product);
+    const std::string product = shownId(utf8(e.product));
     html::Page page(out, "庫存數量說明 Balance explanation " + product);
     out << "<h1>" << html::label("庫存數量說明", "Why the balances are what they are") << " " << html::escape(product)
         << "</h1>\n<dl class=\"facts\">"
@@ -295,7 +299,7 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
         << "</dd></dl>\n";
     for (size_t i = 0; i < e.warehouses.size(); ++i) {
         const WarehouseExplanation& w = e.warehouses[i];
-        out << "<h2>" << html::label("倉庫", "Warehouse") << " " << html::escape(utf8(w.stockId)) << " "
+        out << "<h2>" << html::label("倉庫", "Warehouse") << " " << html::escape(shownId(utf8(w.stockId))) << " "
             << html::escape(utf8(w.name)) << "</h2>\n";
         writeBalanceHtml(out, w, w.onHand, true, e.noStock, "w" + std::to_string(i) + "-on-hand");
         writeBalanceHtml(out, w, w.lent, false, e.noStock, "w" + std::to_string(i) + "-lent");
@@ -307,7 +311,7 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
                      {false, false, false, true, true, true},
                      {}};
     for (const auto& r : e.balanceRows)
-        rows.rows.push_back({html::textCell(utf8(r.stockId)), html::textCell(yesNo(r.listed)),
+        rows.rows.push_back({html::textCell(shownId(utf8(r.stockId))), html::textCell(yesNo(r.listed)),
                              html::textCell(yesNo(r.recounted)), cell(r.now), cell(r.before), cell(r.lend)});
     html::sortableTable(out, "balance-rows", rows);
     html::Table totals{{html::label("欄位", "Column"), html::label("現存", "Stored"), html::label("重算", "Recomputed"),

@@ -2,8 +2,10 @@
 #include "batch/ConsoleStreams.h"
 #include "batch/FleetRun.h"
 #include "batch/FleetSummary.h"
+#include "batch/Plural.h"
 #include "batch/ReportFile.h"
 #include "batch/RunSummary.h"
+#include "batch/TerminalText.h"
 
 #include "recount/journal/Journal.h"
 #include "recount/journal/JournalFormat.h"
@@ -45,17 +47,20 @@ int runFleetCommand(const Options& options) {
     facts.time = recount::journalTimeNow();
     facts.version = VORNEL_VERSION;
     facts.jobs = std::min(settings.jobs, stores.size());
-    std::cerr << Priority::Info << "fleet: " << stores.size() << " stores from " << facts.source << ", "
+    std::cerr << Priority::Info << "fleet: " << counted(stores.size(), "store") << " from " << terminalText(facts.source) << ", "
               << facts.jobs << " at a time\n";
     const std::vector<StoreResult> results =
         runFleet(stores, options, settings, [&](const StoreResult& r, size_t done) {
             const std::string state = storeState(r, facts.mode);
             const bool bad = state != "clean" && state != "corrected" && state != "explained";
+            for (const std::string& warning : r.warnings)
+                std::cerr << Priority::Warning << "fleet: " << terminalText(r.store.name) << ": " << terminalText(warning)
+                          << '\n';
             std::cerr << (bad ? Priority::Warning : Priority::Info) << "fleet: " << done << "/" << stores.size()
-                      << " " << r.store.name << " " << state;
+                      << " " << terminalText(r.store.name) << " " << state;
             if (r.values) std::cerr << ", " << *r.values << (facts.check() ? " values differing" : " values changed");
             std::cerr << ", " << secondsNumber(r.seconds) << " s";
-            if (!r.message.empty()) std::cerr << ": " << r.message;
+            if (!r.message.empty()) std::cerr << ": " << terminalText(r.message);
             std::cerr << '\n';
         });
     facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -77,7 +82,7 @@ int runFleetCommand(const Options& options) {
     std::cout << std::flush;
     const int status = fleetStatus(results);
     std::cerr << (status == kDone ? Priority::Info : status == kDrift ? Priority::Warning : Priority::Error)
-              << "summary: " << fleetSummary(facts, results) << '\n';
+              << "summary: " << terminalText(fleetSummary(facts, results)) << '\n';
     return status;
 }
 

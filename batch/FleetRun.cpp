@@ -101,8 +101,10 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
             result.status = kFailed;
         } else {
             const Options store = storeOptions(options, stores[i], settings);
-            if (auto warning = readableByOthersWarning(stores[i].definition))
+            if (auto warning = readableByOthersWarning(stores[i].definition)) {
                 log << "vornel-batch: " << *warning << '\n';
+                result.warnings.push_back(*warning);
+            }
             Discard discard;
             std::ostream out(&discard);
             RunOutcome outcome;
@@ -126,10 +128,13 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         if (storeState(result, fleetMode(options)) == "failed")
             result.message = lastErrorLine(log.str());
-        if (settings.reportDir) {
+        // A store that was not run has its one line in the summary; its name may be no file name.
+        if (settings.reportDir && !stores[i].problem) {
             const fs::path file = *settings.reportDir / (stores[i].name + "-" + settings.day + ".log");
-            std::ofstream(file, std::ios::trunc) << log.str();
-            result.log = file.string();
+            std::ofstream written(file, std::ios::trunc);
+            written << log.str() << std::flush;
+            if (written) result.log = file.string();
+            else result.warnings.push_back("cannot write the log " + file.string());
         }
     };
 

@@ -24,6 +24,7 @@ struct StoreResult {
     std::string journal; // a correction's
     std::string log;     // the store's log file, with --report-dir
     std::string message; // its last error line, when it failed
+    std::vector<std::string> warnings; // for the fleet's own output too, not only the log
 };
 
 // What the fleet runs on each store.

@@ -1,25 +1,47 @@
 #include "batch/FleetSource.h"
 
+#include "batch/TerminalText.h"
+
 #include "db/ConnectionDefinition.h"
+#include "db/RegularFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <set>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vornel::batch {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A list of a chain's stores is a few thousand lines at most.
+constexpr std::uintmax_t kListLimit = 1024 * 1024;
+
 // The name becomes part of report and log file names.
 std::optional<std::string> nameProblem(const std::string& name) {
-    const bool allowed = !name.empty() && name[0] != '.' && name[0] != '-' &&
-                         std::all_of(name.begin(), name.end(), [](unsigned char c) {
-                             return std::isalnum(c) || c == '.' || c == '_' || c == '@' || c == '-';
-                         });
-    if (allowed) return std::nullopt;
-    return "\"" + name + "\" is not a store name (letters, digits, . _ @ -)";
+    if (isStoreName(name)) return std::nullopt;
+    return "\"" + terminalText(name) + "\" is not a store name (letters, digits, . _ @ -)";
+}
+
+// Why the definition cannot be read as one, looked at without opening it.
+std::optional<std::string> definitionProblem(const fs::path& definition) {
+    struct stat status {};
+    if (::stat(definition.c_str(), &status) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (::lstat(definition.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return definition.string() + " is a link to nothing";
+        return "cannot read " + definition.string() + ": " + std::strerror(error);
+    }
+    if (S_ISDIR(status.st_mode)) return definition.string() + " is a folder, not a definition file";
+    if (!S_ISREG(status.st_mode)) return definition.string() + " is no regular file (a FIFO or a device)";
+    if (::access(definition.c_str(), R_OK) != 0)
+        return "cannot read " + definition.string() + ": " + std::strerror(errno);
+    return std::nullopt;
 }
 
 std::string trimmed(const std::string& line) {
@@ -31,10 +53,18 @@ std::string trimmed(const std::string& line) {
 FleetStore store(const fs::path& definition) {
     FleetStore s{definition.stem().string(), definition, std::nullopt};
     s.problem = nameProblem(s.name);
+    if (!s.problem) s.problem = definitionProblem(definition);
     return s;
 }
 
 } // namespace
+
+bool isStoreName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name[0] != '-' &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '.' || c == '_' || c == '@' || c == '-';
+           });
+}
 
 std::vector<FleetStore> fleetStores(const fs::path& source) {
     std::vector<FleetStore> stores;
@@ -43,13 +73,11 @@ std::vector<FleetStore> fleetStores(const fs::path& source) {
         for (const auto& entry : fs::directory_iterator(source, error)) {
             const fs::path& file = entry.path();
             if (file.extension() != ".ini" || file.filename() == db::kDefinitionFileName) continue;
-            if (!entry.is_regular_file(error)) continue;
             stores.push_back(store(file));
         }
         if (error) throw std::runtime_error("cannot list the definitions in " + source.string() + ": " + error.message());
     } else {
-        std::ifstream list(source);
-        if (!list) throw std::runtime_error("cannot read the store list " + source.string());
+        std::istringstream list(db::readRegularFile(source, kListLimit, "store list"));
         for (std::string line; std::getline(list, line);) {
             line = trimmed(line);
             if (line.empty() || line[0] == '#') continue;

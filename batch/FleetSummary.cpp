@@ -134,11 +134,12 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
                       {false, false, true, true, false, false},
                       {}};
     for (const StoreResult& r : results) {
-        // Reports sit beside the index: link them by name, so the folder can move.
+        // Reports sit beside the index: link them by name, so the folder can move. Only a
+        // name of the store-name rule is a link: it cannot start a scheme (javascript:).
         auto link = [](const std::string& path) {
-            if (path.empty()) return html::textCell("");
             const std::string name = std::filesystem::path(path).filename().string();
-            return "<td><a href=\"" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
+            if (!isStoreName(name)) return html::textCell(name);
+            return "<td><a href=\"./" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
         };
         table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.mode)),
                               html::numberCell(values(r)), html::numberCell(secondsNumber(r.seconds)),

@@ -1,4 +1,5 @@
 #include "batch/HistoryFormat.h"
+#include "batch/TerminalText.h"
 
 #include "batch/Json.h"
 #include "batch/TextTable.h"
@@ -62,12 +63,12 @@ void writeJsonSum(JsonWriter& json, const DriftSum& sum) {
 
 void writeHistoryText(std::ostream& out, const DriftHistory& history) {
     if (history.stores.empty()) {
-        out << "no check reports (NAME-YYYYMMDD.json) in " << history.folder.string() << '\n';
+        out << "no check reports (NAME-YYYYMMDD.json) in " << terminalText(history.folder.string()) << '\n';
         return;
     }
     bool first = true;
     for (const StoreHistory& store : history.stores) {
-        out << (first ? "" : "\n") << "Store " << store.store << ": " << nightsText(store) << '\n';
+        out << (first ? "" : "\n") << "Store " << terminalText(store.store) << ": " << nightsText(store) << '\n';
         first = false;
         if (store.nights.empty()) continue;
         Rows nights{{"NIGHT", "ROWS COMPARED", "VALUES DIFFERING", "SUM OF |DIFFERENCE|"}};

@@ -1,4 +1,6 @@
 #include "batch/Html.h"
+#include "batch/SortScript.h"
+#include "batch/TextTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +9,10 @@
 namespace vornel::batch::html {
 namespace {
 
-// Lets the page load nothing at all: no font, image, script or style from elsewhere.
-constexpr const char* kPolicy =
-    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:";
+// Lets the page load nothing at all: no font, image, script or style from elsewhere, and
+// run no script but its own sorting one, known by its hash: text that made its way into
+// the page never runs.
+constexpr const char* kPolicyBeforeHash = "default-src 'none'; style-src 'unsafe-inline'; script-src '";
 
 constexpr const char* kStyle = R"(
 body { font: 13px/1.4 "Noto Sans CJK TC", "Noto Sans TC", "Microsoft JhengHei", "PingFang TC", sans-serif; color: #222; margin: 16px; }
@@ -17,6 +20,7 @@ h1 { font-size: 20px; margin: 0 0 8px; } h2 { font-size: 16px; margin: 20px 0 6p
 .en { color: #666; font-size: 90%; }
 table { border-collapse: collapse; margin: 4px 0; }
 th, td { border: 1px solid #ddd; padding: 2px 6px; text-align: left; vertical-align: top; }
+td { white-space: pre-wrap; overflow-wrap: anywhere; max-width: 40em; }
 th { background: #f2f2f2; } td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 table.sortable th { cursor: pointer; } table.sortable th[aria-sort]::after { content: " \2195"; color: #999; }
 dl.facts { display: grid; grid-template-columns: max-content auto; gap: 2px 12px; margin: 0; } dl.facts dt { font-weight: bold; } dl.facts dd { margin: 0; }
@@ -28,36 +32,24 @@ rect.bar { fill: #3b6ea8; } .neg rect.bar { fill: #b8543b; }
 @media print { body { margin: 0; font-size: 10px; } thead { display: table-header-group; } tr, svg { break-inside: avoid; } table.sortable th::after { content: none; } }
 )";
 
-// Sorts a table by the header cell clicked: numbers as numbers, the rest as text.
-constexpr const char* kSortScript = R"(
-<script>
-document.querySelectorAll('table.sortable').forEach(function (table) {
-  table.querySelectorAll('th').forEach(function (th, column) {
-    th.setAttribute('aria-sort', 'none');
-    th.addEventListener('click', function () {
-      var up = th.getAttribute('aria-sort') !== 'ascending';
-      table.querySelectorAll('th').forEach(function (h) { h.setAttribute('aria-sort', 'none'); });
-      th.setAttribute('aria-sort', up ? 'ascending' : 'descending');
-      var numeric = th.classList.contains('num');
-      var body = table.tBodies[0];
-      var key = function (row) {
-        var cell = row.cells[column];
-        var text = cell.hasAttribute('data-sort') ? cell.getAttribute('data-sort') : cell.textContent;
-        return numeric ? (text === '' ? -Infinity : parseFloat(text)) : text;
-      };
-      var rows = Array.prototype.slice.call(body.rows);
-      rows.sort(function (a, b) {
-        var x = key(a), y = key(b), order = x < y ? -1 : x > y ? 1 : 0;
-        return up ? order : -order;
-      });
-      rows.forEach(function (row) { body.appendChild(row); });
-    });
-  });
-});
-</script>
-)";
 
 constexpr size_t kDeferredRows = 100;
+constexpr size_t kLabelColumns = 30; // what the label column of a bar chart holds at 12 px
+
+// `utf8` cut to `columns` (a wide character takes two), with an ellipsis when cut.
+std::string shortened(const std::string& utf8, size_t columns) {
+    if (displayWidth(utf8) <= columns) return utf8;
+    std::string text;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = 1;
+        while (i + length < utf8.size() && (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) ++length;
+        const std::string character = utf8.substr(i, length);
+        if (displayWidth(text + character) + 1 > columns) break;
+        text += character;
+        i += length;
+    }
+    return text + "\u2026";
+}
 constexpr size_t kRowPixels = 21; // a row's height at the page's font, for the scroll bar
 
 } // namespace
@@ -91,12 +83,12 @@ std::string label(std::string_view chinese, std::string_view english) {
 
 Page::Page(std::ostream& out, std::string_view title) : out_(out) {
     out_ << "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n"
-         << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kPolicy << "\">\n"
+         << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kPolicyBeforeHash << kSortScriptHash << "'\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>" << escape(title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n";
 }
 
-Page::~Page() { out_ << kSortScript << "</body>\n</html>\n"; }
+Page::~Page() { out_ << "<script>" << kSortScript << "</script>\n</body>\n</html>\n"; }
 
 void barChart(std::ostream& out, std::string_view id, std::string_view caption, const std::vector<Bar>& bars) {
     constexpr int kLabelWidth = 200, kBarWidth = 380, kValueWidth = 110, kRow = 20;
@@ -110,11 +102,13 @@ void barChart(std::ostream& out, std::string_view id, std::string_view caption, 
         << "\" role=\"img\">\n";
     int y = 2;
     for (const Bar& bar : bars) {
+        // Drawn leftwards from the bar, a long label would lose its start, the id.
+        const std::string shownLabel = shortened(bar.label, kLabelColumns);
         const double length = largest > 0 ? kBarWidth * std::abs(bar.value) / largest : 0;
         out << "<g" << (bar.value < 0 ? " class=\"neg\"" : "") << "><title>" << escape(bar.label) << ": "
             << escape(bar.valueText) << "</title>"
             << "<text x=\"" << kLabelWidth - 6 << "\" y=\"" << y + 14 << "\" text-anchor=\"end\">"
-            << escape(bar.label) << "</text>"
+            << escape(shownLabel) << "</text>"
             << "<rect class=\"bar\" x=\"" << kLabelWidth << "\" y=\"" << y + 3 << "\" width=\""
             << coordinate(std::max(length, bar.value != 0 ? 1.0 : 0.0)) << "\" height=\"" << kRow - 6
             << "\" data-label=\"" << escape(bar.label) << "\" data-value=\"" << escape(bar.valueText)

@@ -7,7 +7,8 @@ namespace vornel::batch::json {
 // Recursive descent over the text; every refusal names the line and column it stopped at.
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    explicit Parser(std::string_view text, std::string_view streamed = {}, const EachItem* each = nullptr)
+        : text_(text), streamed_(streamed), each_(each) {}
 
     Value document() {
         // A byte-order mark is no JSON; say so rather than "unexpected character".
@@ -100,7 +101,10 @@ private:
                 fail("member \"" + name + "\" given twice");
             }
             expect(':', "':' after the member name");
-            Value member = parseValue(depth + 1);
+            skipSpace();
+            Value member;
+            if (each_ && depth == 0 && name == streamed_ && peek() == '[') streamList(value, member, depth + 1);
+            else member = parseValue(depth + 1);
             value.members_.emplace_back(std::move(name), std::move(member));
             skipSpace();
             if (peek() == ',') {
@@ -125,6 +129,30 @@ private:
         }
         while (true) {
             value.items_.push_back(parseValue(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++at_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++at_;
+                return;
+            }
+            fail("expected ',' or ']' in a list");
+        }
+    }
+
+    // The list member being read, item by item, each handed over with the members before it.
+    void streamList(const Value& object, Value& list, int depth) {
+        list.kind_ = Value::Kind::Array;
+        ++at_;
+        skipSpace();
+        if (peek() == ']') {
+            ++at_;
+            return;
+        }
+        while (true) {
+            (*each_)(object, parseValue(depth + 1));
             skipSpace();
             if (peek() == ',') {
                 ++at_;
@@ -279,6 +307,8 @@ private:
     }
 
     std::string_view text_;
+    std::string_view streamed_;
+    const EachItem* each_;
     size_t at_ = 0;
 };
 
@@ -289,6 +319,10 @@ const Value* Value::find(std::string_view name) const {
 }
 
 Value parse(std::string_view text) { return Parser(text).document(); }
+
+Value parse(std::string_view text, std::string_view streamed, const EachItem& each) {
+    return Parser(text, streamed, &each).document();
+}
 
 const char* kindName(Value::Kind kind) {
     switch (kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ private:
 // The one value of `text`. Throws SyntaxError for anything else: trailing text, a missing
 // or extra comma, a duplicate member name, bad escapes or UTF-8, nesting deeper than 64.
 Value parse(std::string_view text);
+
+// Like parse(), for a document whose bulk is one list: each item of the top-level
+// object's list member `streamed` goes to `each` as soon as it is read, with the members
+// read before the list, and is not kept (the member is an empty list in the value
+// returned). A large report then costs the memory of one item, not of all.
+using EachItem = std::function<void(const Value& membersBefore, const Value& item)>;
+Value parse(std::string_view text, std::string_view streamed, const EachItem& each);
 
 // A short name of the kind for messages: "a string", "null", ...
 const char* kindName(Value::Kind kind);

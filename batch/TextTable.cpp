@@ -1,5 +1,7 @@
 #include "batch/TextTable.h"
 
+#include "batch/TerminalText.h"
+
 #include <algorithm>
 
 namespace vornel::batch {
@@ -21,8 +23,16 @@ size_t displayWidth(const std::string& utf8) {
     return width;
 }
 
-void writeAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+void writeAligned(std::ostream& out, const std::vector<std::vector<std::string>>& cells,
                   const std::vector<bool>& rightAligned, const std::string& indent) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(cells.size());
+    for (const auto& row : cells) {
+        std::vector<std::string> shown;
+        shown.reserve(row.size());
+        for (const std::string& cell : row) shown.push_back(terminalText(cell));
+        rows.push_back(std::move(shown));
+    }
     std::vector<size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));

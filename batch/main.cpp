@@ -4,6 +4,7 @@
 #include "batch/DefinitionFile.h"
 #include "batch/FailureReport.h"
 #include "batch/Options.h"
+#include "batch/TerminalText.h"
 
 #include "db/ClientVersion.h"
 #include "db/ConnectionDefinition.h"
@@ -27,29 +28,30 @@ int main(int argc, char** argv) {
     StopSignals stopSignals;
     std::unique_ptr<JournalPriorities> priorities;
     if (standardErrorIsJournal()) priorities = std::make_unique<JournalPriorities>(std::cerr);
+    CheckedOutput output(std::cout, STDOUT_FILENO);
     Options options;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::cerr << Priority::Error << "vornel-batch: " << e.what() << "\nTry \"vornel-batch --help\".\n";
+        std::cerr << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << "\nTry \"vornel-batch --help\".\n";
         return kBadUsage;
     }
     if (options.help) {
         std::cout << helpText();
-        return kDone;
+        return outputChecked(kDone, std::cout, output, std::cerr);
     }
     if (options.version) {
         std::cout << "vornel-batch " << VORNEL_VERSION << "\nFirebird client library "
                   << vornel::db::clientLibraryVersion() << '\n';
-        return kDone;
+        return outputChecked(kDone, std::cout, output, std::cerr);
     }
     if (readsDefinition(options)) {
         const auto file = options.connections.value_or(vornel::db::defaultDefinitionFile());
         if (auto warning = readableByOthersWarning(file))
-            std::cerr << Priority::Warning << "vornel-batch: " << *warning << '\n';
+            std::cerr << Priority::Warning << "vornel-batch: " << terminalText(*warning) << '\n';
     }
     const RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
-    return reportingFailures(options, std::cout, std::cerr, [&] {
+    const int status = reportingFailures(options, std::cout, std::cerr, [&] {
         return options.fleet      ? runFleetCommand(options)
                : options.history  ? runHistory(options)
                : options.undo     ? runUndo(options)
@@ -58,4 +60,5 @@ int main(int argc, char** argv) {
                : options.check    ? runCheck(options, console)
                                   : runCorrection(options, console);
     });
+    return outputChecked(status, std::cout, output, std::cerr);
 }

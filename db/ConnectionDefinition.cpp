@@ -1,10 +1,11 @@
 #include "db/ConnectionDefinition.h"
 
 #include "db/DbError.h"
+#include "db/RegularFile.h"
 #include "db/TextCase.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace vornel::db {
@@ -31,6 +32,24 @@ std::string whatIsThere(const std::filesystem::path& place) {
     if (std::filesystem::is_directory(place, ec)) return " - a folder, not a file";
     if (std::filesystem::exists(place, ec)) return " - there, but this user cannot read it";
     return {};
+}
+
+// A definition is a few lines; anything near this is no definition.
+constexpr std::uintmax_t kDefinitionLimit = 1024 * 1024;
+
+// The text of a definition file, without the byte-order mark an editor may have put first.
+std::string definitionText(const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = readRegularFile(file, kDefinitionLimit, "connection definition");
+    } catch (const FileRefused& e) {
+        std::error_code ec;
+        if (e.why() == FileRefused::Why::CannotOpen || std::filesystem::is_directory(file, ec))
+            throw DefinitionFileMissing(file);
+        throw DbError(e.what());
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
 }
 
 } // namespace
@@ -93,18 +112,22 @@ std::string missingDefinitionAdvice(const DefinitionFilePlaces& places) {
 ConnectionParams readConnectionDefinition(const std::filesystem::path& file,
                                           const std::string& name) {
     if (name.empty()) throw DbError("Connection name missing");
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file)) throw DefinitionFileMissing(file);
+    std::istringstream in(definitionText(file));
 
     ConnectionParams params;
     bool inSection = false;
     bool sectionSeen = false;
     std::string line;
-    while (std::getline(in, line)) {
+    for (size_t number = 1; std::getline(in, line); ++number) {
         std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
             inSection = sameIgnoringCase(trim(std::string_view(t).substr(1, t.size() - 2)), name);
+            // A second one would mix its keys into the first's: whose password goes with
+            // whose database is then anyone's guess.
+            if (inSection && sectionSeen)
+                throw DbError(file.string() + " line " + std::to_string(number) + ": a second [" + name +
+                              "] section; keep one");
             sectionSeen = sectionSeen || inSection;
             continue;
         }

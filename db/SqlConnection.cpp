@@ -15,8 +15,11 @@ namespace {
 
 bool isTrue(const std::optional<std::string>& v) { return v && sameIgnoringCase(*v, "true"); }
 
-void addString(std::vector<char>& dpb, char item, const std::string& value) {
-    if (value.size() > 255) throw DbError("connection parameter too long");
+void addString(std::vector<char>& dpb, char item, const std::string& key, const std::string& value,
+               const std::filesystem::path& definitionFile) {
+    if (value.size() > 255)
+        throw DbError("connection parameter too long: " + key + " in " + definitionFile.string() +
+                      " has " + std::to_string(value.size()) + " bytes, at most 255");
     dpb.push_back(item);
     dpb.push_back(static_cast<char>(value.size()));
     dpb.insert(dpb.end(), value.begin(), value.end());
@@ -106,20 +109,26 @@ void SqlConnection::open() {
     params_ = readConnectionDefinition(definitionFile_, connectionName_);
 
     auto driver = params_.get("DriverName");
-    if (!driver || driver->empty()) throw DbError("Missing DriverName property");
-    if (!driverLibrary(*driver)) throw DbError("DLL/Shared Library Name not Set");
+    if (!driver || driver->empty())
+        throw DbError("Missing DriverName property: " + definitionFile_.string() + " has no DriverName in [" +
+                      connectionName_ + "]");
+    if (!driverLibrary(*driver))
+        throw DbError("DLL/Shared Library Name not Set: " + definitionFile_.string() + " names the driver \"" +
+                      *driver + "\", not Interbase");
     auto database = params_.get("Database");
-    if (!database || database->empty()) throw DbError("Missing Database property");
+    if (!database || database->empty())
+        throw DbError("Missing Database property: " + definitionFile_.string() + " has no Database in [" +
+                      connectionName_ + "]");
 
     std::vector<char> dpb{isc_dpb_version1};
     if (auto user = params_.get("User_Name"); user && !user->empty())
-        addString(dpb, isc_dpb_user_name, *user);
+        addString(dpb, isc_dpb_user_name, "User_Name", *user, definitionFile_);
     if (auto password = params_.get("Password"); password && !password->empty())
-        addString(dpb, isc_dpb_password, *password);
+        addString(dpb, isc_dpb_password, "Password", *password, definitionFile_);
     if (auto role = params_.get("RoleName"); role && !role->empty())
-        addString(dpb, isc_dpb_sql_role_name, *role);
+        addString(dpb, isc_dpb_sql_role_name, "RoleName", *role, definitionFile_);
     if (auto charset = params_.get("ServerCharSet"); charset && !charset->empty())
-        addString(dpb, isc_dpb_lc_ctype, *charset);
+        addString(dpb, isc_dpb_lc_ctype, "ServerCharSet", *charset, definitionFile_);
     options_.dialect = 3;
     if (auto dialect = params_.get("SQLDialect"); dialect && *dialect == "1") options_.dialect = 1;
     dpb.push_back(isc_dpb_sql_dialect);

@@ -1,3 +1,4 @@
+#include "tests/batch/DriftedStock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
@@ -43,6 +44,42 @@ TEST(BrokenPipeTest, ClosedStandardOutputStopsTheRunWithAMessage) {
     const auto files = recount::journalFiles(journals);
     ASSERT_EQ(files.size(), 1u) << run.errors;
     EXPECT_FALSE(recount::JournalReader(files.front()).header().completed);
+}
+
+// Every command's report on standard output is there, or the status says it is not: a
+// full disk fails (1), a reader that left stops the program as SIGPIPE does (141).
+// Neither passes for "clean", "drift found" or "done", and each says so.
+TEST(BrokenPipeTest, AnOutputThatCannotBeWrittenIsNeverASuccess) {
+    TestDatabase fixture{"lost_output"};
+    fillDriftedStock(fixture);
+    const std::filesystem::path stores = fixture.folder() / "lost-output-stores";
+    std::filesystem::create_directories(stores);
+    std::filesystem::copy_file(fixture.definitionFile(), stores / "store1.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string definition = fixture.definitionFile().string();
+    const std::vector<std::vector<std::string>> commands{
+        {"--check", "--format", "json", "--connections", definition},
+        {"--check", "--format", "csv", "--connections", definition},
+        {"--explain", "P1", "--format", "html", "--connections", definition},
+        {"--fleet", stores.string(), "--check", "--format", "json"},
+        {"--history", stores.string()},
+        {"--help"},
+    };
+    // The reader is gone before the program writes.
+    const std::string toFull = R"("$@" > /dev/full)";
+    const std::string toClosedPipe = R"({ sleep 0.3; "$@"; } | true; exit ${PIPESTATUS[0]})";
+    for (const auto& command : commands) {
+        for (const auto& [sink, status, message] :
+             {std::tuple{toFull, 1, "vornel-batch: cannot write to standard output: No space left on device"},
+              std::tuple{toClosedPipe, 141, "vornel-batch: stopped by SIGPIPE (standard output was closed)"}}) {
+            SCOPED_TRACE(command.front() + " " + sink);
+            std::vector<std::string> arguments{"-c", sink, "bash", VORNEL_BATCH};
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            const ProcessResult run = runProcess("bash", arguments, {}, std::chrono::seconds(120));
+            EXPECT_EQ(run.exitStatus, status) << run.errors;
+            EXPECT_THAT(run.errors, HasSubstr(message));
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vornel::test;
@@ -92,7 +94,7 @@ TEST_F(FleetTest, EachStoreEndsOnItsOwnAndTheWorstStatusWins) {
         if (entry.path().filename().string().rfind("fleet-", 0) == 0 && entry.path().extension() == ".html")
             index = readFile(entry.path());
     EXPECT_EQ(chartBars(index, "store-values").size(), 4u);
-    EXPECT_THAT(index, HasSubstr("href=\"" + fs::path(stores["drifted"]["report"].toString().toStdString()).filename().string()));
+    EXPECT_THAT(index, HasSubstr("href=\"./" + fs::path(stores["drifted"]["report"].toString().toStdString()).filename().string()));
 
     // No password anywhere: not on the console, not in a report, page or log. The test
     // databases' folder may hold the test password in its name: it is no leak.
@@ -139,6 +141,66 @@ TEST_F(FleetTest, ExplanationRunsInEveryStoreThatHasTheProduct) {
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+// What a folder or list may hold besides definitions: a name no file or link may carry, a
+// folder, a FIFO, a dangling link, a device. Each is a failed store of the summary, at
+// once; nothing is left out, waited for or read without end, and no page links a name
+// that could be a script. A definition others can read is said on the fleet's own output.
+TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
+    TestDatabase good{"fleet_hostile"};
+    const fs::path folder = good.folder() / "hostile-fleet";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "stores" / "folder.ini");
+    fs::copy_file(good.definitionFile(), folder / "stores" / "good.ini");
+    fs::permissions(folder / "stores" / "good.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                                        fs::perms::group_read | fs::perms::others_read);
+    fs::copy_file(good.definitionFile(), folder / "stores" / "javascript:alert(1)%2F%2F.ini");
+    ASSERT_EQ(::mkfifo((folder / "stores" / "fifo.ini").c_str(), 0600), 0);
+    fs::create_symlink(folder / "nowhere.ini", folder / "stores" / "dangling.ini");
+    std::ofstream(folder / "list") << "stores/good.ini\n/dev/zero\nstores/fifo.ini\nstores/dangling.ini\n"
+                                   << "stores/javascript:alert(1)%2F%2F.ini\n";
+
+    const std::map<std::string, std::string> expected{
+        {"good", "clean"}, {"folder", "failed"}, {"fifo", "failed"}, {"dangling", "failed"},
+        {"javascript:alert(1)%2F%2F", "failed"}, {"zero", "failed"}};
+    for (const fs::path& source : {folder / "stores", folder / "list"}) {
+        SCOPED_TRACE(source.string());
+        const fs::path reports = folder / ("reports-" + source.filename().string());
+        const BatchResult run =
+            runBatch({"--fleet", source.string(), "--check", "--format", "csv", "--report-dir", reports.string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        size_t listed = 0;
+        for (const std::string& row : lines(run.out)) {
+            const std::string store = row.substr(0, row.find(','));
+            if (!expected.count(store)) continue;
+            ++listed;
+            EXPECT_THAT(row, HasSubstr("," + expected.at(store) + ",")) << row;
+        }
+        EXPECT_EQ(listed, 5u) << run.out;
+        EXPECT_THAT(run.err, HasSubstr("fleet: good: warning: "));
+
+        std::string index;
+        for (const auto& entry : fs::directory_iterator(reports)) {
+            EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(":"))) << "a file of the rejected name";
+            if (entry.path().filename().string().rfind("fleet-", 0) == 0 && entry.path().extension() == ".html")
+                index = readFile(entry.path());
+        }
+        const std::regex link(R"re(href="([^"]*)")re");
+        size_t links = 0;
+        for (auto at = std::sregex_iterator(index.begin(), index.end(), link); at != std::sregex_iterator(); ++at, ++links)
+            EXPECT_TRUE(std::regex_match((*at)[1].str(), std::regex(R"(\./[A-Za-z0-9_@][A-Za-z0-9._@-]*)")))
+                << (*at)[1].str();
+        EXPECT_EQ(links, 1u) << "only the good store's report";
+        // Script runs by its hash alone, not because it stands in the page.
+        EXPECT_TRUE(std::regex_search(index, std::regex(R"(script-src 'sha256-[A-Za-z0-9+/]+=*'")"))) << index;
+    }
+    // A list that never ends is refused before it is read.
+    ::mkfifo((folder / "list-fifo").c_str(), 0600);
+    const BatchResult fifo = runBatch({"--fleet", (folder / "list-fifo").string(), "--check"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_THAT(fifo.err, HasSubstr("is a FIFO, not a regular file"));
+    fs::remove_all(folder);
 }
 
 } // namespace

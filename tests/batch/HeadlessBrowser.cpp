@@ -4,6 +4,9 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +47,21 @@ std::string probe(const std::string& extra) {
 </script>)";
 }
 
+// The page's policy runs its own script only; the probe's scripts are let in by their
+// hashes, beside it, so that the page's policy is still what decides about the page.
+void allowScripts(std::string& html, const std::vector<std::string>& scripts) {
+    const std::string directive = "script-src ";
+    const size_t at = html.find(directive);
+    if (at == std::string::npos) throw std::runtime_error("the page has no script policy");
+    std::string hashes;
+    for (const std::string& script : scripts) {
+        const std::string body = script.substr(8, script.size() - 8 - 9); // inside <script>...</script>
+        const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256);
+        hashes += "'sha256-" + digest.toBase64().toStdString() + "' ";
+    }
+    html.insert(at + directive.size(), hashes);
+}
+
 std::string browser() {
     for (const char* name : {"/usr/bin/chromium-headless-shell", "/usr/bin/chromium"})
         if (fs::exists(name)) return name;
@@ -61,8 +79,10 @@ RenderedPage renderInBrowser(const fs::path& page, const std::string& extraProbe
     const size_t bodyEnd = html.rfind("</body>");
     if (head == std::string::npos || bodyEnd == std::string::npos)
         throw std::runtime_error(page.string() + " is not a whole page");
-    html.insert(bodyEnd, probe(extraProbe));
+    const std::string probeScript = probe(extraProbe);
+    html.insert(bodyEnd, probeScript);
     html.insert(head + 6, kHook);
+    allowScripts(html, {kHook, probeScript});
     const fs::path copy = folder / "page.html";
     std::ofstream(copy, std::ios::binary) << html;
 

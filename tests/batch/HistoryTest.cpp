@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vornel;
@@ -331,6 +332,20 @@ TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
         EXPECT_EQ(result.status, 2) << message;
         EXPECT_THAT(result.err, HasSubstr(message));
     }
+}
+
+// Named as a report but no regular file: said, never waited on (a FIFO would wait for a
+// writer) nor passed over as if there were no such night.
+TEST_F(HistoryFolder, AReportThatIsNoFileIsSkippedAtOnce) {
+    write({{"s1-20250301.json", checkReport({})}});
+    ASSERT_EQ(::mkfifo((folder / "s1-20250302.json").c_str(), 0600), 0);
+    fs::create_directories(folder / "s1-20250303.json");
+    const BatchResult result = history({"--format", "json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("s1-20250302.json: the check report " + (folder / "s1-20250302.json").string() +
+                                      " is a FIFO, not a regular file"));
+    EXPECT_THAT(result.err, HasSubstr("s1-20250303.json: the check report " + (folder / "s1-20250303.json").string() +
+                                      " is a folder, not a regular file"));
 }
 
 TEST(HistoryUsage, AFolderThatIsNotThereFails) {

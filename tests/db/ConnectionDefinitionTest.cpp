@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vornel;
@@ -42,23 +43,56 @@ TEST(ConnectionDefinition, SectionBecomesTheParameterList) {
     EXPECT_FALSE(params.get("User_Name"));
 }
 
-TEST(ConnectionDefinition, ProblemsGiveTheRegistryMessages) {
+TEST(ConnectionDefinition, ProblemsGiveTheRegistryMessagesAndTheFile) {
     auto missing = std::filesystem::temp_directory_path() / "vornel-no-such.ini";
     EXPECT_EQ(connectError(missing),
               "Driver/Connection Registry File '" + missing.string() + "' not found");
-    EXPECT_EQ(connectError(writeIni("nodriver", "[Kestrune]\nDatabase=x\n")),
-              "Missing DriverName property");
-    EXPECT_EQ(connectError(writeIni("baddriver", "[Kestrune]\nDriverName=Oracle\nDatabase=x\n")),
-              "DLL/Shared Library Name not Set");
-    EXPECT_EQ(connectError(writeIni("nodb", "[Kestrune]\nDriverName=Interbase\n")),
-              "Missing Database property");
-    auto sectionless = writeIni("nosection", "[Other]\nDriverName=Interbase\n");
-    EXPECT_EQ(connectError(sectionless),
-              "Missing DriverName property: " + sectionless.string() + " has no [Kestrune] section");
-    // An empty section is there: only the key is missing.
-    EXPECT_EQ(connectError(writeIni("emptysection", "[Kestrune]\n[Other]\nDriverName=Interbase\n")),
-              "Missing DriverName property");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string lead; // before the file's name
+        std::string tail; // after it
+    };
+    const Case cases[] = {
+        {"nodriver", "[Kestrune]\nDatabase=x\n", "Missing DriverName property: ", " has no DriverName in [Kestrune]"},
+        {"baddriver", "[Kestrune]\nDriverName=Oracle\nDatabase=x\n", "DLL/Shared Library Name not Set: ",
+         " names the driver \"Oracle\", not Interbase"},
+        {"nodb", "[Kestrune]\nDriverName=Interbase\n", "Missing Database property: ", " has no Database in [Kestrune]"},
+        {"nosection", "[Other]\nDriverName=Interbase\n", "Missing DriverName property: ", " has no [Kestrune] section"},
+        // An empty section is there: only the key is missing.
+        {"emptysection", "[Kestrune]\n[Other]\nDriverName=Interbase\n", "Missing DriverName property: ",
+         " has no DriverName in [Kestrune]"},
+        {"longuser", "[Kestrune]\nDriverName=Interbase\nDatabase=x\nUser_Name=" + std::string(300, 'u') + "\n",
+         "connection parameter too long: User_Name in ", " has 300 bytes, at most 255"},
+        // Else the second Database would be opened with the first one's password.
+        {"twosections", "[Kestrune]\nDatabase=a\nPassword=p\n[Other]\n[kestrune]\nDatabase=b\n",
+         "", " line 5: a second [Kestrune] section; keep one"},
+    };
+    for (const auto& c : cases) {
+        const auto file = writeIni(c.name, c.text);
+        EXPECT_EQ(connectError(file), c.lead + file.string() + c.tail) << c.name;
+    }
     EXPECT_THROW(db::readConnectionDefinition(missing, ""), db::DbError);
+}
+
+// An editor's byte-order mark is no part of the section's name.
+TEST(ConnectionDefinition, ByteOrderMarkIsRead) {
+    auto file = writeIni("bom", "\xEF\xBB\xBF[Kestrune]\nDriverName=Interbase\nDatabase=srv:/db.fdb\n");
+    EXPECT_EQ(db::readConnectionDefinition(file, "Kestrune").get("Database"), "srv:/db.fdb");
+}
+
+// Neither a FIFO (opening it waits for a writer) nor an endless device is read.
+TEST(ConnectionDefinition, OnlyRegularFilesOfSaneSizeAreRead) {
+    const auto fifo = std::filesystem::temp_directory_path() / ("vornel-ini-fifo-" + std::to_string(getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(connectError(fifo), "the connection definition " + fifo.string() + " is a FIFO, not a regular file");
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(connectError("/dev/zero"),
+              "the connection definition /dev/zero is a character device, not a regular file");
+    auto large = writeIni("large", "[Kestrune]\n" + std::string(1024 * 1024, ';') + "\n");
+    EXPECT_EQ(connectError(large), "the connection definition " + large.string() +
+                                       " is larger than 1 MiB, the most a connection definition may be");
 }
 
 TEST(ConnectionDefinition, WrongPasswordGivesServerMessageWithoutThePassword) {

@@ -139,6 +139,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.warehouse = warehouse;
         } else if (argument == "--force-database") {
             options.forceDatabase = true;
+        } else if (argument == "--force-journal-owner") {
+            options.forceJournalOwner = true;
         } else if (argument == "--journals") {
             options.journals = true;
         } else if (isOption(argument, "--history")) {
@@ -184,6 +186,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
+    if (options.forceJournalOwner && !options.undo) throw UsageError("--force-journal-owner goes with --undo");
     if (options.undo && options.journals) throw UsageError("--undo and --journals do not go together");
     if (options.journals && (options.check || options.product))
         throw UsageError("--journals takes no other command");
@@ -207,7 +210,7 @@ std::string helpText() {
                     [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
        vornel-batch --check [--format text|csv|csv-excel|json|html] [--report FILE]...
                     [--quiet] [--connections FILE] [PRODUCT]
-       vornel-batch --undo JOURNAL [--check] [--force-database] [--connections FILE]
+       vornel-batch --undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
        vornel-batch --journals [--journal-dir DIR] [--format text|json]
        vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
@@ -348,6 +351,9 @@ Options:
   --undo JOURNAL       undo the run that wrote JOURNAL
   --force-database     with --undo: undo on the database the definition names even
                        when the journal was made on another one
+  --force-journal-owner
+                       with --undo: read a journal that another user owns or others
+                       may write
   --journals           list the recent runs' journals
   --history DIR        the trend of the check reports in DIR
   --store NAME         with --history: the reports of store NAME only

@@ -27,6 +27,7 @@ struct Options {
     std::optional<std::filesystem::path> journalDir;
     std::optional<std::filesystem::path> undo;
     bool forceDatabase = false; // undo a journal made on another database
+    bool forceJournalOwner = false; // read a journal another user owns or others may write
     bool journals = false;
     bool version = false;
     // Per-product log lines: to a file, to standard output, or (the default when standard

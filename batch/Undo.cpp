@@ -8,6 +8,8 @@
 #include "recount/run/Undo.h"
 
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace vornel::batch {
@@ -22,18 +24,31 @@ std::string place(const recount::JournalEntry& e) {
 
 std::string shown(const db::Value& v) { return v ? *v : "null"; }
 
+// Whoever may write a journal may make an undo write what it says: only the user running
+// the undo (or root) may own it, and nobody else may write it. Says what is wrong, or
+// nothing.
+std::string untrustedJournal(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return "";  // the reader says why it cannot read it
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others may write it";
+    return "";
+}
+
 } // namespace
 
 int runUndo(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
+    if (const std::string why = untrustedJournal(*options.undo); !why.empty()) {
+        if (!options.forceJournalOwner)
+            throw std::runtime_error("the journal " + options.undo->string() + " is not to be trusted: " + why +
+                                     "; nothing was written. --force-journal-owner reads it all the same");
+        std::cerr << Priority::Warning << "vornel-batch: warning: the journal " << options.undo->string()
+                  << " is not to be trusted: " << why << "; read all the same (--force-journal-owner)\n";
+    }
     const recount::JournalReader journal(*options.undo);
-    if (journal.cutOffLine())
-        std::cerr << Priority::Warning << "vornel-batch: line " << journal.cutOffLine()
-                  << " of the journal was cut off when its run ended: passed over\n";
-    if (journal.unmarkedRows())
-        std::cerr << Priority::Warning << "vornel-batch: " << journal.unmarkedRows()
-                  << " values of the journal were written ahead of a commit that is not "
-                     "marked: each is restored only where the column holds what the run wrote\n";
     db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
     const char* restoredVerb = options.check ? "would restore" : "restored";
     const char* skippedVerb = options.check ? "would skip" : "skipped";
@@ -86,6 +101,14 @@ int runUndo(const Options& options) {
                 std::cout << skippedVerb << ": " << place(e) << ": the run wrote " << shown(e.written)
                           << ", it now holds " << (o.rowGone ? std::string("no row") : shown(o.now)) << '\n';
         });
+    // Said once the journal was found to belong here: a refused undo names its refusal alone.
+    if (journal.cutOffLine())
+        std::cerr << Priority::Warning << "vornel-batch: line " << journal.cutOffLine()
+                  << " of the journal was cut off when its run ended: passed over\n";
+    if (journal.unmarkedRows())
+        std::cerr << Priority::Warning << "vornel-batch: " << journal.unmarkedRows()
+                  << " values of the journal were written ahead of a commit that is not "
+                     "marked: each is restored only where the column holds what the run wrote\n";
     if (!summary.databaseWarning.empty()) std::cerr << Priority::Warning << "vornel-batch: warning: " << summary.databaseWarning << '\n';
     if (json) {
         json->endArray();

@@ -6,6 +6,7 @@
 #include "recount/journal/Journal.h"
 #include "recount/numbers/Quantity.h"
 
+#include <cctype>
 #include <ctime>
 
 namespace vornel::recount::journal_format {
@@ -40,12 +41,30 @@ std::string unhex(const std::string& text, const char* what) {
     return out;
 }
 
+// A number as the server gives a run its values: digits, a point and decimals, a minus
+// before; no plus sign, exponent or blank, which no run writes.
+bool asARunWritesIt(const std::string& text) {
+    size_t i = text[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits) return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.' || i + 1 == text.size()) return false;
+    for (++i; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
 db::Value number(const std::string& text, const char* what) {
     if (text.empty()) return std::nullopt;
-    if (!Quantity::parse(text))
-        throw JournalError(std::string(what) + " value \"" + text + "\" is not a number");
+    if (!asARunWritesIt(text) || !Quantity::parse(text))
+        throw JournalError(std::string(what) + " value \"" + text + "\" is not a number as a run writes it");
     return text;
 }
+
+// No column of a store holds ids this long; the journal would only carry them to the
+// server and into messages.
+constexpr size_t kLongestId = 1024;
 
 } // namespace
 
@@ -125,6 +144,10 @@ JournalEntry entryFromFields(const std::vector<std::string>& f, const std::vecto
     e.column = f[3];
     e.product = idFrom(f[1], f[7], "product");
     e.warehouse = idFrom(f[2], f[8], "warehouse");
+    for (const auto& [id, what] : {std::pair{&e.product, "product"}, std::pair{&e.warehouse, "warehouse"}})
+        if (id->size() > kLongestId)
+            throw JournalError(std::string("the ") + what + " is " + std::to_string(id->size()) +
+                               " bytes long, longer than any id a store holds");
     e.time = f[6];
     if (e.column == kWholeRow) {
         // A row deleted (its values before) or put back (its values written).

@@ -74,6 +74,25 @@ private:
     size_t line_;
 };
 
+// Whether version `a` (dotted numbers) comes after `b`.
+bool newerVersion(const std::string& a, const std::string& b) {
+    auto parts = [](const std::string& text) {
+        std::vector<long> numbers;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('.', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string part = text.substr(at, end - at);
+            numbers.push_back(!part.empty() && part.size() < 9 && std::all_of(part.begin(), part.end(), ::isdigit)
+                                  ? std::stol(part)
+                                  : 0);
+            at = end + 1;
+        }
+        return numbers;
+    };
+    return parts(a) > parts(b);
+}
+
 void readHeaderLine(JournalHeader& h, const std::string& line) {
     auto colon = line.find(": ");
     if (colon == std::string::npos) return;
@@ -114,6 +133,9 @@ JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
         }
     }
     if (!columnsSeen) throw JournalError(file_.string() + " is not a Vornel change journal");
+    if (newerVersion(header_.version, VORNEL_VERSION))
+        throw JournalError(file_.string() + " was written by version " + header_.version +
+                           ", newer than this one (" + VORNEL_VERSION + "): its rows may mean what this one cannot tell");
 
     // Every row is read and checked once before anything is done with the journal.
     const size_t fields = grouped_ ? 10 : 9;

@@ -4,6 +4,7 @@
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
+#include "recount/RecountError.h"
 #include "recount/run/BalanceWriter.h"
 #include "recount/journal/RunJournalHeader.h"
 #include "recount/sql/Statements.h"
@@ -131,6 +132,40 @@ std::vector<std::vector<db::Value>> readCells(const db::SqlConnection::QueryFn& 
     return values;
 }
 
+// Refuses, before anything is written, a journal with a value that has more decimals than
+// its column keeps: no run could have written it (a float column keeps any).
+void refuseValuesNoRunWrote(db::SqlConnection& connection, const JournalReader& journal) {
+    std::map<std::string, std::map<std::string, long>> decimals; // table -> column -> decimals kept
+    auto decimalsOf = [&](const std::string& table, const std::string& column) {
+        auto [it, first] = decimals.try_emplace(table);
+        if (first) {
+            const db::ResultSet rows = connection.execute(sql::kColumnScales, {table});
+            for (size_t r = 0; r < rows.rowCount(); ++r) {
+                const long type = std::stol(rows.at(r, 2).value_or("0"));
+                const bool exact = type == 7 || type == 8 || type == 16; // smallint, integer, bigint
+                it->second[rows.at(r, 0).value_or("")] = exact ? -std::stol(rows.at(r, 1).value_or("0")) : -1;
+            }
+        }
+        auto kept = it->second.find(column);
+        return kept == it->second.end() ? -1L : kept->second;
+    };
+    journal.forEach([&](const JournalRow& row) {
+        const JournalEntry& e = row.entry;
+        if (e.column == journal_format::kWholeRow) return;
+        const long kept = decimalsOf(e.table, e.column);
+        if (kept < 0) return;
+        for (const auto& [value, what] : {std::pair{&e.before, "before"}, std::pair{&e.written, "written"}}) {
+            if (!*value) continue;
+            const size_t point = (*value)->find('.');
+            const long given = point == std::string::npos ? 0 : static_cast<long>((*value)->size() - point - 1);
+            if (given > kept)
+                throw RecountError(placeOf(journal.file(), row) + ": the " + what + " value " + **value + " has " +
+                                   std::to_string(given) + " decimals where " + e.table + "." + e.column + " keeps " +
+                                   std::to_string(kept) + ": no run wrote it; nothing was written");
+        }
+    });
+}
+
 // A journal's rows newest first, a chunk at a time.
 void forEachChunkNewestFirst(const JournalReader& journal, const std::function<void(std::vector<JournalRow>&)>& visit) {
     std::vector<JournalRow> chunk;
@@ -152,6 +187,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
     db::SqlConnection& connection = db.connection();
     connection.open();
     refuseAnotherDatabase(connection, journal, options, summary);
+    refuseValuesNoRunWrote(connection, journal);
 
     const std::filesystem::path& file = journal.file();
     std::optional<WholeRowUndo> wholeRows;

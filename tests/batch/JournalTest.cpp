@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +272,58 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     EXPECT_EQ(balances(database), driftedRows);
+}
+
+// Whoever may write a journal may make an undo write what it says: a journal that another
+// user owns or others may write, or with a row no run could have written, is refused
+// before anything is written.
+TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
+    BatchResult run = batch({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = journalNamed(run.err);
+    const std::string text = readFile(file);
+    const auto corrected = balances(database);
+    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'W1'");
+    // Each forged row's "written" is what the column holds: it would be applied.
+    const std::string forged = "STORE_QTY,P2,W1,NOW_QTY,";
+    struct Case {
+        const char* name;
+        std::string text;
+        mode_t mode;
+        bool otherOwner;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"others may write it", text, 0666, false, "others may write it"},
+        {"another user's", text, 0600, true, "belongs to another user"},
+        {"plus sign", text + forged + "+5," + p2 + ",t,,,99\n", 0600, false, "is not a number as a run writes it"},
+        {"beyond the column's scale", text + forged + "1.0005," + p2 + ",t,,,99\n", 0600, false,
+         "has 4 decimals where STORE_QTY.NOW_QTY keeps 3"},
+        {"newer version", std::regex_replace(text, std::regex("# version: [^\n]*"), "# version: 99.0"), 0600, false,
+         "newer than this one"},
+        {"an id no store holds", text + "STORE_QTY," + std::string(4096, 'x') + ",W1,NOW_QTY,1," + p2 + ",t,,,99\n",
+         0600, false, "longer than any id a store holds"},
+    };
+    const fs::path copy = base / "forged.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) continue; // only root gives a file away
+        fs::remove(copy);
+        std::ofstream(copy, std::ios::binary) << c.text;
+        ASSERT_EQ(::chmod(copy.c_str(), c.mode), 0);
+        if (c.otherOwner) ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
+        BatchResult undo = batch({"--undo", copy.string()});
+        EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
+        EXPECT_THAT(undo.err, HasSubstr(c.message));
+        EXPECT_EQ(balances(database), corrected);
+    }
+    // Named, the owner's rule can be passed over.
+    fs::remove(copy);
+    std::ofstream(copy, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(copy.c_str(), 0666), 0);
+    BatchResult forced = batch({"--undo", copy.string(), "--check", "--force-journal-owner"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_THAT(forced.err, HasSubstr("read all the same (--force-journal-owner)"));
 }
 
 TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {

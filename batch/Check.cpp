@@ -11,6 +11,8 @@
 
 #include "db/SqlConnection.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/run/DuplicateBalanceRows.h"
+#include "db/TextCodec.h"
 
 #include <iostream>
 
@@ -29,6 +31,9 @@ int runCheck(const Options& options, const RunConsole& console) {
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
+    // Pairs the correction of every product refuses; one product's sums every row.
+    const auto duplicates = product ? std::vector<recount::DuplicateBalanceRows>()
+                                    : recount::findDuplicateBalanceRows(connection, 1000);
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {
         window.finish();
@@ -61,6 +66,12 @@ int runCheck(const Options& options, const RunConsole& console) {
     err << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
               << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)
               << '\n';
+    for (const auto& pair : duplicates)
+        err << Priority::Error << "vornel-batch: product '" << terminalText(db::utf8FromBig5(pair.product))
+            << "' has " << pair.rows << " balance rows in warehouse '"
+            << terminalText(db::utf8FromBig5(pair.warehouse))
+            << "': a correction of every product refuses to run until they are one\n";
+    if (!duplicates.empty()) return kDuplicateBalanceRows;
     return report.drifts.empty() ? kDone : kDrift;
 }
 

@@ -7,7 +7,9 @@
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
 #include "recount/journal/Journal.h"
+#include "recount/run/DuplicateBalanceRows.h"
 #include "recount/run/RollUps.h"
+#include "recount/RecountError.h"
 #include "recount/journal/RunJournalHeader.h"
 #include "recount/run/ScrapCleanUp.h"
 #include "recount/sql/SplitReturnProbe.h"
@@ -108,6 +110,12 @@ OnHandCorrection CorrectionRun::beginOnHand() {
     result_ = {};
     stageStarted_.reset();
     auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
+    // The all-products roll-up cannot place a total over two rows of one pair: refused
+    // before anything is written, not half-way.
+    if (!context_.singleProductMode()) {
+        const auto pairs = findDuplicateBalanceRows(context_.db.connection());
+        if (!pairs.empty()) throw RecountError(duplicateBalanceRowsText(pairs));
+    }
     OnHandCorrection correction(writer_, std::move(claim), openJournal());
     enterStage(Stage::ScrapCleanUp);
     at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, correction.journal_.get()); });

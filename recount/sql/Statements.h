@@ -153,6 +153,11 @@ inline constexpr const char* kDuplicateBalanceRow =
     "SELECT FIRST 1 S.PROD_ID, S.STOCK_ID FROM STORE_QTY S "
     "WHERE S.STOCK_ID IN (SELECT STOCK_ID FROM STOCK_ITEM) AND S.PROD_ID IN (SELECT PROD_ID FROM PRODUCT) "
     "GROUP BY S.PROD_ID, S.STOCK_ID HAVING COUNT(*) > 1";
+// Every such pair, with its rows, for a correction to refuse before it writes.
+inline constexpr const char* kDuplicateBalanceRows =
+    "SELECT S.PROD_ID, S.STOCK_ID, COUNT(*) FROM STORE_QTY S "
+    "WHERE S.STOCK_ID IN (SELECT STOCK_ID FROM STOCK_ITEM) AND S.PROD_ID IN (SELECT PROD_ID FROM PRODUCT) "
+    "GROUP BY S.PROD_ID, S.STOCK_ID HAVING COUNT(*) > 1 ORDER BY 1, 2";
 // Each total is read with its difference from the balances in one snapshot and then
 // corrected by that difference, so a posting committed in between (it changes a balance
 // and the total alike) stays in the total. Products that keep no stock are zeroed. The

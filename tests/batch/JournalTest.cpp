@@ -326,13 +326,31 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
     EXPECT_THAT(forced.err, HasSubstr("read all the same (--force-journal-owner)"));
 }
 
+// Two balance rows of one product in one warehouse (ids that differ by a trailing blank
+// are one id to the server): the check says so apart from drift, and the correction of
+// every product refuses before it writes anything, naming them.
+TEST_F(JournalTest, DuplicateBalanceRowsAreFoundBeforeAnythingIsWritten) {
+    database.exec("INSERT INTO STORE_QTY VALUES ('P2', 'W1 ', 0, 5, 1)");
+    const auto before = balances(database);
+    BatchResult check = batch({"--check"});
+    EXPECT_EQ(check.status, 6) << check.err;
+    EXPECT_THAT(check.err, HasSubstr("product 'P2' has 2 balance rows in warehouse 'W1"));
+    BatchResult run = batch({});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("('P2' in 'W1"));
+    EXPECT_THAT(run.err, HasSubstr("2 rows); nothing was changed"));
+    EXPECT_EQ(balances(database), before);
+    // One product sums every row of its own: it still runs.
+    EXPECT_EQ(batch({"P2"}).status, 0);
+}
+
 TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
-    // A second balance row stops the lent roll-up after the lent passes have written.
-    database.exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
+    // A lending line without a quantity stops the lent pass after the scrap clean-up.
+    database.exec("INSERT INTO LEND_SUB VALUES ('P2', 'W1', NULL, '2024/03/02')");
     const Quantities drifted = quantities(database);
     BatchResult run = batch({});
     ASSERT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("more than one balance row"));
+    EXPECT_THAT(run.err, HasSubstr("conversion error"));
     const fs::path file = journalNamed(run.err);
     ASSERT_TRUE(fs::exists(file)) << run.err;
 

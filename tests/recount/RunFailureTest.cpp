@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "INSERT INTO LEND_SUB VALUES ('P1', 'W1', NULL, '2024/03/02');",
                     {"lent pass, warehouse 'W1': writing from view \"VIEW_LW1\": product 'P1': ", "conversion error"}},
         FailureCase{"DuplicateBalanceRow", "INSERT INTO STORE_QTY VALUES ('P1', 'W1', 0, 0, 0);",
-                    {"lent roll-up: Product 'P1' has more than one balance row"}}),
+                    {"a product has more than one balance row in a warehouse ('P1' in 'W1': 2 rows); "
+                     "nothing was changed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class OneCorrectionAtATimeTest : public EngineTest {

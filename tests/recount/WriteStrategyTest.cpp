@@ -3,6 +3,8 @@
 #include "recount/sql/Statements.h"
 #include "tests/recount/EngineFixture.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 using namespace vornel;
@@ -94,14 +96,16 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     EXPECT_EQ(window.log, baselineWindow.log); // every log line is still there
 }
 
-TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRollUpBeforeAnyTotalChanges) {
+TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRunBeforeAnythingChanges) {
     fixture->exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
+    const auto before = state(*fixture);
     try {
         run.onHand();
-        FAIL() << "the roll-up should refuse the duplicate row";
+        FAIL() << "the run should refuse the duplicate row";
     } catch (const recount::RecountError& e) {
-        EXPECT_STREQ(e.what(), "lent roll-up: Product 'P1' has more than one balance row in warehouse 'W2'; no total was changed");
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("('P1' in 'W2': 2 rows); nothing was changed"));
     }
+    EXPECT_EQ(state(*fixture), before);
     EXPECT_EQ(fixture->rows("SELECT NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"),
               (Rows{{"5", "5", "5"}}));
 }

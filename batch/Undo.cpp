@@ -30,7 +30,6 @@ std::string shown(const db::Value& v) { return v ? *v : "null"; }
 std::string untrustedJournal(const std::filesystem::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return "";  // the reader says why it cannot read it
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others may write it";
@@ -41,6 +40,9 @@ std::string untrustedJournal(const std::filesystem::path& file) {
 
 int runUndo(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
+    // A FIFO or a device would block the reader or never end: never read, forced or not.
+    if (struct stat st {}; ::lstat(options.undo->c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw std::runtime_error("the journal " + options.undo->string() + " is not a regular file; nothing was written");
     if (const std::string why = untrustedJournal(*options.undo); !why.empty()) {
         if (!options.forceJournalOwner)
             throw std::runtime_error("the journal " + options.undo->string() + " is not to be trusted: " + why +

@@ -150,8 +150,13 @@ bool isJournalName(const fs::path& file) {
 std::vector<fs::path> journalFiles(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        // Only regular files are opened: a FIFO or a device by a journal's name would block
+        // or never end.
+        std::error_code kind;
+        if (entry.symlink_status(kind).type() != fs::file_type::regular) continue;
         if (isJournalName(entry.path()) && startsAsJournal(entry.path())) files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename() > b.filename();
     });

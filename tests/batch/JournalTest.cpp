@@ -317,6 +317,14 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
         EXPECT_THAT(undo.err, HasSubstr(c.message));
         EXPECT_EQ(balances(database), corrected);
     }
+    // A FIFO by a journal's name is never opened, forced or not, nor listed.
+    const fs::path fifo = folder / "vornel-20990101-000000000-1.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    BatchResult blocked = batch({"--undo", fifo.string(), "--force-journal-owner"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_THAT(blocked.err, HasSubstr("is not a regular file"));
+    EXPECT_EQ(batch({"--journals"}).status, 0);
+    fs::remove(fifo);
     // Named, the owner's rule can be passed over.
     fs::remove(copy);
     std::ofstream(copy, std::ios::binary) << text;

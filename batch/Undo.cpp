@@ -24,13 +24,13 @@ std::string place(const recount::JournalEntry& e) {
 
 std::string shown(const db::Value& v) { return v ? *v : "null"; }
 
-// Whoever may write a journal may make an undo write what it says: only the user running
-// the undo (or root) may own it, and nobody else may write it. Says what is wrong, or
-// nothing.
+// Whoever may write a journal may make an undo write what it says: it must belong to the
+// user running the undo or to root (root, who may write anything, also undoes a service
+// user's journal), and nobody else may write it. Says what is wrong, or nothing.
 std::string untrustedJournal(const std::filesystem::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return "";  // the reader says why it cannot read it
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    if (st.st_uid != ::geteuid() && st.st_uid != 0 && ::geteuid() != 0)
         return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others may write it";
     return "";

@@ -241,7 +241,7 @@ check "the fleet check fails for the broken store (status 1, was $status) and na
 check "the fleet summary lists the store's drift and the broken store" \
   bash -c "grep -q '^$name,drift,20,' '$fleet_summary' && grep -q '^broken,failed,' '$fleet_summary'"
 check "the fleet's index page links the store's page, written beside it" \
-  bash -c "grep -q 'href=\"$name-[0-9]*.html\"' '${fleet_summary%.csv}.html' &&
+  bash -c "grep -q 'href=\"./$name-[0-9]*.html\"' '${fleet_summary%.csv}.html' &&
            test -s /var/lib/vornel/reports/$name-$(date +%Y%m%d).html"
 # An administrator's notice command that keeps its arguments, for this and the next checks.
 printf '#!/bin/sh\nprintf "%%s|" "$@" >%s/notified\n' "$work" >"$work/notify-command"

@@ -311,8 +311,21 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
         fs::remove(copy);
         std::ofstream(copy, std::ios::binary) << c.text;
         ASSERT_EQ(::chmod(copy.c_str(), c.mode), 0);
-        if (c.otherOwner) ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
-        BatchResult undo = batch({"--undo", copy.string()});
+        BatchResult undo;
+        if (c.otherOwner) {
+            // Another user's journal, undone by nobody (root undoes a service user's).
+            ASSERT_EQ(::chown(copy.c_str(), 1, 1), 0);
+            ASSERT_EQ(::chmod(base.c_str(), 0711), 0);
+            support::ProcessOptions asNobody;
+            asNobody.environment["VORNEL_CONNECTIONS"] = std::nullopt;
+            support::ProcessResult run = support::runProcess(
+                "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", VORNEL_BATCH, "--undo", copy.string(),
+                            "--connections", database.definitionFile().string()},
+                asNobody);
+            undo = {run.exitStatus, run.output, run.errors};
+        } else {
+            undo = batch({"--undo", copy.string()});
+        }
         EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
         EXPECT_THAT(undo.err, HasSubstr(c.message));
         EXPECT_EQ(balances(database), corrected);

@@ -226,7 +226,13 @@ ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params,
     RunOptions options = options_;
     options.maxRows = maxRows;
     ++counters_.statements;
-    ResultSet result = runStatement(*attachment_, tr, sql, params, options);
+    ResultSet result;
+    if (auto kept = kept_.find(std::string(sql)); kept != kept_.end()) {
+        if (!kept->second) kept->second = std::make_unique<PreparedStatement>(*attachment_, tr, kept->first, options_);
+        result = kept->second->run(tr, params, options);
+    } else {
+        result = runStatement(*attachment_, tr, sql, params, options);
+    }
     tr.commit();
     ++counters_.commits;
     if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);

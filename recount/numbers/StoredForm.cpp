@@ -16,11 +16,7 @@ ColumnForm readColumnForm(db::SqlConnection& connection, const char* table, cons
 
 ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* table,
                           const char* column) {
-    auto rows = query(
-        "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS R "
-        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-        "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?",
-        {std::string(table), std::string(column)});
+    auto rows = query(kColumnFormQuery, {std::string(table), std::string(column)});
     ColumnForm form;
     if (rows.rowCount() != 1 || !rows.at(0, 0) || !rows.at(0, 1)) return form;
     int type = std::atoi(rows.at(0, 0)->c_str());

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "db/TextCodec.h"
 
+#include "recount/numbers/StoredForm.h"
 #include "recount/run/RecountPass.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
@@ -49,6 +50,10 @@ void CorrectionRun::prepare() {
     context_.splitReturns = false;
     connect();
     db::SqlConnection& connection = context_.db.connection();
+    // Catalogue reads every warehouse's pass makes: prepared once, not per warehouse.
+    for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kStoredView),
+                                    std::string(sql::kViewLookup)})
+        connection.keepPrepared(text);
     at("start-up (split-return probe)", [&] {
         context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
             return connection.execute(sql, {}, 1).rowCount() > 0;

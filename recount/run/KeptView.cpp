@@ -1,5 +1,7 @@
 #include "recount/run/KeptView.h"
 
+#include "db/DbError.h"
+
 #include "recount/sql/SqlText.h"
 #include "recount/sql/Statements.h"
 
@@ -46,7 +48,13 @@ void createStampedView(RecountContext& context, const std::string& name,
                        const db::Lines& definition) {
     context.db.connection().transaction([&](const db::SqlConnection::QueryFn& query) {
         query(db::joinLines(definition), {});
-        db::ResultSet stored = query(sql::kStoredView, {name});
+        db::ResultSet stored;
+        try {
+            stored = query(sql::kStoredView, {name});
+        } catch (const db::DbError&) {
+            // A source too long to read as text: the view stays unstamped, made again next time.
+            return;
+        }
         if (stored.rowCount() != 1 || !stored.at(0, 0)) return;
         query("COMMENT ON VIEW " + sqlIdentifier(name) + " IS " +
                   sqlLiteral(stamp(definition, *stored.at(0, 0))),

@@ -90,9 +90,12 @@ inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE
 // For reports only; asked for after kTableColumns shows the column is there.
 inline constexpr const char* kProductNames = "SELECT PROD_ID, PROD_NAME FROM PRODUCT";
 
-// A view this program made, with the stamp it left on it.
+// A view this program made, with the stamp it left on it. Read as text, not as blobs:
+// each blob costs round trips of its own (open, read, close), and a pass asks this of
+// every warehouse. A source too long for the text fails the read, and the view is then
+// made again, as any view whose stamp does not match.
 inline constexpr const char* kStoredView =
-    "SELECT RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
+    "SELECT CAST(RDB$VIEW_SOURCE AS VARCHAR(16000)), CAST(RDB$DESCRIPTION AS VARCHAR(200)) FROM RDB$RELATIONS "
     "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";
 
 // A table's columns and its primary key, in key order.

@@ -24,12 +24,13 @@ constexpr const char* kCreateTable =
 constexpr const char* kRowLookup = "SELECT ID FROM VORNEL_CLAIM WHERE ID = ?";
 constexpr const char* kAddRow = "INSERT INTO VORNEL_CLAIM (ID) VALUES (?)";
 constexpr const char* kLock = "SELECT ID FROM VORNEL_CLAIM WHERE ID = 1 WITH LOCK";
+// Returns the row it named: null when the holder's row is missing.
 constexpr const char* kWriteHolder =
     "UPDATE VORNEL_CLAIM SET ACTIVITY = ?, "
     "HOLDER_HOST = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), "
     "HOLDER_PROCESS = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS'), "
     "HOLDER_PID = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), "
-    "HOLDER_USER = CURRENT_USER, STARTED = CURRENT_TIMESTAMP WHERE ID = 2";
+    "HOLDER_USER = CURRENT_USER, STARTED = CURRENT_TIMESTAMP WHERE ID = 2 RETURNING ID";
 constexpr const char* kClearHolder =
     "UPDATE VORNEL_CLAIM SET ACTIVITY = NULL, HOLDER_HOST = NULL, HOLDER_PROCESS = NULL, "
     "HOLDER_PID = NULL, HOLDER_USER = NULL, STARTED = NULL WHERE ID = 2";
@@ -70,14 +71,16 @@ void prepareTable(db::SqlConnection& connection) {
     }
 }
 
-// Whether the lock row was ours to take.
-bool takeLock(db::HeldTransaction& lock) {
+enum class LockOutcome { Taken, HeldByAnother, NotSetUp };
+
+// The table and its rows are looked for only when the lock cannot be taken: a database
+// that has them (every run after the first) pays one statement for the claim.
+LockOutcome takeLock(db::HeldTransaction& lock, db::SqlConnection& connection) {
     try {
-        if (lock.query(kLock).rowCount() == 0)
-            throw RecountError(std::string("the lock row of ") + kTableName + " is missing");
-        return true;
+        return lock.query(kLock).rowCount() > 0 ? LockOutcome::Taken : LockOutcome::NotSetUp;
     } catch (const db::DbError& e) {
-        if (e.isConcurrencyConflict()) return false;
+        if (e.isConcurrencyConflict()) return LockOutcome::HeldByAnother;
+        if (!tableExists(connection)) return LockOutcome::NotSetUp;
         throw;
     }
 }
@@ -104,18 +107,31 @@ std::string refusal(const db::ResultSet& holder) {
 CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string activity) {
     db::ResultSet holder;
     at(std::string("claiming the database (table ") + kTableName + ")", [&] {
-        prepareTable(connection);
+        bool setUp = false;
         for (int attempt = 1;; ++attempt) {
             auto lock = std::make_unique<db::HeldTransaction>(connection);
-            if (takeLock(*lock)) {
+            const LockOutcome outcome = takeLock(*lock, connection);
+            if (outcome == LockOutcome::Taken) {
                 lock_ = std::move(lock);
                 break;
+            }
+            if (outcome == LockOutcome::NotSetUp) {
+                if (setUp) throw RecountError(std::string("the lock row of ") + kTableName + " is missing");
+                lock.reset();
+                prepareTable(connection);
+                setUp = true;
+                --attempt;
+                continue;
             }
             holder = connection.execute(kReadHolder);
             if (holder.rowCount() > 0 || attempt == kNameAttempts) return;
             std::this_thread::sleep_for(kNamePause);
         }
-        connection.execute(kWriteHolder, {activity});
+        const db::ResultSet named = connection.execute(kWriteHolder, {activity});
+        if (named.rowCount() == 0 || !named.at(0, 0)) {
+            prepareTable(connection);
+            connection.execute(kWriteHolder, {activity});
+        }
     });
     if (!lock_) throw RecountError(refusal(holder));
 }

@@ -54,6 +54,25 @@ TEST_F(CorrectionClaimTest, SecondClaimIsRefusedNamingTheFirstUntilItEnds) {
     }
 }
 
+// The claim looks for its table and rows only when it cannot lock: whatever is missing,
+// it is made again and the claim holds as before.
+TEST_F(CorrectionClaimTest, MissingTableOrRowsAreMadeAgain) {
+    struct Case {
+        const char* missing;
+        const char* statement;
+    };
+    for (const Case& c : {Case{"no holder row", "DELETE FROM VORNEL_CLAIM WHERE ID = 2"},
+                          Case{"no lock row", "DELETE FROM VORNEL_CLAIM WHERE ID = 1"},
+                          Case{"no rows", "DELETE FROM VORNEL_CLAIM"},
+                          Case{"no table", "DROP TABLE VORNEL_CLAIM"}}) {
+        { CorrectionClaim made(first); }
+        fixture.connection().execute(c.statement);
+        std::optional<CorrectionClaim> held(std::in_place, first);
+        const std::string refusal = refusalOf(second);
+        EXPECT_TRUE(std::regex_match(refusal, refusalBy("correction"))) << c.missing << ": " << refusal;
+    }
+}
+
 // A killed program's attachment ends on the server, and its claim with it.
 TEST_F(CorrectionClaimTest, ClaimEndsWithItsAttachment) {
     db::Value attachment = first.execute("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0, 0);

@@ -31,14 +31,14 @@ std::string statementsKey(const std::vector<BalanceUpdate>& statements) {
 BalanceWriter::BalanceWriter(db::Database& db) : db_(db), groupSize_(sql::kMaxRowsPerBlock) {}
 
 BalanceWriter::~BalanceWriter() {
-    for (const auto& [key, text] : blocks_) db_.connection().forgetPrepared(text);
+    for (const auto& [key, block] : blocks_) db_.connection().forgetPrepared(block.text);
 }
 
-const std::string& BalanceWriter::blockText(const Queue& queue, size_t runs) {
+BalanceWriter::Block& BalanceWriter::block(const Queue& queue, size_t runs) {
     auto [it, made] = blocks_.try_emplace({familyKey(queue.statements.front()) + "\n" + statementsKey(queue.statements), runs});
     if (made) {
-        it->second = sql::writeBlock(queue.statements, runs);
-        db_.connection().keepPrepared(it->second);
+        it->second.text = sql::writeBlock(queue.statements, runs);
+        db_.connection().keepPrepared(it->second.text);
     }
     return it->second;
 }
@@ -69,9 +69,9 @@ void BalanceWriter::send(Queue& queue) {
     std::vector<Pending> runs;
     runs.swap(queue.pending);
     if (runs.empty()) return;
-    // A short last group is padded to the size of the others, so that it needs no
-    // statement of its own.
-    const size_t size = std::max(runs.size(), groupSize_.rows());
+    // Every group is padded to the largest block, so that a family of writes needs one
+    // statement prepared, whatever size its groups take.
+    const size_t size = sql::kMaxRowsPerBlock;
     std::vector<std::vector<JournalEntry>> changes;
     try {
         changes = execute(queue, runs, size, runs.size() > 1 ? Patience::Attempts : Patience::UntilBudget);
@@ -96,7 +96,12 @@ void BalanceWriter::sendRowByRow(const Queue& queue, const std::vector<Pending>&
 std::vector<std::vector<JournalEntry>> BalanceWriter::execute(const Queue& queue, const std::vector<Pending>& runs,
                                                               size_t size, Patience patience) {
     const BalanceUpdate& update = queue.statements.front();
-    const std::string& text = blockText(queue, size);
+    Block& block = this->block(queue, size);
+    const std::string& text = block.text;
+    // The first execution carries the statement's preparation: it says nothing of what a
+    // group costs the server.
+    const bool timed = block.executed;
+    block.executed = true;
     db::Params params;
     for (const Pending& run : runs) {
         if (run.values.size() != update.params.size())
@@ -116,7 +121,7 @@ std::vector<std::vector<JournalEntry>> BalanceWriter::execute(const Queue& queue
         const std::string time = journal_ ? journalTimeNow() : std::string();
         const auto started = std::chrono::steady_clock::now();
         const db::ResultSet rows = query(text, params);
-        groupSize_.took(runs.size(), std::chrono::steady_clock::now() - started);
+        if (timed) groupSize_.took(runs.size(), std::chrono::steady_clock::now() - started);
         std::vector<JournalEntry> all;
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             const size_t run = std::stoul(rows.at(r, 0).value_or("0"));

@@ -75,13 +75,17 @@ private:
                                                    size_t size, Patience patience);
     void sendRowByRow(const Queue& queue, const std::vector<Pending>& runs);
     void tell(const std::vector<Pending>& runs, std::vector<std::vector<JournalEntry>>& changes);
-    const std::string& blockText(const Queue& queue, size_t runs);
+    struct Block {
+        std::string text;
+        bool executed = false;
+    };
+    Block& block(const Queue& queue, size_t runs);
 
     db::Database& db_;
     JournalWriter* journal_ = nullptr;
     GroupSize groupSize_;
     std::map<std::string, Queue> queues_; // by table, columns written and parameter columns
-    std::map<std::pair<std::string, size_t>, std::string> blocks_; // kept prepared, by statements and runs
+    std::map<std::pair<std::string, size_t>, Block> blocks_; // kept prepared, by statements and runs
     size_t changed_ = 0;
 };
 

@@ -51,8 +51,7 @@ void CorrectionRun::prepare() {
     connect();
     db::SqlConnection& connection = context_.db.connection();
     // Catalogue reads every warehouse's pass makes: prepared once, not per warehouse.
-    for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kStoredView),
-                                    std::string(sql::kViewLookup)})
+    for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kViewLookup)})
         connection.keepPrepared(text);
     at("start-up (split-return probe)", [&] {
         context_.splitReturns = returnsAreSplit([&](std::string_view sql) {

@@ -32,16 +32,21 @@ std::string stamp(const db::Lines& definition, const std::string& storedSource) 
 
 } // namespace
 
-bool viewIsCurrent(RecountContext& context, const std::string& name, const db::Lines& definition) {
-    try {
-        db::ResultSet stored;
-        context.db.connection().readOnly(
-            [&](const db::SqlConnection::QueryFn& query) { stored = query(sql::kStoredView, {name}); });
-        if (stored.rowCount() != 1 || !stored.at(0, 0) || !stored.at(0, 1)) return false;
-        return *stored.at(0, 1) == stamp(definition, *stored.at(0, 0));
-    } catch (const std::exception&) {
-        return false;
+std::map<std::string, StoredView> readStoredViews(const db::SqlConnection::QueryFn& query,
+                                                  const std::string& prefix) {
+    std::map<std::string, StoredView> views;
+    const db::ResultSet rows = query(sql::kStoredViews, {prefix});
+    for (size_t r = 0; r < rows.rowCount(); ++r) {
+        if (!rows.at(r, 0) || !rows.at(r, 1) || !rows.at(r, 2)) continue;
+        std::string name = *rows.at(r, 0);
+        name.erase(name.find_last_not_of(' ') + 1);
+        views[name] = {*rows.at(r, 1), *rows.at(r, 2)};
     }
+    return views;
+}
+
+bool viewIsCurrent(const std::optional<StoredView>& stored, const db::Lines& definition) {
+    return stored && stored->stamp == stamp(definition, stored->source);
 }
 
 void createStampedView(RecountContext& context, const std::string& name,

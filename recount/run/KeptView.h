@@ -2,7 +2,11 @@
 
 #include "recount/run/RecountContext.h"
 
+#include "db/SqlConnection.h"
 #include "db/Value.h"
+
+#include <map>
+#include <optional>
 
 #include <string>
 
@@ -13,9 +17,14 @@ namespace vornel::recount {
 // is stamped (its comment) with the text it was created from and the text the server
 // stored; a later pass whose view would be the same keeps it.
 
-// Whether the view `name` (as the catalogue holds it) exists, was created from exactly
-// `definition` and is unchanged since. Any failure to tell counts as no.
-bool viewIsCurrent(RecountContext& context, const std::string& name, const db::Lines& definition);
+// The views whose catalogue names start with `prefix`, by name (trailing blanks cut), read
+// in `query`'s transaction: one read for a whole stage rather than one per warehouse. A
+// view whose source is too long to read as text is left out, and so made again.
+std::map<std::string, StoredView> readStoredViews(const db::SqlConnection::QueryFn& query,
+                                                  const std::string& prefix);
+
+// Whether `stored` was created from exactly `definition` and is unchanged since.
+bool viewIsCurrent(const std::optional<StoredView>& stored, const db::Lines& definition);
 
 // Creates the view from `definition` and stamps it, in one transaction.
 void createStampedView(RecountContext& context, const std::string& name,

@@ -23,7 +23,7 @@ void dropRecountView(RecountContext& context, const WarehousePass& pass) {
 std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
                                const db::Lines& definition, StageFailures& failures) {
     const std::string name = catalogueViewName(pass);
-    if (viewIsCurrent(context, name, definition)) return nullptr;
+    if (viewIsCurrent(pass.storedView, definition)) return nullptr;
     failures.add(attempt(pass, "dropping", [&] { dropRecountView(context, pass); }));
     return attempt(pass, "creating", [&] { createStampedView(context, name, definition); });
 }

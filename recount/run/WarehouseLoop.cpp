@@ -1,6 +1,9 @@
 #include "recount/run/WarehouseLoop.h"
 
+#include "db/DbError.h"
 #include "recount/FailurePlace.h"
+#include "recount/run/KeptView.h"
+#include "recount/run/RecountPass.h"
 #include "recount/sql/Statements.h"
 #include "recount/sql/Warehouses.h"
 
@@ -14,9 +17,29 @@ db::ResultSet readWarehouseList(RecountContext& context) {
     return context.db.connection().execute(sql::kWarehouseList);
 }
 
+WarehousePass warehousePass(const std::string& stockId, const char* viewPrefix,
+                            const std::map<std::string, StoredView>& views) {
+    WarehousePass warehouse{stockId, viewPrefix + stockId, std::nullopt};
+    // The catalogue keeps names without their trailing blanks.
+    std::string name = catalogueViewName(warehouse);
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (auto stored = views.find(name); stored != views.end()) warehouse.storedView = stored->second;
+    return warehouse;
+}
+
 int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const char* viewPrefix,
                          void (*pass)(RecountContext&, BalanceWriter&, const WarehousePass&), const char* passName) {
-    const db::ResultSet list = readWarehouseList(context);
+    db::ResultSet list;
+    std::map<std::string, StoredView> views;
+    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& query) {
+        list = query(sql::kWarehouseList, {});
+        try {
+            views = readStoredViews(query, db::utf8FromBig5(viewPrefix));
+        } catch (const db::DbError&) {
+            // Views that cannot be told current are made again; the list stands.
+            views.clear();
+        }
+    });
     const size_t idColumn = list.column("STOCK_ID");
     const size_t nameColumn = list.column("STOCK_NAME");
     context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
@@ -25,7 +48,7 @@ int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const c
     int recounted = 0;
     for (size_t row = 0; row < list.rowCount(); ++row) {
         const std::string stockId = list.at(row, idColumn).value_or("");
-        const WarehousePass warehouse{stockId, viewPrefix + stockId};
+        const WarehousePass warehouse = warehousePass(stockId, viewPrefix, views);
         context.progress.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
         context.progress.advanceGauge(Gauge::Warehouse);
         if (isRecounted(stockId)) {

@@ -90,10 +90,15 @@ inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE
 // For reports only; asked for after kTableColumns shows the column is there.
 inline constexpr const char* kProductNames = "SELECT PROD_ID, PROD_NAME FROM PRODUCT";
 
-// A view this program made, with the stamp it left on it. Read as text, not as blobs:
-// each blob costs round trips of its own (open, read, close), and a pass asks this of
-// every warehouse. A source too long for the text fails the read, and the view is then
-// made again, as any view whose stamp does not match.
+// The views whose names start with a prefix, each with the stamp this program left on it.
+// Read as text, not as blobs: each blob costs round trips of its own (open, read, close).
+// A source too long for the text reads as null, and that view is made again, as any view
+// whose stamp does not match.
+inline constexpr const char* kStoredViews =
+    "SELECT RDB$RELATION_NAME, CASE WHEN CHAR_LENGTH(RDB$VIEW_SOURCE) <= 16000 "
+    "THEN CAST(RDB$VIEW_SOURCE AS VARCHAR(16000)) END, CAST(RDB$DESCRIPTION AS VARCHAR(200)) "
+    "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH ? AND RDB$VIEW_BLR IS NOT NULL";
+// One view's source and stamp, as above, to stamp a view just made.
 inline constexpr const char* kStoredView =
     "SELECT CAST(RDB$VIEW_SOURCE AS VARCHAR(16000)), CAST(RDB$DESCRIPTION AS VARCHAR(200)) FROM RDB$RELATIONS "
     "WHERE RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL";

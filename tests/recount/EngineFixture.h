@@ -3,6 +3,8 @@
 #include "db/Database.h"
 #include "db/TextCodec.h"
 #include "recount/run/CorrectionRun.h"
+#include "recount/run/KeptView.h"
+#include "recount/run/WarehouseLoop.h"
 #include "tests/recount/RecordingWindow.h"
 #include "tests/support/TestDatabase.h"
 
@@ -34,9 +36,11 @@ protected:
         context.scope = recount::RunScope::oneProduct(db::big5FromUtf8(product));
     }
     // A warehouse as the warehouse loop hands it to a pass.
-    static recount::WarehousePass warehousePass(const std::string& stockId, const char* prefix = "VIEW_") {
-        const std::string id = db::big5FromUtf8(stockId);
-        return {id, prefix + id};
+    recount::WarehousePass warehousePass(const std::string& stockId, const char* prefix = "VIEW_") {
+        std::map<std::string, recount::StoredView> views;
+        database.connection().readOnly(
+            [&](const db::SqlConnection::QueryFn& query) { views = recount::readStoredViews(query, prefix); });
+        return recount::warehousePass(db::big5FromUtf8(stockId), prefix, views);
     }
     std::string nowQty(const std::string& product, const std::string& stock) {
         return fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = '" + product +

@@ -41,6 +41,7 @@ public:
     void advanceGauge(recount::Gauge gauge) override;
     void line(std::string_view text) override;
     void notice(std::string_view text) override;
+    bool logsEveryProduct() const override { return log_ != nullptr; }
     void beginStage(recount::Stage stage) override;
 
 private:

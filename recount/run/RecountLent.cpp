@@ -14,7 +14,7 @@ namespace {
 // The sums of the current lent view and one balance write per product.
 void writeLentTotals(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass, bool viewCreated) {
     const ViewTotals totals =
-        readViewTotals(context, pass, column::kLendQty, viewCreated ? &lentSources() : nullptr);
+        readViewTotals(context, pass, column::kLendQty, viewCreated ? &lentSources() : nullptr, TotalsRead::Changing);
     const db::ResultSet& rows = totals.rows;
     context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
     if (rows.rowCount() > 0) {

@@ -48,7 +48,8 @@ void recountOnHand(RecountContext& context, BalanceWriter& writer, const Warehou
         failures);
     if (!stopped) stopped = attempt(pass, "writing from", [&] {
         const ViewTotals totals =
-            readViewTotals(context, pass, column::kNowQty, &onHandSources(context.splitReturns));
+            readViewTotals(context, pass, column::kNowQty, &onHandSources(context.splitReturns),
+                           TotalsRead::ChangingOnceRounded);
         const db::ResultSet& rows = totals.rows;
         if (rows.rowCount() > 0) {
             context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));

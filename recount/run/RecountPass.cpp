@@ -43,11 +43,12 @@ ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
 }
 
 ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                          const std::vector<MovementSource>* viewSources) {
+                          const std::vector<MovementSource>* viewSources, TotalsRead read) {
     const bool withBalances = viewSources != nullptr;
     BoundQuery sums =
         withBalances
-            ? totalsWithBalances(*viewSources, viewScope(context, pass), column)
+            ? totalsWithBalances(*viewSources, viewScope(context, pass), column,
+                                 context.log.logsEveryProduct() ? TotalsRead::Every : read)
             : totalsPerProduct({sqlIdentifier(catalogueViewName(pass))}, viewScope(context, pass));
 
     context.progress.pause(std::chrono::milliseconds(500));

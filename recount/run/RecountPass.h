@@ -46,8 +46,11 @@ struct ViewTotals {
 // has rows, the stored balances of `column` in the same snapshot. Given the sources of
 // the view this pass created, the same totals are read from them directly, without the
 // date indexes, each with the balances it is compared with (totalsWithBalances).
+// `read`: the products the pass may leave out when the log does not want every product's
+// total (TotalsRead).
 ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                          const std::vector<MovementSource>* viewSources = nullptr);
+                          const std::vector<MovementSource>* viewSources = nullptr,
+                          TotalsRead read = TotalsRead::Every);
 
 // Queues the write `write` of `product`'s balance of `column` in the pass's warehouse.
 void addBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,

@@ -13,6 +13,9 @@ public:
     virtual void line(std::string_view text) = 0;
     // Returns once the notice was shown (or at once where nobody is there to see it).
     virtual void notice(std::string_view text) = 0;
+    // Whether every product's total is to be logged. When not, a pass may read only the
+    // totals that can change a balance.
+    virtual bool logsEveryProduct() const { return true; }
 };
 
 } // namespace vornel::recount

@@ -74,7 +74,7 @@ BoundQuery movementTotals(const std::vector<MovementSource>& sources, const View
 }
 
 BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
-                              const char* column) {
+                              const char* column, TotalsRead read) {
     // Each row carries the stored value of `column` (balance rows only), whether it is a
     // balance row, and whether it counts as a movement: a product is listed when it has a
     // movement, as in the view; a balance row alone (lent) only brings its value.
@@ -102,6 +102,14 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
         query.params.push_back(scope.product);
     }
     query.lines.push_back(" GROUP BY PROD_ID HAVING SUM(MOVEMENT) > 0");
+    // Only a single stored value can be what a write would leave; duplicates and missing
+    // values always come.
+    const char* single = " AND NOT (SUM(QTY) IS NOT NULL AND SUM(BALANCE_ROW) = 1 AND COUNT(STORED) = 1";
+    if (read == TotalsRead::Changing)
+        query.lines.push_back(std::string(single) + " AND SUM(QTY) = MIN(STORED))");
+    else if (read == TotalsRead::ChangingOnceRounded)
+        query.lines.push_back(std::string(single) +
+                              " AND MIN(STORED) = ROUND(MIN(STORED), 3) AND ABS(SUM(QTY) - MIN(STORED)) < 0.0004)");
     return query;
 }
 

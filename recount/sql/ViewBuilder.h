@@ -53,8 +53,20 @@ BoundQuery movementTotals(const std::vector<MovementSource>& sources, const View
 // BALANCE_ROWS and STORED_VALUES (rows, and non-null values). One read gives a pass its
 // totals and the balances to compare them with, in one snapshot, and the balances come
 // from the rows the opening-balance branch reads anyway.
+//
+// `read` may leave out, on the server, the products whose one balance row already holds
+// what the pass would write: over a slow link every product's row costs its share of
+// round trips. The pass still decides every write from the rows it gets.
+enum class TotalsRead {
+    Every,
+    // Leaves out a product whose balance holds exactly its total.
+    Changing,
+    // Leaves out a product whose balance, on the three-decimal grid, lies closer to its
+    // total than 0.0004: rounded to three decimals (or fewer), the total is that value.
+    ChangingOnceRounded,
+};
 BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const ViewScope& scope,
-                              const char* column);
+                              const char* column, TotalsRead read = TotalsRead::Every);
 
 // The lines of one source for one product (Big5), per warehouse: the source's warehouse
 // column, the line count, the signed sum of the summed expression as an exact decimal

@@ -262,6 +262,42 @@ TEST_F(OnHandPassTest, ItsOwnUnchangedViewIsKeptAndAnyOtherMadeAgain) {
     EXPECT_NE(source(), text);
 }
 
+// Without a log that wants every product, a pass reads only the totals that can change a
+// balance: it writes what a pass reading them all would, and leaves that pass nothing.
+TEST_F(OnHandPassTest, ReadingOnlyChangingTotalsWritesTheSame) {
+    struct Case {
+        const char* product;
+        const char* opening;
+        const char* stored; // NOW_QTY; null when empty
+        const char* received;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"SUMMED", "0.1", "0.3", "0.2", "0.3"},    // 0.1 + 0.2 is not 0.3 in a double
+        {"OFF", "0.1", "0.301", "0.2", "0.3"},     // a thousandth off
+        {"TINY", "0", "0.001", "0", "0"},
+        {"NULL", "0", nullptr, "0", "0"},
+        {"SAME", "2", "7", "5", "7"},
+        {"NEGATIVE", "-1.5", "-1.5", "0", "-1.5"},
+    };
+    for (const Case& c : cases) {
+        fixture->connection().execute("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (?, 'Y')", {c.product});
+        fixture->connection().execute("INSERT INTO STORE_QTY VALUES (?, 'W1', ?, ?, 0)",
+                                      {c.product, c.opening, c.stored ? db::Value(c.stored) : db::Value()});
+        fixture->connection().execute("INSERT INTO INSTORAGE_SUB VALUES (?, 'W1', ?, 0, '2024/02/01')",
+                                      {c.product, c.received});
+    }
+    window.everyProduct = false;
+    pass("W1");
+    for (const Case& c : cases) EXPECT_EQ(nowQty(c.product, "W1"), c.expected) << c.product;
+    EXPECT_EQ(nowQty("P1", "W1"), "10");
+
+    window.everyProduct = true;
+    const size_t before = writer.changed();
+    pass("W1");
+    EXPECT_EQ(writer.changed(), before) << "a pass reading every total found more to write";
+}
+
 TEST_F(OnHandPassTest, FailedWriteStopsTheWriteStage) {
     fixture->execScript(R"(
         INSERT INTO STORE_QTY VALUES ('P0', 'W1', 1, 999, 0);

@@ -21,6 +21,8 @@ public:
     GaugeState warehouseGauge, productGauge;
     int pauses = 0;
     std::vector<recount::Stage> stages;
+    // Whether the run is to log every product's total (the window's log does).
+    bool everyProduct = true;
     // Called with each log line once it is recorded.
     std::function<void(const std::string&)> onLogLine;
 
@@ -40,6 +42,7 @@ public:
         if (onLogLine) onLogLine(log.back());
     }
     void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
+    bool logsEveryProduct() const override { return everyProduct; }
     void pause(std::chrono::milliseconds) override { ++pauses; }
     void beginStage(recount::Stage stage) override { stages.push_back(stage); }
 

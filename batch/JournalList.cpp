@@ -1,6 +1,7 @@
 #include "batch/Commands.h"
 
 #include "batch/Json.h"
+#include "batch/TerminalText.h"
 #include "recount/journal/JournalFolder.h"
 
 #include <unistd.h>
@@ -101,8 +102,8 @@ int runJournalList(const Options& options) {
         return kDone;
     }
     if (files.empty()) {
-        std::cout << "no journals in " << folders.front().string();
-        for (size_t i = 1; i < folders.size(); ++i) std::cout << " or " << folders[i].string();
+        std::cout << "no journals in " << terminalText(folders.front().string());
+        for (size_t i = 1; i < folders.size(); ++i) std::cout << " or " << terminalText(folders[i].string());
         std::cout << '\n';
         return kDone;
     }
@@ -111,12 +112,13 @@ int runJournalList(const Options& options) {
     };
     std::vector<Row> rows{{"started", "mode", "values", "completed", "file"}};
     for (const auto& file : files) {
-        Row row{"?", "(unreadable)", "?", "?", file.string()};
+        Row row{"?", "(unreadable)", "?", "?", terminalText(file.string())};
         try {
             const recount::JournalReader journal(file);
-            row.started = journal.header().started;
-            row.mode = journal.header().mode;
-            if (!journal.header().product.empty()) row.mode += " " + journal.header().product;
+            // A header is the file's text: shown escaped, as the file's name.
+            row.started = terminalText(journal.header().started);
+            row.mode = terminalText(journal.header().mode);
+            if (!journal.header().product.empty()) row.mode += " " + terminalText(journal.header().product);
             row.values = std::to_string(journal.rows());
             row.completed = journal.header().completed ? "yes" : "no";
         } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 #include "batch/ConsoleStreams.h"
 #include "batch/Json.h"
 #include "batch/RunSummary.h"
+#include "batch/TerminalText.h"
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
@@ -15,14 +16,15 @@
 namespace vornel::batch {
 namespace {
 
-// Ids quoted, so that the empty one and blanks at either end show.
+// Ids quoted, so that the empty one and blanks at either end show; control characters
+// and line breaks escaped, as everything from a journal that reaches the terminal.
 std::string place(const recount::JournalEntry& e) {
     std::string text = "'" + db::utf8FromBig5(e.product) + "' " + e.table;
     if (e.ofWarehouse()) text += " '" + db::utf8FromBig5(e.warehouse) + "'";
-    return text + " " + e.column;
+    return terminalText(text + " " + e.column);
 }
 
-std::string shown(const db::Value& v) { return v ? *v : "null"; }
+std::string shown(const db::Value& v) { return v ? terminalText(db::utf8FromBig5(*v)) : "null"; }
 
 // Whoever may write a journal may make an undo write what it says: it must belong to the
 // user running the undo or to root (root, who may write anything, also undoes a service
@@ -88,7 +90,7 @@ int runUndo(const Options& options) {
                 const bool putBack = e.before.has_value();
                 std::cout << (o.restored ? restoredVerb : o.alreadyBefore ? alreadyVerb : skippedVerb) << ": "
                           << e.table << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
-                          << (putBack ? *e.before : *e.written)
+                          << shown(putBack ? e.before : e.written)
                           << (o.restored ? "" : putBack ? " (a row with the same key is there)" : " (no such row)")
                           << '\n';
                 return;

@@ -132,27 +132,43 @@ std::vector<std::vector<db::Value>> readCells(const db::SqlConnection::QueryFn& 
     return values;
 }
 
-// Refuses, before anything is written, a journal with a value that has more decimals than
-// its column keeps: no run could have written it (a float column keeps any).
+// Refuses, before anything is written, a journal with an id longer than its column holds
+// or a value with more decimals than its column keeps: no run could have written it (a
+// float column keeps any decimals).
 void refuseValuesNoRunWrote(db::SqlConnection& connection, const JournalReader& journal) {
-    std::map<std::string, std::map<std::string, long>> decimals; // table -> column -> decimals kept
-    auto decimalsOf = [&](const std::string& table, const std::string& column) {
-        auto [it, first] = decimals.try_emplace(table);
+    struct Form {
+        long decimals = -1; // kept; -1: any
+        long bytes = -1;    // held by a text column; -1: not text
+    };
+    std::map<std::string, std::map<std::string, Form>> forms; // table -> column -> form
+    auto formOf = [&](const std::string& table, const std::string& column) {
+        auto [it, first] = forms.try_emplace(table);
         if (first) {
-            const db::ResultSet rows = connection.execute(sql::kColumnScales, {table});
+            const db::ResultSet rows = connection.execute(sql::kColumnForms, {table});
             for (size_t r = 0; r < rows.rowCount(); ++r) {
                 const long type = std::stol(rows.at(r, 2).value_or("0"));
                 const bool exact = type == 7 || type == 8 || type == 16; // smallint, integer, bigint
-                it->second[rows.at(r, 0).value_or("")] = exact ? -std::stol(rows.at(r, 1).value_or("0")) : -1;
+                const bool text = type == 14 || type == 37;              // char, varchar
+                it->second[rows.at(r, 0).value_or("")] = {exact ? -std::stol(rows.at(r, 1).value_or("0")) : -1,
+                                                          text ? std::stol(rows.at(r, 3).value_or("0")) : -1};
             }
         }
-        auto kept = it->second.find(column);
-        return kept == it->second.end() ? -1L : kept->second;
+        auto form = it->second.find(column);
+        return form == it->second.end() ? Form{} : form->second;
     };
     journal.forEach([&](const JournalRow& row) {
         const JournalEntry& e = row.entry;
         if (e.column == journal_format::kWholeRow) return;
-        const long kept = decimalsOf(e.table, e.column);
+        const BalanceTable& table = tableOf(e);
+        for (size_t k = 0; k < table.key.size() && k < 2; ++k) {
+            const std::string& id = k == 0 ? e.product : e.warehouse;
+            const long bytes = formOf(e.table, table.key[k]).bytes;
+            if (bytes >= 0 && static_cast<long>(id.size()) > bytes)
+                throw RecountError(placeOf(journal.file(), row) + ": the " + table.key[k] + " of " +
+                                   std::to_string(id.size()) + " bytes is longer than the " + std::to_string(bytes) +
+                                   " that " + e.table + "." + table.key[k] + " holds: no run wrote it; nothing was written");
+        }
+        const long kept = formOf(e.table, e.column).decimals;
         if (kept < 0) return;
         for (const auto& [value, what] : {std::pair{&e.before, "before"}, std::pair{&e.written, "written"}}) {
             if (!*value) continue;

@@ -239,8 +239,9 @@ inline BalanceUpdate restoreValue(const BalanceTable& table, const char* name) {
 }
 // The decimals each column of a table keeps (scale, negative) and its type: a value of a
 // journal with more decimals than its column keeps was never written by a run.
-inline constexpr const char* kColumnScales =
-    "SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_SCALE, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+// A table's columns: name, scale, type and length in bytes.
+inline constexpr const char* kColumnForms =
+    "SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_SCALE, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH FROM RDB$RELATION_FIELDS R "
     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = ?";
 inline std::string currentValue(const BalanceTable& table, const char* name) {
     return std::string("SELECT ") + name + " FROM " + table.name + " WHERE " + rowKey(table);

@@ -58,6 +58,38 @@ TEST_F(HostileText, TerminalOutputShowsControlsEscapedAndBlanksQuoted) {
     EXPECT_THAT(check.out, HasSubstr("\n\" SP \" "));
 }
 
+// The journal carries the ids as the database holds them, and its folder's name is the
+// user's: the undo's listing and the journal list show them escaped all the same.
+TEST_F(HostileText, JournalListingAndUndoShowControlsEscaped) {
+    const std::filesystem::path folder = database.folder() / "j\nnl";
+    const BatchResult correction = run({"--journal-dir", folder.string()});
+    ASSERT_EQ(correction.status, 0) << correction.err;
+    EXPECT_THAT(correction.err, HasSubstr("j\\x0anl"));
+    std::filesystem::path journal;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) journal = entry.path();
+    ASSERT_FALSE(journal.empty());
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"journal list", {"--journals", "--journal-dir", folder.string()}, "j\\x0anl"},
+        {"undo check", {"--undo", journal.string(), "--check"}, "'CTL\\x1b[2J\\x07' STORE_QTY 'W\\x1b[2J'"},
+        {"undo", {"--undo", journal.string(), "--journal-dir", folder.string()}, "'A\\x0aB' STORE_QTY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchResult result = run(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.out + result.err, Not(HasSubstr("\x1b"))) << result.out;
+        EXPECT_THAT(result.out, Not(HasSubstr("A\nB")));
+        EXPECT_THAT(result.out, Not(HasSubstr("j\nnl")));
+        EXPECT_THAT(result.out, HasSubstr(c.shown));
+    }
+}
+
 TEST_F(HostileText, SpreadsheetCsvKeepsFormulasTextAndPlainCsvStaysExact) {
     const BatchResult excel = run({"--check", "--format", "csv-excel"});
     EXPECT_EQ(excel.status, 3) << excel.err;

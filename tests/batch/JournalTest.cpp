@@ -303,6 +303,8 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
          "newer than this one"},
         {"an id no store holds", text + "STORE_QTY," + std::string(4096, 'x') + ",W1,NOW_QTY,1," + p2 + ",t,,,99\n",
          0600, false, "longer than any id a store holds"},
+        {"an id longer than its column", text + "STORE_QTY," + std::string(41, 'x') + ",W1,NOW_QTY,1," + p2 + ",t,,,99\n",
+         0600, false, "the PROD_ID of 41 bytes is longer than the 40 that STORE_QTY.PROD_ID holds"},
     };
     const fs::path copy = base / "forged.csv";
     for (const Case& c : cases) {

@@ -34,9 +34,12 @@ rect.bar { fill: #3b6ea8; } .neg rect.bar { fill: #b8543b; }
 
 
 constexpr size_t kDeferredRows = 100;
-constexpr size_t kLabelColumns = 30; // what the label column of a bar chart holds at 12 px
+// What a chart's label column (194 px) holds at 12 px, of the widest capitals.
+constexpr size_t kLabelColumns = 24;
+constexpr size_t kRowPixels = 21; // a row's height at the page's font, for the scroll bar
 
-// `utf8` cut to `columns` (a wide character takes two), with an ellipsis when cut.
+} // namespace
+
 std::string shortened(const std::string& utf8, size_t columns) {
     if (displayWidth(utf8) <= columns) return utf8;
     std::string text;
@@ -50,9 +53,6 @@ std::string shortened(const std::string& utf8, size_t columns) {
     }
     return text + "\u2026";
 }
-constexpr size_t kRowPixels = 21; // a row's height at the page's font, for the scroll bar
-
-} // namespace
 
 std::string coordinate(double value) {
     char text[32];
@@ -102,13 +102,15 @@ void barChart(std::ostream& out, std::string_view id, std::string_view caption, 
         << "\" role=\"img\">\n";
     int y = 2;
     for (const Bar& bar : bars) {
-        // Drawn leftwards from the bar, a long label would lose its start, the id.
         const std::string shownLabel = shortened(bar.label, kLabelColumns);
         const double length = largest > 0 ? kBarWidth * std::abs(bar.value) / largest : 0;
         out << "<g" << (bar.value < 0 ? " class=\"neg\"" : "") << "><title>" << escape(bar.label) << ": "
             << escape(bar.valueText) << "</title>"
-            << "<text x=\"" << kLabelWidth - 6 << "\" y=\"" << y + 14 << "\" text-anchor=\"end\">"
-            << escape(shownLabel) << "</text>"
+            // A label starts at the left edge, so the id that begins it always shows; what is
+            // wider than the column is cut at its right by its own viewport, never drawn
+            // over the bar.
+            << "<svg x=\"0\" y=\"" << y << "\" width=\"" << kLabelWidth - 6 << "\" height=\"" << kRow
+            << "\" overflow=\"hidden\"><text class=\"label\" x=\"2\" y=\"14\">" << escape(shownLabel) << "</text></svg>"
             << "<rect class=\"bar\" x=\"" << kLabelWidth << "\" y=\"" << y + 3 << "\" width=\""
             << coordinate(std::max(length, bar.value != 0 ? 1.0 : 0.0)) << "\" height=\"" << kRow - 6
             << "\" data-label=\"" << escape(bar.label) << "\" data-value=\"" << escape(bar.valueText)

@@ -15,6 +15,9 @@ std::string escape(std::string_view utf8);
 // A length or position in an SVG drawing, to a tenth of a pixel: "12.3".
 std::string coordinate(double value);
 
+// `utf8` cut to `columns` (a wide character takes two), with an ellipsis when cut.
+std::string shortened(const std::string& utf8, size_t columns);
+
 // A label in the window's language with the English beside it: "倉號 Warehouse".
 std::string label(std::string_view chinese, std::string_view english);
 

@@ -13,6 +13,8 @@ constexpr double kWidth = 900, kPlotHeight = 200, kLeft = 64, kRight = 40, kTop 
 constexpr int kLegendColumns = 4;
 constexpr size_t kSeriesPointsUpTo = 62;
 constexpr double kLegendRow = 18;
+// What an entry's share of the legend's width holds beside its swatch, at 12 px.
+constexpr size_t kLegendTextColumns = 24;
 constexpr const char* kLineColour = "#3b6ea8";
 constexpr const char* kPointColour = "#b8543b";
 // Distinct enough side by side.
@@ -156,8 +158,9 @@ void nightSeriesChart(std::ostream& out, std::string_view id, std::string_view c
         const double x = kLeft + double(k % kLegendColumns) * (kWidth - kLeft) / kLegendColumns;
         const double y = legendTop + kLegendRow * double(k / kLegendColumns);
         out << "<rect x=\"" << coordinate(x) << "\" y=\"" << coordinate(y + 4) << "\" width=\"12\" height=\"10\" fill=\""
-            << colour << "\"/><text x=\"" << coordinate(x + 16) << "\" y=\"" << coordinate(y + 13) << "\">"
-            << escape(s.name) << "</text>\n";
+            << colour << "\"/><text class=\"legend\" x=\"" << coordinate(x + 16) << "\" y=\"" << coordinate(y + 13)
+            << "\"><title>" << escape(s.name) << "</title>" << escape(shortened(s.name, kLegendTextColumns))
+            << "</text>\n";
     }
     Frame::close(out);
 }

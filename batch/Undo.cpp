@@ -1,6 +1,7 @@
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/Json.h"
+#include "batch/Plural.h"
 #include "batch/RunSummary.h"
 #include "batch/TerminalText.h"
 
@@ -110,8 +111,9 @@ int runUndo(const Options& options) {
         std::cerr << Priority::Warning << "vornel-batch: line " << journal.cutOffLine()
                   << " of the journal was cut off when its run ended: passed over\n";
     if (journal.unmarkedRows())
-        std::cerr << Priority::Warning << "vornel-batch: " << journal.unmarkedRows()
-                  << " values of the journal were written ahead of a commit that is not "
+        std::cerr << Priority::Warning << "vornel-batch: " << counted(static_cast<long long>(journal.unmarkedRows()), "value")
+                  << " of the journal " << (journal.unmarkedRows() == 1 ? "was" : "were")
+                  << " written ahead of a commit that is not "
                      "marked: each is restored only where the column holds what the run wrote\n";
     if (!summary.databaseWarning.empty()) std::cerr << Priority::Warning << "vornel-batch: warning: " << summary.databaseWarning << '\n';
     if (json) {

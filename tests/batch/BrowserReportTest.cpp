@@ -29,7 +29,11 @@ constexpr const char* kSortProbe = R"(function () {
   header.click();
   var ascending = keys();
   header.click();
-  return { ascending: ascending, descending: keys() };
+  var labels = Array.prototype.map.call(document.querySelectorAll('svg.chart text.label'), function (t) {
+    var box = t.getBBox();
+    return { text: t.textContent, left: box.x, right: box.x + box.width };
+  });
+  return { ascending: ascending, descending: keys(), labels: labels };
 }())";
 
 std::vector<double> numbers(const QJsonArray& keys) {
@@ -41,6 +45,8 @@ std::vector<double> numbers(const QJsonArray& keys) {
 TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetched) {
     TestDatabase database{"browser_report"};
     fillDriftedStock(database);
+    // Names wider than the label column: each label must still show its start, the id.
+    database.exec("UPDATE STOCK_ITEM SET STOCK_NAME = 'WAREHOUSE MAIN DISTRIBUTION CENTRE WEST WING'");
     const fs::path page = fs::temp_directory_path() / ("vornel-browser-report-" + std::to_string(::getpid()) + ".html");
     const BatchResult check = runBatch({"--check", "--report", page.string(), "--connections",
                                         database.definitionFile().string()});
@@ -81,6 +87,14 @@ TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetche
             EXPECT_NEAR(bar["width"].toDouble(), largestWidth * value / largestValue, 1.01) << written[i].label;
             EXPECT_EQ(bar["width"].toDouble() > 0, value > 0) << written[i].label;
         }
+    }
+
+    const QJsonArray labels = probe["extra"]["labels"].toArray();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const auto& item : labels) {
+        const QJsonObject label = item.toObject();
+        EXPECT_GE(label["left"].toDouble(), 0) << label["text"].toString().toStdString();
+        EXPECT_LE(label["right"].toDouble(), 194) << label["text"].toString().toStdString();
     }
 
     // The inline script sorts by the column clicked, numbers as numbers, nulls first.

@@ -472,7 +472,7 @@ TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
-    EXPECT_THAT(undo.err, HasSubstr("1 values of the journal were written ahead of a commit that is not marked"));
+    EXPECT_THAT(undo.err, HasSubstr("1 value of the journal was written ahead of a commit that is not marked"));
     EXPECT_THAT(undo.out, HasSubstr("left: 'P2' STORE_QTY 'W1' NOW_QTY: it holds " + p2 + " as before the run already"));
     EXPECT_THAT(undo.err, HasSubstr(", 0 skipped, 1 as before already"));
     EXPECT_NE(balances(database), corrected);

@@ -25,7 +25,8 @@ std::string element(const std::string& page, const std::string& id, const std::s
 } // namespace
 
 std::vector<ChartBar> chartBars(const std::string& page, const std::string& chartId) {
-    const std::string chart = element(page, chartId, "</svg>");
+    // A chart ends with its figure: its labels sit in viewports of their own.
+    const std::string chart = element(page, chartId, "</figure>");
     static const std::regex bar(R"re(<rect class="bar"[^>]* data-label="([^"]*)" data-value="([^"]*)")re");
     std::vector<ChartBar> bars;
     for (std::sregex_iterator it(chart.begin(), chart.end(), bar), end; it != end; ++it)

@@ -22,24 +22,24 @@ std::optional<std::string> difference(const std::string& to, const std::string& 
 // holds.
 BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& pass,
                                  const char* column, const db::SqlConnection::QueryFn& query) {
-    form_ = readColumnForm(query, kStoreQty.name, column);
+    form_ = context.catalogue.columnForm(query, kStoreQty.name, column);
     zero_ = storedForm("0", form_).value_or("0");
     // One row per product whose rows here are not all exactly 0: a product absent from it
     // has only zero rows, or none. Most lent balances are 0, so this stays small.
     db::Params params{pass.stockId};
     if (context.singleProductMode()) params.push_back(context.targetProduct());
     db::ResultSet stored = query(sql::storedBalances(column, context.singleProductMode()), params);
-    readNoStock(query);
+    noStock_ = context.catalogue.noStock(query);
     rows_.reserve(stored.rowCount());
     for (size_t i = 0; i < stored.rowCount(); ++i)
         addProduct(stored.at(i, 0), stored.at(i, 1), stored.at(i, 2), stored.at(i, 3), stored.at(i, 4));
 }
 
-BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
-                                 const db::ResultSet& totals) {
-    form_ = readColumnForm(query, kStoreQty.name, column);
+BalanceSnapshot::BalanceSnapshot(PassCatalogue& catalogue, const char* column,
+                                 const db::SqlConnection::QueryFn& query, const db::ResultSet& totals) {
+    form_ = catalogue.columnForm(query, kStoreQty.name, column);
     zero_ = storedForm("0", form_).value_or("0");
-    readNoStock(query);
+    noStock_ = catalogue.noStock(query);
     const size_t product = totals.column("PROD_ID"), least = totals.column("LEAST"),
                  most = totals.column("MOST"), rows = totals.column("BALANCE_ROWS"),
                  nonNull = totals.column("STORED_VALUES");
@@ -50,14 +50,6 @@ BalanceSnapshot::BalanceSnapshot(const char* column, const db::SqlConnection::Qu
         addProduct(totals.at(r, product), totals.at(r, least), totals.at(r, most),
                    totals.at(r, rows), totals.at(r, nonNull));
     }
-}
-
-// The roll-ups zero every balance of a product that keeps no stock, whatever the pass
-// wrote, so the pass need not write them.
-void BalanceSnapshot::readNoStock(const db::SqlConnection::QueryFn& query) {
-    db::ResultSet noStock = query(sql::noStockProducts(), {});
-    for (size_t i = 0; i < noStock.rowCount(); ++i)
-        if (noStock.at(i, 0)) noStock_.insert(idKey(*noStock.at(i, 0)));
 }
 
 void BalanceSnapshot::addProduct(const db::Value& product, const db::Value& least,
@@ -72,7 +64,9 @@ void BalanceSnapshot::addProduct(const db::Value& product, const db::Value& leas
 
 BalanceWrite BalanceSnapshot::writeFor(const std::string& product, const std::string& newText) const {
     using Kind = BalanceWrite::Kind;
-    if (noStock_.count(idKey(product))) return {};
+    // The roll-ups zero every balance of a product that keeps no stock, whatever the pass
+    // wrote, so the pass need not write them.
+    if (noStock_ && noStock_->count(idKey(product))) return {};
     auto target = storedForm(newText, form_);
     // What the server makes of it is unknown here (or it refuses it): let it decide.
     if (!target) return {Kind::Replace, newText};

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,7 +38,7 @@ public:
                     const db::SqlConnection::QueryFn& query);
     // Takes the stored values from `totals`, read by totalsWithBalances in the snapshot
     // of `query`.
-    BalanceSnapshot(const char* column, const db::SqlConnection::QueryFn& query,
+    BalanceSnapshot(PassCatalogue& catalogue, const char* column, const db::SqlConnection::QueryFn& query,
                     const db::ResultSet& totals);
 
     // What to write for `product` so that its rows here hold `newText` as the column
@@ -45,7 +46,6 @@ public:
     BalanceWrite writeFor(const std::string& product, const std::string& newText) const;
 
 private:
-    void readNoStock(const db::SqlConnection::QueryFn& query);
     void addProduct(const db::Value& product, const db::Value& least, const db::Value& most,
                     const db::Value& rows, const db::Value& nonNull);
 
@@ -57,7 +57,7 @@ private:
     ColumnForm form_;
     std::string zero_;
     std::unordered_map<std::string, Stored> rows_;
-    std::unordered_set<std::string> noStock_;
+    std::shared_ptr<const std::unordered_set<std::string>> noStock_;
 };
 
 } // namespace vornel::recount

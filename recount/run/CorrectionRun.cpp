@@ -74,6 +74,7 @@ void CorrectionRun::closeStage() {
 }
 
 void CorrectionRun::lent() {
+    context_.catalogue = {};
     enterStage(Stage::LentPasses);
     recountEachWarehouse(context_, writer_, sql::kLentViewPrefix, recountLent, "lent pass");
     context_.log.line(texts::pleaseWait());
@@ -112,6 +113,7 @@ OnHandCorrection::~OnHandCorrection() {
 
 OnHandCorrection CorrectionRun::beginOnHand() {
     result_ = {};
+    context_.catalogue = {};
     stageStarted_.reset();
     auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
     // The all-products roll-up cannot place a total over two rows of one pair: refused

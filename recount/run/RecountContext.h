@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "recount/run/PassCatalogue.h"
 #include "recount/run/RunLog.h"
 #include "recount/run/RunProgress.h"
 #include "recount/run/RunScope.h"
@@ -16,6 +17,8 @@ struct RecountContext {
     RunLog& log;
     // Whether returns are split into their own document tables (the start-up probe).
     bool splitReturns = false;
+    // Read once a run (CorrectionRun starts each run with an empty one).
+    PassCatalogue catalogue;
 
     bool singleProductMode() const { return scope.singleProduct(); }
     // The product of a single-product run.

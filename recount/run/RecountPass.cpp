@@ -56,7 +56,7 @@ ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, co
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
         totals.rows = snapshot(db::joinLines(sums.lines), sums.params);
         if (totals.rows.rowCount() == 0) return;
-        totals.stored = withBalances ? BalanceSnapshot(column, snapshot, totals.rows)
+        totals.stored = withBalances ? BalanceSnapshot(context.catalogue, column, snapshot, totals.rows)
                                      : BalanceSnapshot(context, pass, column, snapshot);
     });
     return totals;

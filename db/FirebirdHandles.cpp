@@ -79,6 +79,12 @@ void Transaction::commit() {
     handle_ = 0;
 }
 
+void Transaction::commitRetaining() {
+    Status st;
+    isc_commit_retaining(st.get(), &handle_);
+    st.check();
+}
+
 StatementHandle::StatementHandle(Attachment& db) {
     Status st;
     isc_dsql_allocate_statement(st.get(), db.handle(), &handle_);

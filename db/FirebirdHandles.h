@@ -56,6 +56,9 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
+    // Commits the work so far and goes on as a new transaction on the same handle, in
+    // one round trip instead of a commit and a start.
+    void commitRetaining();
     isc_tr_handle* handle() { return &handle_; }
 
 private:

@@ -71,6 +71,8 @@ void SqlConnection::keepPrepared(const std::string& sql) { kept_.try_emplace(sql
 void SqlConnection::forgetPrepared(const std::string& sql) { kept_.erase(sql); }
 
 void SqlConnection::close() noexcept {
+    // Nothing is pending in it: each call committed its work.
+    retained_.reset();
     // Prepared on the attachment that goes: prepared again on the next one.
     for (auto& [sql, statement] : kept_) statement.reset();
     std::unique_ptr<Attachment> closing;
@@ -266,6 +268,36 @@ void SqlConnection::inTransaction(Isolation isolation, const std::function<void(
     // A read-only transaction is one snapshot for every query, so the figures agree
     // with each other.
     Transaction tr(*attachment_, transactionParameters(isolation));
+    runIn(tr, work);
+    tr.commit();
+    ++counters_.commits;
+}
+
+void SqlConnection::retainedTransaction(bool patient, const std::function<void(const QueryFn&)>& work) {
+    retryingConflicts(patient, [&] {
+        throwIfCancelled();
+        open();
+        throwIfCancelled();
+        if (!retained_) retained_ = std::make_unique<Transaction>(*attachment_, transactionParameters(Isolation::Configured));
+        try {
+            runIn(*retained_, work);
+            retained_->commitRetaining();
+        } catch (...) {
+            // Rolled back: only this call's work was pending. The next call starts afresh.
+            retained_.reset();
+            throw;
+        }
+        ++counters_.commits;
+    });
+}
+
+void SqlConnection::endRetained() {
+    if (!retained_) return;
+    std::unique_ptr<Transaction> ending = std::move(retained_);
+    ending->commit();
+}
+
+void SqlConnection::runIn(Transaction& tr, const std::function<void(const QueryFn&)>& work) {
     // A statement sent again in the same transaction (a group of keyed writes) is prepared
     // once. Freed with the transaction, so nothing stays in use after it.
     std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> prepared;
@@ -283,8 +315,6 @@ void SqlConnection::inTransaction(Isolation isolation, const std::function<void(
         return result;
     };
     work(query);
-    tr.commit();
-    ++counters_.commits;
 }
 
 } // namespace vornel::db

@@ -90,6 +90,14 @@ public:
     // when the transaction started, and a write meets a row changed since as a conflict.
     void retriedSnapshotTransaction(const std::function<void(const QueryFn& query)>& work);
 
+    // Like retriedTransaction() (patientTransaction() when `patient`), but committed by a
+    // commit that keeps the transaction open for the next call (isc_commit_retaining):
+    // one round trip a call saved, for a run of short write transactions one after the
+    // other. Each call's work is committed when it returns, as a transaction of its own
+    // would be; a failed call rolls back only its own work. endRetained() ends it.
+    void retainedTransaction(bool patient, const std::function<void(const QueryFn& query)>& work);
+    void endRetained();
+
     void setConflictRetry(ConflictRetry retry) { retry_ = retry; }
 
     // Keeps `sql` prepared from its first run in a transaction on, across transactions,
@@ -122,6 +130,8 @@ private:
     void throwIfCancelled() const;
     ResultSet executeOnce(std::string_view sql, const Params& params, size_t maxRows);
     void inTransaction(Isolation isolation, const std::function<void(const QueryFn&)>& work);
+    // Runs `work` with a query function on `tr`; commits nothing.
+    void runIn(Transaction& tr, const std::function<void(const QueryFn&)>& work);
     // Runs `attempt` until it does not fail on a concurrency conflict, within the retry's
     // attempts, or its patience when `patient`.
     void retryingConflicts(bool patient, const std::function<void()>& attempt);
@@ -140,6 +150,8 @@ private:
     StatementObserver observer_;
     // Statements kept prepared, null until first prepared on the current attachment.
     std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> kept_;
+    // The transaction retainedTransaction() keeps open between its calls.
+    std::unique_ptr<Transaction> retained_;
 
     // A transaction held open on this attachment (db/HeldTransaction.h).
     friend class HeldTransaction;

@@ -31,6 +31,11 @@ std::string statementsKey(const std::vector<BalanceUpdate>& statements) {
 BalanceWriter::BalanceWriter(db::Database& db) : db_(db), groupSize_(sql::kMaxRowsPerBlock) {}
 
 BalanceWriter::~BalanceWriter() {
+    try {
+        endGroups();
+    } catch (...) {
+        // Every group committed its work already; the transaction ends with the attachment.
+    }
     for (const auto& [key, block] : blocks_) db_.connection().forgetPrepared(block.text);
 }
 
@@ -56,6 +61,8 @@ void BalanceWriter::add(const BalanceUpdate& update, db::Params values, std::str
 void BalanceWriter::flush() {
     for (auto& [key, queue] : queues_) send(queue);
 }
+
+void BalanceWriter::endGroups() { db_.connection().endRetained(); }
 
 size_t BalanceWriter::write(const BalanceUpdate& update, const db::Params& values) {
     const Queue alone{{update}, {}};
@@ -139,8 +146,7 @@ std::vector<std::vector<JournalEntry>> BalanceWriter::execute(const Queue& queue
         // On disk before the commit.
         group = journal_ ? journal_->writeAhead(all) : 0;
     };
-    if (patience == Patience::UntilBudget) db_.connection().patientTransaction(work);
-    else db_.connection().retriedTransaction(work);
+    db_.connection().retainedTransaction(patience == Patience::UntilBudget, work);
     if (journal_) journal_->committed(group);
     return changes;
 }

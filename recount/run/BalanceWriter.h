@@ -43,6 +43,10 @@ public:
     // Sends every write still waiting. Call it when the writes are done, and before a
     // failure leaves the stage, so the writes before it are written.
     void flush();
+    // Groups go one after the other in one transaction, each committed as it is sent,
+    // which saves a round trip a group; this ends that transaction. Call it when the
+    // run's writes are done, so that no transaction stays open while nothing runs.
+    void endGroups();
 
     // A write on any number of rows, sent now as one execution in one transaction, again
     // on a conflict for as long as the connection's patience lasts. Returns how many

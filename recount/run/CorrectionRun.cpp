@@ -74,6 +74,17 @@ void CorrectionRun::closeStage() {
 }
 
 void CorrectionRun::lent() {
+    // The lent correction may run on its own: its writes' transaction ends with it.
+    struct EndGroups {
+        BalanceWriter& writer;
+        ~EndGroups() {
+            try {
+                writer.endGroups();
+            } catch (...) {
+                // Every group committed its work already; it ends with the attachment.
+            }
+        }
+    } endGroups{writer_};
     context_.catalogue = {};
     enterStage(Stage::LentPasses);
     recountEachWarehouse(context_, writer_, sql::kLentViewPrefix, recountLent, "lent pass");
@@ -107,8 +118,14 @@ OnHandCorrection::OnHandCorrection(OnHandCorrection&& other) noexcept
       journal_(std::move(other.journal_)) {}
 
 OnHandCorrection::~OnHandCorrection() {
+    if (!writer_) return;
     // The journal is this correction's: a later run without one must not write into it.
-    if (writer_) writer_->journalInto(nullptr);
+    writer_->journalInto(nullptr);
+    try {
+        writer_->endGroups();
+    } catch (...) {
+        // Every group committed its work already; the transaction ends with the attachment.
+    }
 }
 
 OnHandCorrection CorrectionRun::beginOnHand() {

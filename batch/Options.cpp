@@ -57,7 +57,35 @@ std::optional<long long> wholeNumber(const std::string& text, long long least) {
     return n;
 }
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+// The first word that is neither an option nor an option's value may name the command: it
+// stands for its option (`check` is --check, `undo FILE` is --undo FILE, and so on), so
+// scripts written with the options keep working.
+std::vector<std::string> withCommandAsOption(std::vector<std::string> arguments) {
+    static const char* const commands[] = {"check", "correct", "undo", "journals", "explain", "history", "fleet"};
+    static const char* const withValue[] = {"--log", "--max-changes", "--format", "--connections", "--journal-dir",
+                                            "--undo", "--report", "--jobs", "--store-seconds", "--report-dir",
+                                            "--explain", "--warehouse", "--history", "--store", "--recurring"};
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") return arguments;
+        if (!argument.empty() && argument[0] == '-') {
+            for (const char* option : withValue)
+                if (argument == option) ++i;
+            continue;
+        }
+        for (const char* command : commands)
+            if (argument == command) arguments[i] = std::string("--") + command;
+        return arguments;
+    }
+    return arguments;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = withCommandAsOption(given);
     Options options;
     std::string formatGiven; // as given, for the message
     bool optionsEnded = false;
@@ -87,6 +115,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.maxChanges = n;
         } else if (argument == "--check") {
             options.check = true;
+        } else if (argument == "--correct") {
+            options.correct = true;
         } else if (isOption(argument, "--format")) {
             std::string format = optionValue(arguments, i, "--format");
             if (format == "text") options.format = Format::Text;
@@ -195,6 +225,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
     const bool correction =
         !options.check && !options.undo && !options.journals && !options.explain && !options.history;
+    // A command that writes is asked for by name: trying the program to see what it does
+    // changes nothing. A fleet's source names its stores as --connections does.
+    if (correction && !options.correct && !options.fleet && !options.help && !options.version)
+        throw UsageError("no command given: say what to do (check, correct, undo, journals, explain, history, "
+                         "fleet); a correction is run only as \"vornel-batch correct\"");
+    if (options.correct && !correction) throw UsageError("correct takes no other command");
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
@@ -206,21 +242,25 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
+    return R"(Usage: vornel-batch correct [--connections FILE] [--log FILE | --verbose] [--quiet]
                     [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
-       vornel-batch --check [--format text|csv|csv-excel|json|html] [--report FILE]...
+       vornel-batch check [--format text|csv|csv-excel|json|html] [--report FILE]...
                     [--quiet] [--connections FILE] [PRODUCT]
-       vornel-batch --undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
+       vornel-batch undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
-       vornel-batch --journals [--journal-dir DIR] [--format text|json]
-       vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
+       vornel-batch journals [--journal-dir DIR] [--format text|json]
+       vornel-batch explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
-       vornel-batch --fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
+       vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
-       vornel-batch --history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
        vornel-batch --help | --version
 
-Without --check: runs the full stock correction, as the window's on-hand button does:
+Each command word also goes as an option, as scripts may give it: --check, --correct,
+--undo JOURNAL, --journals, --explain PRODUCT, --history DIR, --fleet [SOURCE]. Without a
+command the program changes nothing: it says so and exits with 2.
+
+With correct: runs the full stock correction, as the window's on-hand button does:
 deletes scrap lines without a product, corrects the lent quantities, recounts the on-hand
 quantity of every warehouse (ids containing "/" are not recounted) and rebuilds the
 product totals. With PRODUCT, corrects that one product as "vornel PRODUCT -a" does.

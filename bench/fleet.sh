@@ -61,7 +61,7 @@ restore_stores() { # a correction changes its stores: each --jobs starts from fr
 }
 for i in $(seq -w 1 "$stores"); do
   db=$dir/store$i.fdb
-  [ -f "$db" ] || gbak -c "$backup" "127.0.0.1:$db" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
+  ((correct)) || [ -f "$db" ] || gbak -c "$backup" "127.0.0.1:$db" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
   definition=$dir/stores/store$i.ini
   printf '[Kestrune]\nDriverName=Interbase\nDatabase=%s:%s\nUser_Name=SYSDBA\nPassword=%s\n' \
     "$host" "$db" "$VORNEL_TEST_SYSDBA_PASSWORD" >"$definition"
@@ -73,7 +73,10 @@ server_cpu() { # user + system seconds of the server so far
 }
 printf '%-6s %8s %12s %12s %14s %12s %s\n' jobs wall_s client_cpu_s server_cpu_s client_peak_MB round_trips exit
 mode=(--check)
-((correct)) && mode=(--journal-dir "$dir/journal")
+# The work folder is open to the server's user; journals go where only this user writes.
+journals=$(mktemp -d)
+trap '[ -n "$link_pid" ] && kill "$link_pid" 2>/dev/null; rm -rf "$journals"' EXIT
+((correct)) && mode=(--journal-dir "$journals")
 for jobs in $jobs_list; do
   ((correct)) && restore_stores
   before=$(server_cpu) trips_before=$(round_trips)

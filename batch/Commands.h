@@ -33,6 +33,9 @@ int runJournalList(const Options& options);
 // The check or correction of every store of options.fleet, with one summary.
 int runFleetCommand(const Options& options);
 
+// Drops the views and the claim table this program left in the database (with
+// options.check, lists them only).
+int runRemoveObjects(const Options& options);
 // The trend of the check reports in the folder options.history. Errors propagate.
 int runHistory(const Options& options);
 

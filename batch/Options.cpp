@@ -63,7 +63,8 @@ namespace {
 // stands for its option (`check` is --check, `undo FILE` is --undo FILE, and so on), so
 // scripts written with the options keep working.
 std::vector<std::string> withCommandAsOption(std::vector<std::string> arguments) {
-    static const char* const commands[] = {"check", "correct", "undo", "journals", "explain", "history", "fleet"};
+    static const char* const commands[] = {"check",   "correct", "undo",          "journals",
+                                           "explain", "history", "fleet", "remove-objects"};
     static const char* const withValue[] = {"--log", "--max-changes", "--format", "--connections", "--journal-dir",
                                             "--undo", "--report", "--jobs", "--store-seconds", "--report-dir",
                                             "--explain", "--warehouse", "--history", "--store", "--recurring"};
@@ -117,6 +118,8 @@ Options parseOptions(const std::vector<std::string>& given) {
             options.check = true;
         } else if (argument == "--correct") {
             options.correct = true;
+        } else if (argument == "--remove-objects") {
+            options.removeObjects = true;
         } else if (isOption(argument, "--format")) {
             std::string format = optionValue(arguments, i, "--format");
             if (format == "text") options.format = Format::Text;
@@ -223,13 +226,19 @@ Options parseOptions(const std::vector<std::string>& given) {
     if (options.explain && (options.check || options.undo || options.journals || options.product))
         throw UsageError("--explain takes its product id and no other command");
     if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
+    if (options.removeObjects) {
+        if (options.undo || options.journals || options.explain || options.history || options.fleet || options.correct ||
+            options.product || !options.reports.empty() || options.format != Format::Text)
+            throw UsageError("remove-objects takes --connections and --check alone");
+        return options;
+    }
     const bool correction =
         !options.check && !options.undo && !options.journals && !options.explain && !options.history;
     // A command that writes is asked for by name: trying the program to see what it does
     // changes nothing. A fleet's source names its stores as --connections does.
     if (correction && !options.correct && !options.fleet && !options.help && !options.version)
         throw UsageError("no command given: say what to do (check, correct, undo, journals, explain, history, "
-                         "fleet); a correction is run only as \"vornel-batch correct\"");
+                         "fleet, remove-objects); a correction is run only as \"vornel-batch correct\"");
     if (options.correct && !correction) throw UsageError("correct takes no other command");
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
@@ -254,6 +263,7 @@ std::string helpText() {
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
        vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch remove-objects [--check] [--connections FILE]
        vornel-batch --help | --version
 
 Each command word also goes as an option, as scripts may give it: --check, --correct,
@@ -301,6 +311,12 @@ definition's Database and the server's creation time of the database), unless
 --force-database is given, and never while a correction runs. The undo writes a journal
 of its own. With --check it only lists what it would restore and what it would skip.
 The summary line (restored, skipped) goes to standard error.
+
+With remove-objects: lists what Vornel left in the database, its recount views (those
+carrying its stamp; a view of the same name another program made stays) and its claim
+table VORNEL_CLAIM, then drops them, claiming the database while it drops the views: it
+is refused while a correction, an undo or another removal runs. With --check it only
+lists them. The next correction makes its views again.
 
 With --journals: lists the journals of the folder, newest first: start time, mode,
 values changed, whether the run completed, file. Unless a folder is named, the units'

@@ -167,10 +167,15 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     till.sell("P1", "W1", 2);
     const Quantities posted = quantities(database);
 
-    BatchResult check = batch({"--undo", file.string(), "--check"});
+    // Named as --journals lists it, the journal is found in the journal folder; a name
+    // found nowhere says why.
+    BatchResult check = batch({"--undo", file.filename().string(), "--check"});
     EXPECT_EQ(check.status, 3) << check.out << check.err;
     EXPECT_THAT(check.out, HasSubstr("would skip: 'P1' STORE_QTY 'W1' NOW_QTY"));
     EXPECT_EQ(quantities(database), posted);
+    BatchResult missing = batch({"--undo", "vornel-20990101-000000000-1.csv", "--check"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("vornel-20990101-000000000-1.csv: No such file or directory"));
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 3) << undo.out << undo.err;

@@ -59,26 +59,77 @@ std::optional<long long> wholeNumber(const std::string& text, long long least) {
 
 namespace {
 
-// The first word that is neither an option nor an option's value may name the command: it
-// stands for its option (`check` is --check, `undo FILE` is --undo FILE, and so on), so
-// scripts written with the options keep working.
-std::vector<std::string> withCommandAsOption(std::vector<std::string> arguments) {
-    static const char* const commands[] = {"check",   "correct", "undo",          "journals",
-                                           "explain", "history", "fleet", "remove-objects"};
-    static const char* const withValue[] = {"--log", "--max-changes", "--format", "--connections", "--journal-dir",
-                                            "--undo", "--report", "--jobs", "--store-seconds", "--report-dir",
-                                            "--explain", "--warehouse", "--history", "--store", "--recurring"};
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") return arguments;
-        if (!argument.empty() && argument[0] == '-') {
-            for (const char* option : withValue)
-                if (argument == option) ++i;
-            continue;
+// Every long option, and whether it takes a value (--fleet may take one): the table the
+// command line is read against, for its words, abbreviations and values.
+struct LongOption {
+    const char* name;
+    bool value;
+};
+constexpr LongOption kLongOptions[] = {
+    {"--help", false},           {"--version", false},          {"--verbose", false},
+    {"--quiet", false},          {"--log", true},               {"--max-changes", true},
+    {"--check", false},          {"--correct", false},          {"--remove-objects", false},
+    {"--format", true},          {"--connections", true},       {"--journal-dir", true},
+    {"--undo", true},            {"--report", true},            {"--fleet", false},
+    {"--jobs", true},            {"--store-seconds", true},     {"--report-dir", true},
+    {"--explain", true},         {"--warehouse", true},         {"--force-database", false},
+    {"--force-journal-owner", false}, {"--journals", false},    {"--history", true},
+    {"--store", true},           {"--recurring", true},
+};
+constexpr const char* kCommands[] = {"check",   "correct", "undo",  "journals",
+                                     "explain", "history", "fleet", "remove-objects"};
+
+// The long option `argument` names, in full: itself, or the one option it is an
+// unambiguous beginning of ("--conn=FILE" is "--connections=FILE"), as GNU programs read
+// them.
+std::string fullLongOption(const std::string& argument) {
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const std::string rest = equals == std::string::npos ? "" : argument.substr(equals);
+    const LongOption* found = nullptr;
+    for (const LongOption& option : kLongOptions) {
+        if (name == option.name) return argument;
+        if (std::string_view(option.name).substr(0, name.size()) == name) {
+            if (found) throw UsageError("option " + name + " is ambiguous (" + found->name + ", " + option.name + ")");
+            found = &option;
         }
-        for (const char* command : commands)
-            if (argument == command) arguments[i] = std::string("--") + command;
-        return arguments;
+    }
+    return found ? found->name + rest : argument;
+}
+
+bool takesValue(const std::string& name) {
+    for (const LongOption& option : kLongOptions)
+        if (name == option.name) return option.value;
+    return false;
+}
+
+// The command line as the options are read: abbreviated long options in full, bundled
+// short ones apart ("-qv" is "-q -v"), and the first word that is neither an option nor
+// an option's value, when it names a command, as its option (`check` is --check, `undo
+// FILE` is --undo FILE), so that scripts written with the options keep working.
+std::vector<std::string> normalised(const std::vector<std::string>& given) {
+    std::vector<std::string> arguments;
+    bool commandSeen = false, optionsEnded = false;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string& argument = given[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            bool command = false;
+            if (!commandSeen && !optionsEnded)
+                for (const char* name : kCommands)
+                    if (argument == name) command = true;
+            commandSeen = true;
+            arguments.push_back(command ? "--" + argument : argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+            arguments.push_back(argument);
+        } else if (argument.rfind("--", 0) == 0) {
+            const std::string full = fullLongOption(argument);
+            arguments.push_back(full);
+            if (full.find('=') == std::string::npos && takesValue(full) && i + 1 < given.size())
+                arguments.push_back(given[++i]);
+        } else {
+            for (size_t c = 1; c < argument.size(); ++c) arguments.push_back(std::string("-") + argument[c]);
+        }
     }
     return arguments;
 }
@@ -86,7 +137,7 @@ std::vector<std::string> withCommandAsOption(std::vector<std::string> arguments)
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& given) {
-    const std::vector<std::string> arguments = withCommandAsOption(given);
+    const std::vector<std::string> arguments = normalised(given);
     Options options;
     std::string formatGiven; // as given, for the message
     bool optionsEnded = false;

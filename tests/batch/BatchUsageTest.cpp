@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReportOfUnknownForm", {"--check", "--report", "drift.txt"}, {}, 2, "ending .html, .json or .csv"},
         UsageCase{"ReportWithJournals", {"--journals", "--report", "r.json"}, {}, 2,
                   "--report goes with --check, --explain or a correction"},
+        // Read as GNU programs read them: bundled short options, unambiguous abbreviations.
+        UsageCase{"BundledShortOptions", {"check", "-qv"}, {}, 2, "--log and --verbose go with a correction"},
+        UsageCase{"AbbreviatedOption", {"check", "--form", "yaml"}, {}, 2, "unknown format \"yaml\""},
+        UsageCase{"AmbiguousAbbreviation", {"check", "--re", "x"}, {}, 2, "option --re is ambiguous"},
         UsageCase{"JsonWithVerbose", {"correct", "--format", "json", "--verbose"}, {}, 2,
                   "--verbose and --format json do not go together"},
         UsageCase{"ExcelCsvOfAnUndo", {"--undo", "x.csv", "--check", "--format", "csv-excel"}, {}, 2,

@@ -44,7 +44,7 @@ void writeCorrectionReports(const Options& options, db::SqlConnection& connectio
         switch (format) {
         case Format::Html: writeDriftHtml(out, facts, changes.values, names); break;
         case Format::Json: writeCorrectionJson(out, result, took); break;
-        default: writeDriftCsv(out, changes.values); break;
+        default: writeDriftCsv(out, changes.values, CsvFor::Any, CsvValues::BeforeWritten); break;
         }
     });
 }

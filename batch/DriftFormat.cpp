@@ -54,9 +54,11 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
     writeAligned(out, rows, {false, false, false, true, true, true});
 }
 
-void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader) {
+void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader, CsvValues values) {
     if (reader == CsvFor::Excel) out << "\xEF\xBB\xBF";
-    out << csv::line({"product", "table", "warehouse", "column", "stored", "recomputed", "difference"},
+    const bool written = values == CsvValues::BeforeWritten;
+    out << csv::line({"product", "table", "warehouse", "column", written ? "before" : "stored",
+                      written ? "written" : "recomputed", "difference"},
                      csv::LineEnd::CrLf);
     for (const auto& d : report.drifts) {
         Row row = cells(d, "");

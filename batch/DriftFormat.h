@@ -15,7 +15,11 @@ void writeDriftTable(std::ostream& out, const recount::DriftReport& report);
 // For Excel, the text starts with the UTF-8 byte-order mark, and an id a spreadsheet
 // would take for a formula (=, +, -, @) starts with the ' that keeps it text.
 enum class CsvFor { Any, Excel };
-void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader = CsvFor::Any);
+// What the two values of a row are: a check's stored and recomputed values, or a
+// correction's value before and the value it wrote.
+enum class CsvValues { StoredRecomputed, BeforeWritten };
+void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader = CsvFor::Any,
+                   CsvValues values = CsvValues::StoredRecomputed);
 
 // The counts and the differences as JSON; nothing in it changes between two checks of an
 // unchanged database.

@@ -95,8 +95,9 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
 
 TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
     const std::map<std::string, std::string> before = quantities(database);
-    const fs::path page = folder / "run.html", json = folder / "run.json";
-    const BatchResult run = batch({"correct", "--report", page.string(), "--report", json.string()});
+    const fs::path page = folder / "run.html", json = folder / "run.json", csv = folder / "run.csv";
+    const BatchResult run =
+        batch({"correct", "--report", page.string(), "--report", json.string(), "--report", csv.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::map<std::string, std::string> after = quantities(database);
 
@@ -117,6 +118,10 @@ TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
         EXPECT_TRUE(sameQuantity(listed[key].first, values.first)) << key << ": " << listed[key].first;
         EXPECT_TRUE(sameQuantity(listed[key].second, values.second)) << key << ": " << listed[key].second;
     }
+    // The CSV names its values as what they are for a correction.
+    EXPECT_EQ(readFile(csv).substr(0, readFile(csv).find('\n')),
+              "product,table,warehouse,column,before,written,difference\r");
+    EXPECT_EQ(lines(readFile(csv)).size(), changed.size() + 1);
     const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(json))).object();
     EXPECT_EQ(result.value("command").toString(), "correction");
     EXPECT_THAT(html, HasSubstr(result.value("journal").toString().toStdString()));

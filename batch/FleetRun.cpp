@@ -78,6 +78,9 @@ std::string storeState(const StoreResult& r, FleetMode mode) {
     if (r.status == kDone)
         return mode == FleetMode::Check ? "clean" : mode == FleetMode::Correction ? "corrected" : "explained";
     if (r.status == kDrift && mode == FleetMode::Check) return "drift";
+    // Refusals that change nothing, told apart from failures as a single store's run tells them.
+    if (r.status == kTooManyChanges && mode == FleetMode::Correction) return "refused";
+    if (r.status == kDuplicateBalanceRows) return "duplicate rows";
     return "failed";
 }
 
@@ -185,11 +188,23 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
 
 int fleetStatus(const std::vector<StoreResult>& results) {
     if (int signal = db::StopSignals::received()) return db::StopSignals::exitStatus(signal);
+    // The worst store's: a failure, then duplicate rows, then a refusal, then drift.
+    auto rank = [](int status) {
+        switch (status) {
+        case kDone: return 0;
+        case kDrift: return 1;
+        case kTooManyChanges: return 2;
+        case kDuplicateBalanceRows: return 3;
+        default: return 4;
+        }
+    };
     int status = kDone;
     for (const StoreResult& r : results) {
-        if (r.status == kDone) continue;
-        if (r.status == kDrift) status = status == kDone ? kDrift : status;
-        else status = kFailed;
+        const int own = r.status == kTooManyChanges || r.status == kDuplicateBalanceRows || r.status == kDrift ||
+                                r.status == kDone
+                            ? r.status
+                            : kFailed;
+        if (rank(own) > rank(status)) status = own;
     }
     return status;
 }

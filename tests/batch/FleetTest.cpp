@@ -59,6 +59,25 @@ protected:
     TestDatabase clean{"fleet_clean"};
 };
 
+// A correction --max-changes refuses changes nothing and reads as refused, with the
+// single store's status 4, not as a failure.
+TEST_F(FleetTest, StoreRefusedByMaxChangesIsRefusedNotFailed) {
+    const DatabaseContents before = contents(drifted);
+    const fs::path list = folder / "two.list";
+    std::ofstream(list) << (folder / "stores" / "drifted.ini").string() << "\n"
+                        << (folder / "stores" / "clean.ini").string() << "\n";
+    const BatchResult run = runBatch({"--fleet", list.string(), "--max-changes", "1", "--format", "json",
+                                      "--journal-dir", (folder / "journals").string()});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(contents(drifted), before);
+    std::map<std::string, QJsonObject> stores;
+    for (const auto& item : QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["stores"].toArray())
+        stores[item.toObject()["store"].toString().toStdString()] = item.toObject();
+    EXPECT_EQ(stores["drifted"]["state"].toString(), "refused") << run.out;
+    EXPECT_EQ(stores["drifted"]["exit_status"].toInt(), 4);
+    EXPECT_EQ(stores["clean"]["state"].toString(), "corrected");
+}
+
 TEST_F(FleetTest, EachStoreEndsOnItsOwnAndTheWorstStatusWins) {
     const DatabaseContents before = contents(drifted);
     const fs::path reports = folder / "reports";

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build-package/, installs it with apt-get, runs the
-# installed programs against a fresh database on the test server
-# (scripts/firebird-server.sh start), runs the units' command lines as they run them,
-# checks the manual pages, the shell completion and lintian, and purges the package again.
+# Builds the Debian packages into build-package/, installs them with apt-get (the console
+# part alone first, then the window), runs the installed programs against a fresh
+# database on the test server (scripts/firebird-server.sh start), runs the units' command
+# lines as they run them, checks the manual pages, the shell completion and lintian, and
+# purges the packages again.
 # Runs as root, on a machine without Vornel: it refuses to start where a Vornel is
 # installed, since its purge would take that installation's journals, reports and user.
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # Before anything else: what installing and purging the package would change must not be
 # there yet. The exit trap purges only what this run installed.
-packages=(vornel)
+packages=(vornel-batch vornel)
 present=()
 for package in "${packages[@]}"; do
   state=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -77,9 +78,11 @@ bash scripts/firebird-server.sh status >/dev/null ||
   { echo "the test server is not running: bash scripts/firebird-server.sh start" >&2; exit 1; }
 
 bash scripts/package.sh >/dev/null
-deb=$(echo build-package/vornel_*.deb)
-dbgsym=$(echo build-package/vornel-dbgsym_*.ddeb)
-echo "package: $deb, debug symbols: $dbgsym"
+batch_deb=$(echo build-package/vornel-batch_*.deb)
+batch_dbgsym=$(echo build-package/vornel-batch-dbgsym_*.ddeb)
+window_deb=$(echo build-package/vornel_*.deb)
+window_dbgsym=$(echo build-package/vornel-dbgsym_*.ddeb)
+echo "packages: $batch_deb, $window_deb; debug symbols: $batch_dbgsym, $window_dbgsym"
 
 work=$(mktemp -d /tmp/vornel-package-test.XXXXXX)
 mkdir "$work/db" "$work/reports"
@@ -97,15 +100,17 @@ cleanup() {
   rm -rf "$work"
   if ((${#installed_here[@]})); then
     # No Vornel was here before: /etc/vornel holds only the test's files.
-    rm -f "/etc/vornel/$name.ini" "/etc/vornel/$name.conf" /etc/vornel/dbxconnections.ini
-    local package state
+    rm -f "/etc/vornel/$name.ini" "/etc/vornel/$name.conf" /etc/vornel/dbxconnections.ini /etc/vornel/notify
+    local package state left=()
     for package in "${installed_here[@]}"; do
       state=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)
       case $state in
         '' | *' not-installed') ;;
-        *) apt_get purge "$package" ;;
+        *) left+=("$package") ;;
       esac
     done
+    ((${#left[@]} == 0)) || apt_get purge "${left[@]}"
+    rmdir /etc/vornel 2>/dev/null
   fi
 }
 trap cleanup EXIT
@@ -120,9 +125,33 @@ trap cleanup EXIT
 } >"$work/create.sql"
 isql-fb -q -i "$work/create.sql" >/dev/null
 
+installed() { # installed PACKAGE
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+export -f installed
+# What a program's package must hold: its libraries, stripped, hardened, its symbols in
+# its -dbgsym package.
+check_program() { # check_program PROGRAM DBGSYM
+  local program=$1 dbgsym=$2 id
+  check "$program finds all its libraries" bash -c "! ldd $program | grep -q 'not found'"
+  id=$(readelf -n "$program" | sed -n 's/.*Build ID: \([0-9a-f]*\)$/\1/p')
+  dpkg-deb -c "$dbgsym" >"$work/dbgsym.list"
+  check "$program is stripped, its symbols in ${dbgsym##*/}" bash -c \
+    "file -b $program | grep -q ', stripped' && test -n '$id' &&
+     grep -q '\./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$' '$work/dbgsym.list'"
+  # dpkg-buildflags' hardening: PIE, full RELRO, stack protector, fortified calls.
+  check "$program is built hardened" bash -c \
+    "readelf -d $program | grep -q 'Flags: NOW PIE' && readelf -l $program | grep -q GNU_RELRO &&
+     nm -D $program | grep -q __stack_chk_fail && nm -D $program | grep -q '_chk@'"
+}
+
+# The console part alone, as on a server without a display: no Qt.
 installed_here=("${packages[@]}")
-apt_get install "./$deb"
-check "package installed" bash -c "dpkg-query -W -f='\${Status}' vornel | grep -q 'install ok installed'"
+apt_get install "./$batch_deb"
+check "vornel-batch installed alone" installed vornel-batch
+check "vornel-batch brings no window" test ! -e /usr/bin/Vornel
+check "vornel-batch depends on no Qt library" \
+  bash -c "dpkg-deb -f '$batch_deb' Depends | grep -q libfbclient && ! dpkg-deb -f '$batch_deb' Depends | grep -q qt"
 check "the package made the system user vornel" bash -c 'getent passwd vornel | grep -q ":/var/lib/vornel:/usr/sbin/nologin$"'
 for folder in /var/lib/vornel /var/lib/vornel/journal /var/lib/vornel/reports; do
   check "$folder is vornel's, 0750" test "$(stat -c %U:%G:%a "$folder")" = vornel:vornel:750
@@ -138,17 +167,8 @@ definition=$work/dbxconnections.ini
      Password=*) line=Password=$VORNEL_TEST_SYSDBA_PASSWORD ;;
    esac
    printf '%s\n' "$line"
- done </usr/share/doc/vornel/dbxconnections.ini.example >"$definition")
-for program in /usr/bin/Vornel /usr/bin/vornel-batch; do
-  check "$program finds all its libraries" bash -c "! ldd $program | grep -q 'not found'"
-  check "$program is stripped, its symbols in the -dbgsym package" bash -c \
-    "file -b $program | grep -q ', stripped' &&
-     dpkg-deb -c $dbgsym | grep -q \"/usr/lib/debug/.build-id/.*\\.debug\\\$\" "
-  # dpkg-buildflags' hardening: PIE, full RELRO, stack protector, fortified calls.
-  check "$program is built hardened" bash -c \
-    "readelf -d $program | grep -q 'Flags: NOW PIE' && readelf -l $program | grep -q GNU_RELRO &&
-     nm -D $program | grep -q __stack_chk_fail && nm -D $program | grep -q '_chk@'"
-done
+ done </usr/share/doc/vornel-batch/dbxconnections.ini.example >"$definition")
+check_program /usr/bin/vornel-batch "$batch_dbgsym"
 
 status_of status /usr/bin/vornel-batch --connections "$definition" --check --format csv \
   >"$work/drift.csv" 2>"$work/drift.err"
@@ -311,6 +331,12 @@ if command -v systemd-analyze >/dev/null; then
   done
 fi
 
+# The window's package, beside the console's.
+apt_get install "./$window_deb"
+check "vornel installed" installed vornel
+check "vornel depends on vornel-batch of its version" \
+  bash -c "dpkg-deb -f '$window_deb' Depends | grep -q 'vornel-batch (= $(dpkg-deb -f "$window_deb" Version))'"
+check_program /usr/bin/Vornel "$window_dbgsym"
 # The installed window corrects one product by itself and ends.
 status_of status env VORNEL_CONNECTIONS="$definition" QT_QPA_PLATFORM=offscreen \
   timeout 120 /usr/bin/Vornel T100 -a >/dev/null 2>&1
@@ -374,7 +400,8 @@ $work/dbxconnections.ini|vornel-batch --fleet $work/dbx
 CASES
 
 echo "lintian:"
-check "lintian reports no errors or warnings" lintian --fail-on error,warning "$deb" "$dbgsym"
+check "lintian reports no errors or warnings" \
+  lintian --fail-on error,warning "$batch_deb" "$window_deb" "$batch_dbgsym" "$window_dbgsym"
 
 # Timers enabled as the administrator would (instances and the fleet's), a notice command
 # of vornel's beside the store's definition, then remove and purge.
@@ -386,14 +413,20 @@ for timer in "vornel-check@$name.timer" "vornel-correct@$name.timer" vornel-flee
   links+=("/etc/systemd/system/timers.target.wants/$timer")
 done
 install -o vornel -g vornel -m 750 "$work/notify-command" /etc/vornel/notify
+# The window goes alone; the console program and the units stay.
 apt_get remove vornel
-check "package removed" bash -c \
-  "! dpkg-query -W -f='\${Status}' vornel 2>/dev/null | grep -q 'install ok installed'"
+check "removing the window keeps vornel-batch and the units" bash -c \
+  "! installed vornel && installed vornel-batch && ! [ -e /usr/bin/Vornel ] && [ -x /usr/bin/vornel-batch ] &&
+   [ -f /usr/lib/systemd/system/vornel-check@.timer ]"
+apt_get remove vornel-batch
+check "packages removed" bash -c '! installed vornel-batch && ! installed vornel'
 check "no installed program left" bash -c '! [ -e /usr/bin/vornel-batch ] && ! [ -e /usr/bin/Vornel ]'
-check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null'
+check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null && ! man -w vornel 2>/dev/null'
 check "remove keeps the journals for a reinstall" test -d /var/lib/vornel/journal
 check "remove keeps the enabled timers' links for a reinstall" test -L "${links[0]}" -a -L "${links[2]}"
-apt_get purge vornel
+# The window has no files of its own left to purge: dpkg forgot it on removal.
+check "removing the window leaves nothing to purge" bash -c "! dpkg-query -W vornel >/dev/null 2>&1"
+apt_get purge vornel-batch
 check "purge leaves no link of an enabled timer, the fleet's included" \
   bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*" -print -quit)" ]'
 check "purge leaves no /var/lib/vornel" test ! -e /var/lib/vornel

@@ -424,8 +424,10 @@ check "no installed program left" bash -c '! [ -e /usr/bin/vornel-batch ] && ! [
 check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null && ! man -w vornel 2>/dev/null'
 check "remove keeps the journals for a reinstall" test -d /var/lib/vornel/journal
 check "remove keeps the enabled timers' links for a reinstall" test -L "${links[0]}" -a -L "${links[2]}"
-# The window has no files of its own left to purge: dpkg forgot it on removal.
-check "removing the window leaves nothing to purge" bash -c "! dpkg-query -W vornel >/dev/null 2>&1"
+# The window has no files of its own left to purge.
+state=$(dpkg-query -W -f='${Status}' vornel 2>/dev/null || true)
+check "removing the window leaves nothing to purge (${state:-unknown to dpkg})" \
+  bash -c "[ -z '$state' ] || [ '${state##* }' = not-installed ]"
 apt_get purge vornel-batch
 check "purge leaves no link of an enabled timer, the fleet's included" \
   bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*" -print -quit)" ]'

@@ -33,9 +33,15 @@ int runJournalList(const Options& options);
 // The check or correction of every store of options.fleet, with one summary.
 int runFleetCommand(const Options& options);
 
+// Drops the views and the claim table this program left in the database (with
+// options.check, lists them only).
+int runRemoveObjects(const Options& options);
 // The trend of the check reports in the folder options.history. Errors propagate.
 int runHistory(const Options& options);
 
+// The folders --journals lists: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone;
+// else this user's own and, when this user may read it, the units' folder too.
+std::vector<std::filesystem::path> listedJournalFolders(const Options& options);
 // Where this program keeps its change journals.
 recount::JournalSettings journalSettings(const Options& options);
 

@@ -25,10 +25,12 @@ namespace {
 // Where the package's units keep the journals of the nightly runs.
 const std::filesystem::path kServiceJournalFolder = "/var/lib/vornel/journal";
 
+} // namespace
+
 // The folders to list: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone; else this
 // user's own and, when this user may read it (root, vornel), the units' folder too, so
 // that the nightly run's journal is found without knowing where the units keep it.
-std::vector<std::filesystem::path> listedFolders(const Options& options) {
+std::vector<std::filesystem::path> listedJournalFolders(const Options& options) {
     const recount::JournalSettings settings = journalSettings(options);
     std::vector<std::filesystem::path> folders;
     if (!settings.folder.empty()) folders.push_back(settings.folder);
@@ -40,6 +42,8 @@ std::vector<std::filesystem::path> listedFolders(const Options& options) {
         folders.push_back(kServiceJournalFolder);
     return folders;
 }
+
+namespace {
 
 // Unreadable journals are listed with "readable": false and nulls.
 void writeJournalsJson(std::ostream& out, const std::vector<std::filesystem::path>& folders,
@@ -81,7 +85,7 @@ void writeJournalsJson(std::ostream& out, const std::vector<std::filesystem::pat
 } // namespace
 
 int runJournalList(const Options& options) {
-    const std::vector<std::filesystem::path> folders = listedFolders(options);
+    const std::vector<std::filesystem::path> folders = listedJournalFolders(options);
     std::vector<std::filesystem::path> files;
     for (const auto& folder : folders) {
         const auto found = recount::journalFiles(folder);

@@ -57,7 +57,87 @@ std::optional<long long> wholeNumber(const std::string& text, long long least) {
     return n;
 }
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+// Every long option, and whether it takes a value (--fleet may take one): the table the
+// command line is read against, for its words, abbreviations and values.
+struct LongOption {
+    const char* name;
+    bool value;
+};
+constexpr LongOption kLongOptions[] = {
+    {"--help", false},           {"--version", false},          {"--verbose", false},
+    {"--quiet", false},          {"--log", true},               {"--max-changes", true},
+    {"--check", false},          {"--correct", false},          {"--remove-objects", false},
+    {"--format", true},          {"--connections", true},       {"--journal-dir", true},
+    {"--undo", true},            {"--report", true},            {"--fleet", false},
+    {"--jobs", true},            {"--store-seconds", true},     {"--report-dir", true},
+    {"--explain", true},         {"--warehouse", true},         {"--force-database", false},
+    {"--force-journal-owner", false}, {"--journals", false},    {"--history", true},
+    {"--store", true},           {"--recurring", true},
+};
+constexpr const char* kCommands[] = {"check",   "correct", "undo",  "journals",
+                                     "explain", "history", "fleet", "remove-objects"};
+
+// The long option `argument` names, in full: itself, or the one option it is an
+// unambiguous beginning of ("--conn=FILE" is "--connections=FILE"), as GNU programs read
+// them.
+std::string fullLongOption(const std::string& argument) {
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const std::string rest = equals == std::string::npos ? "" : argument.substr(equals);
+    const LongOption* found = nullptr;
+    for (const LongOption& option : kLongOptions) {
+        if (name == option.name) return argument;
+        if (std::string_view(option.name).substr(0, name.size()) == name) {
+            if (found) throw UsageError("option " + name + " is ambiguous (" + found->name + ", " + option.name + ")");
+            found = &option;
+        }
+    }
+    return found ? found->name + rest : argument;
+}
+
+bool takesValue(const std::string& name) {
+    for (const LongOption& option : kLongOptions)
+        if (name == option.name) return option.value;
+    return false;
+}
+
+// The command line as the options are read: abbreviated long options in full, bundled
+// short ones apart ("-qv" is "-q -v"), and the first word that is neither an option nor
+// an option's value, when it names a command, as its option (`check` is --check, `undo
+// FILE` is --undo FILE), so that scripts written with the options keep working.
+std::vector<std::string> normalised(const std::vector<std::string>& given) {
+    std::vector<std::string> arguments;
+    bool commandSeen = false, optionsEnded = false;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string& argument = given[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            bool command = false;
+            if (!commandSeen && !optionsEnded)
+                for (const char* name : kCommands)
+                    if (argument == name) command = true;
+            commandSeen = true;
+            arguments.push_back(command ? "--" + argument : argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+            arguments.push_back(argument);
+        } else if (argument.rfind("--", 0) == 0) {
+            const std::string full = fullLongOption(argument);
+            arguments.push_back(full);
+            if (full.find('=') == std::string::npos && takesValue(full) && i + 1 < given.size())
+                arguments.push_back(given[++i]);
+        } else {
+            for (size_t c = 1; c < argument.size(); ++c) arguments.push_back(std::string("-") + argument[c]);
+        }
+    }
+    return arguments;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = normalised(given);
     Options options;
     std::string formatGiven; // as given, for the message
     bool optionsEnded = false;
@@ -87,6 +167,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.maxChanges = n;
         } else if (argument == "--check") {
             options.check = true;
+        } else if (argument == "--correct") {
+            options.correct = true;
+        } else if (argument == "--remove-objects") {
+            options.removeObjects = true;
         } else if (isOption(argument, "--format")) {
             std::string format = optionValue(arguments, i, "--format");
             if (format == "text") options.format = Format::Text;
@@ -193,8 +277,20 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.explain && (options.check || options.undo || options.journals || options.product))
         throw UsageError("--explain takes its product id and no other command");
     if (options.warehouse && !options.explain) throw UsageError("--warehouse goes with --explain");
+    if (options.removeObjects) {
+        if (options.undo || options.journals || options.explain || options.history || options.fleet || options.correct ||
+            options.product || !options.reports.empty() || options.format != Format::Text)
+            throw UsageError("remove-objects takes --connections and --check alone");
+        return options;
+    }
     const bool correction =
         !options.check && !options.undo && !options.journals && !options.explain && !options.history;
+    // A command that writes is asked for by name: trying the program to see what it does
+    // changes nothing. A fleet's source names its stores as --connections does.
+    if (correction && !options.correct && !options.fleet && !options.help && !options.version)
+        throw UsageError("no command given: say what to do (check, correct, undo, journals, explain, history, "
+                         "fleet, remove-objects); a correction is run only as \"vornel-batch correct\"");
+    if (options.correct && !correction) throw UsageError("correct takes no other command");
     if (options.maxChanges && !correction) throw UsageError("--max-changes goes with a correction");
     if ((options.logFile || options.verbose) && !correction)
         throw UsageError("--log and --verbose go with a correction");
@@ -206,21 +302,26 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: vornel-batch [--connections FILE] [--log FILE | --verbose] [--quiet]
+    return R"(Usage: vornel-batch correct [--connections FILE] [--log FILE | --verbose] [--quiet]
                     [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
-       vornel-batch --check [--format text|csv|csv-excel|json|html] [--report FILE]...
+       vornel-batch check [--format text|csv|csv-excel|json|html] [--report FILE]...
                     [--quiet] [--connections FILE] [PRODUCT]
-       vornel-batch --undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
+       vornel-batch undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
                     [--journal-dir DIR] [--format text|json]
-       vornel-batch --journals [--journal-dir DIR] [--format text|json]
-       vornel-batch --explain PRODUCT [--warehouse W] [--format text|json|html]
+       vornel-batch journals [--journal-dir DIR] [--format text|json]
+       vornel-batch explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
-       vornel-batch --fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
+       vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
-       vornel-batch --history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch remove-objects [--check] [--connections FILE]
        vornel-batch --help | --version
 
-Without --check: runs the full stock correction, as the window's on-hand button does:
+Each command word also goes as an option, as scripts may give it: --check, --correct,
+--undo JOURNAL, --journals, --explain PRODUCT, --history DIR, --fleet [SOURCE]. Without a
+command the program changes nothing: it says so and exits with 2.
+
+With correct: runs the full stock correction, as the window's on-hand button does:
 deletes scrap lines without a product, corrects the lent quantities, recounts the on-hand
 quantity of every warehouse (ids containing "/" are not recounted) and rebuilds the
 product totals. With PRODUCT, corrects that one product as "vornel PRODUCT -a" does.
@@ -261,6 +362,12 @@ definition's Database and the server's creation time of the database), unless
 --force-database is given, and never while a correction runs. The undo writes a journal
 of its own. With --check it only lists what it would restore and what it would skip.
 The summary line (restored, skipped) goes to standard error.
+
+With remove-objects: lists what Vornel left in the database, its recount views (those
+carrying its stamp; a view of the same name another program made stays) and its claim
+table VORNEL_CLAIM, then drops them, claiming the database while it drops the views: it
+is refused while a correction, an undo or another removal runs. With --check it only
+lists them. The next correction makes its views again.
 
 With --journals: lists the journals of the folder, newest first: start time, mode,
 values changed, whether the run completed, file. Unless a folder is named, the units'

@@ -19,6 +19,8 @@ enum class Format { Text, Csv, CsvExcel, Json, Html };
 struct Options {
     bool help = false;
     bool check = false;
+    bool correct = false; // asked for by name: nothing is written unless it is
+    bool removeObjects = false;
     Format format = Format::Text;
     std::optional<std::filesystem::path> connections;
     std::optional<std::string> product;

@@ -41,7 +41,20 @@ std::string untrustedJournal(const std::filesystem::path& file) {
 
 } // namespace
 
-int runUndo(const Options& options) {
+// The journal --undo names: a path as given, or a bare name as --journals lists it, found
+// in the folders it lists.
+std::filesystem::path namedJournal(const Options& options) {
+    const std::filesystem::path& given = *options.undo;
+    std::error_code ec;
+    if (given.has_parent_path() || std::filesystem::exists(given, ec)) return given;
+    for (const auto& folder : listedJournalFolders(options))
+        if (std::filesystem::exists(folder / given, ec)) return folder / given;
+    return given;
+}
+
+int runUndo(const Options& given) {
+    Options options = given;
+    options.undo = namedJournal(given);
     const auto started = std::chrono::steady_clock::now();
     // A FIFO or a device would block the reader or never end: never read, forced or not.
     if (struct stat st {}; ::lstat(options.undo->c_str(), &st) == 0 && !S_ISREG(st.st_mode))

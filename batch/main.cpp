@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     }
     const RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
     const int status = reportingFailures(options, std::cout, std::cerr, [&] {
-        return options.fleet      ? runFleetCommand(options)
+        return options.removeObjects ? runRemoveObjects(options)
+               : options.fleet    ? runFleetCommand(options)
                : options.history  ? runHistory(options)
                : options.undo     ? runUndo(options)
                : options.explain  ? runExplain(options, console)

@@ -44,7 +44,7 @@ ProgramEnd runProgram(const TrialSetup& setup, const std::vector<std::string>& a
 // The run, with its fault.
 ProgramEnd correct(const TrialSetup& setup, const Fault& fault, const ServerDatabase& copy,
                    const fs::path& journalFolder) {
-    const std::vector<std::string> args{"--connections", copy.definitionFile.string(),
+    const std::vector<std::string> args{"correct", "--connections", copy.definitionFile.string(),
                                         "--journal-dir", journalFolder.string()};
     if (fault.kind == FaultKind::Client)
         return runProgram(setup, args, journalFolder, fault.after);

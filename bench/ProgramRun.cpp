@@ -45,7 +45,7 @@ ChildCorrection runCorrectionProgram(const std::filesystem::path& program,
                                      const std::optional<std::string>& product,
                                      std::optional<std::chrono::seconds> timeLimit,
                                      const std::filesystem::path& journalFolder) {
-    std::vector<std::string> args{"--connections", database.definitionFile.string(), "--journal-dir",
+    std::vector<std::string> args{"correct", "--connections", database.definitionFile.string(), "--journal-dir",
                                   journalFolder.string()};
     if (product) {
         args.push_back("--");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times the fleet check of N stores at several --jobs on the test server:
+# Times the fleet check (or with --correct the fleet correction, each on fresh copies) of
+# N stores at several --jobs on the test server:
 #   bench/fleet.sh [--stores N] [--jobs "1 2 4"] [--backup FILE.fbk] [--dir FOLDER] [--keep] [--rtt MS]
+#                  [--correct]
 # Each store is a copy of one database restored from the backup (generate one with
 # `vornel-bench generate ... ` and gbak -b, or let the script make a 5 x 3,000 x 60,000
 # store). Per --jobs it prints wall seconds, the client's CPU seconds and peak memory
@@ -10,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stores=20 jobs_list="1 2 4" backup="" dir=/tmp/vornel-fleet-bench keep=0 rtt=""
+stores=20 jobs_list="1 2 4" backup="" dir=/tmp/vornel-fleet-bench keep=0 rtt="" correct=0
 while (($#)); do
   case $1 in
     --stores) stores=$2; shift 2 ;;
@@ -19,7 +21,8 @@ while (($#)); do
     --dir) dir=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --rtt) rtt=$2; shift 2 ;;
-    *) echo "usage: $0 [--stores N] [--jobs \"1 2 4\"] [--backup FILE.fbk] [--dir FOLDER] [--keep] [--rtt MS]" >&2; exit 2 ;;
+    --correct) correct=1; shift ;;
+    *) echo "usage: $0 [--stores N] [--jobs \"1 2 4\"] [--backup FILE.fbk] [--dir FOLDER] [--keep] [--rtt MS] [--correct]" >&2; exit 2 ;;
   esac
 done
 : "${VORNEL_TEST_SYSDBA_PASSWORD:=vornel-test}"
@@ -50,9 +53,15 @@ if [ -n "$rtt" ]; then
 fi
 round_trips() { [ -n "$rtt" ] && awk '$1 == "round_trips" { print $2 }' "$counts" || echo 0; }
 
+restore_stores() { # a correction changes its stores: each --jobs starts from fresh copies
+  for i in $(seq -w 1 "$stores"); do
+    rm -f "$dir/store$i.fdb"
+    gbak -c "$backup" "127.0.0.1:$dir/store$i.fdb" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
+  done
+}
 for i in $(seq -w 1 "$stores"); do
   db=$dir/store$i.fdb
-  [ -f "$db" ] || gbak -c "$backup" "127.0.0.1:$db" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
+  ((correct)) || [ -f "$db" ] || gbak -c "$backup" "127.0.0.1:$db" -user SYSDBA -password "$VORNEL_TEST_SYSDBA_PASSWORD"
   definition=$dir/stores/store$i.ini
   printf '[Kestrune]\nDriverName=Interbase\nDatabase=%s:%s\nUser_Name=SYSDBA\nPassword=%s\n' \
     "$host" "$db" "$VORNEL_TEST_SYSDBA_PASSWORD" >"$definition"
@@ -63,10 +72,16 @@ server_cpu() { # user + system seconds of the server so far
   awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$server_pid/stat"
 }
 printf '%-6s %8s %12s %12s %14s %12s %s\n' jobs wall_s client_cpu_s server_cpu_s client_peak_MB round_trips exit
+mode=(--check)
+# The work folder is open to the server's user; journals go where only this user writes.
+journals=$(mktemp -d)
+trap '[ -n "$link_pid" ] && kill "$link_pid" 2>/dev/null; rm -rf "$journals"' EXIT
+((correct)) && mode=(--journal-dir "$journals")
 for jobs in $jobs_list; do
+  ((correct)) && restore_stores
   before=$(server_cpu) trips_before=$(round_trips)
   /usr/bin/time -f '%e %U %S %M' -o "$dir/time.txt" \
-    "$batch" --fleet "$dir/stores" --check --jobs "$jobs" --quiet >"$dir/summary-$jobs.txt" 2>"$dir/err-$jobs.txt" || true
+    "$batch" --fleet "$dir/stores" "${mode[@]}" --jobs "$jobs" --quiet >"$dir/summary-$jobs.txt" 2>"$dir/err-$jobs.txt" || true
   after=$(server_cpu)
   # The link writes its counts as each connection ends: wait for the last one.
   sleep "$([ -n "$rtt" ] && echo 1 || echo 0)"

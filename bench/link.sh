@@ -51,7 +51,7 @@ trap '[ -n "$link_pid" ] && kill "$link_pid" 2>/dev/null' EXIT
 # command NAME DEFINITION: sets cmd to the user's command line of each measured program.
 command() {
   case $1 in
-    correction) cmd=("$batch" --connections "$2" --journal-dir "$dir/journal") ;;
+    correction) cmd=("$batch" correct --connections "$2" --journal-dir "$dir/journal") ;;
     check) cmd=("$batch" --connections "$2" --check) ;;
     undo) cmd=("$batch" --connections "$2" --undo "$journal" --journal-dir "$dir/undo-journal") ;;
     floor) cmd=("$bench" floor --definition "$2") ;;

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "recount/FailurePlace.h"
 #include "recount/RecountError.h"
+#include "recount/sql/Statements.h"
 
 #include <chrono>
 #include <thread>
@@ -12,10 +13,10 @@ namespace {
 
 // Row 1 is the lock; row 2 names the holder. The holder's texts are the client's own
 // bytes, stored as they come.
-constexpr const char* kTableName = "VORNEL_CLAIM";
+constexpr const char* kTableName = sql::kClaimTable;
 constexpr const char* kLockRow = "1";
 constexpr const char* kHolderRow = "2";
-constexpr const char* kTableLookup = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?";
+constexpr const char* kTableLookup = sql::kRelationLookup;
 constexpr const char* kCreateTable =
     "CREATE TABLE VORNEL_CLAIM (ID SMALLINT NOT NULL PRIMARY KEY, "
     "ACTIVITY VARCHAR(60) CHARACTER SET NONE, HOLDER_HOST VARCHAR(255) CHARACTER SET NONE, "

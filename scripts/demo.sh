@@ -76,7 +76,7 @@ set +e
 echo "== drift before the correction"
 build/batch/vornel-batch --check
 echo "== correction"
-build/batch/vornel-batch
+build/batch/vornel-batch correct
 status=$?
 echo "== drift after the correction"
 build/batch/vornel-batch --check

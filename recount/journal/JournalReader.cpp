@@ -3,6 +3,8 @@
 #include "recount/journal/JournalFolder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -30,7 +32,7 @@ struct Record {
 class RecordStream {
 public:
     RecordStream(const fs::path& file, std::streamoff offset, size_t line) : in_(file, std::ios::binary), line_(line) {
-        if (!in_) throw JournalError("cannot read the journal " + file.string());
+        if (!in_) throw JournalError("cannot read the journal " + file.string() + ": " + std::strerror(errno));
         in_.seekg(offset);
     }
 
@@ -115,7 +117,7 @@ void readHeaderLine(JournalHeader& h, const std::string& line) {
 
 JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
     std::ifstream in(file_, std::ios::binary);
-    if (!in) throw JournalError("cannot read the journal " + file_.string());
+    if (!in) throw JournalError("cannot read the journal " + file_.string() + ": " + std::strerror(errno));
     std::string line;
     size_t lineNumber = 0;
     bool columnsSeen = false;

@@ -27,7 +27,7 @@ std::string fingerprint(const std::string& text) {
 // covers what the stored source cannot show (it keeps only what the catalogue's
 // character set can hold).
 std::string stamp(const db::Lines& definition, const std::string& storedSource) {
-    return "vornel view " + fingerprint(db::joinLines(definition)) + " " + fingerprint(storedSource);
+    return std::string(sql::kViewStampPrefix) + fingerprint(db::joinLines(definition)) + " " + fingerprint(storedSource);
 }
 
 } // namespace

@@ -98,6 +98,15 @@ inline constexpr const char* kStoredViews =
     "SELECT RDB$RELATION_NAME, CASE WHEN CHAR_LENGTH(RDB$VIEW_SOURCE) <= 16000 "
     "THEN CAST(RDB$VIEW_SOURCE AS VARCHAR(16000)) END, CAST(RDB$DESCRIPTION AS VARCHAR(200)) "
     "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH ? AND RDB$VIEW_BLR IS NOT NULL";
+// What begins the comment this program stamps its views with (KeptView).
+inline constexpr const char* kViewStampPrefix = "vornel view ";
+// The views this program stamped, by name; the stamp's prefix bound.
+inline constexpr const char* kStampedViews =
+    "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL "
+    "AND CAST(RDB$DESCRIPTION AS VARCHAR(200)) STARTING WITH ? ORDER BY RDB$RELATION_NAME";
+// The table the claim lives in (CorrectionClaim), and whether a table is there.
+inline constexpr const char* kClaimTable = "VORNEL_CLAIM";
+inline constexpr const char* kRelationLookup = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?";
 // One view's source and stamp, as above, to stamp a view just made.
 inline constexpr const char* kStoredView =
     "SELECT CAST(RDB$VIEW_SOURCE AS VARCHAR(16000)), CAST(RDB$DESCRIPTION AS VARCHAR(200)) FROM RDB$RELATIONS "

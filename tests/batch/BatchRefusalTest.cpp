@@ -50,7 +50,7 @@ TEST_F(BatchRefusalTest, CorrectionWhileAnotherRunsIsRefusedAndCheckStillRuns) {
         if (second) return;
         // The window's correction is in its lent pass; a scheduled run starts meanwhile.
         fixture.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/03/06')");
-        second = batch({});
+        second = batch({"correct"});
         check = batch({"--check"});
     };
     running.onHand();
@@ -76,20 +76,24 @@ TEST_F(BatchRefusalTest, RunsThatWouldMisleadAreRefusedBeforeAnythingIsWritten) 
     // Without movements T100's balance and totals are off in 3 values.
     const Case cases[] = {
         {{"--check"}, 3, "(3 values)"},
-        {{" T100"}, 2, "no product has the id \" T100\"; nothing changed"},
+        // Trying the program to see what it does changes nothing.
+        {{}, 2, "no command given"},
+        {{"T100"}, 2, "no command given"},
+        {{"check", "--format", "json", "--max-changes", "1"}, 2, "--max-changes goes with a correction"},
+        {{"correct", " T100"}, 2, "no product has the id \" T100\"; nothing changed"},
         {{"--check", "T1OO"}, 2, "no product has the id \"T1OO\"; nothing checked"},
-        {{"--max-changes", "1"}, 4, "the correction would change 3 values, more than --max-changes 1"},
-        {{"--max-changes=2", "T100"}, 4, "would change 3 values"},
+        {{"correct", "--max-changes", "1"}, 4, "the correction would change 3 values, more than --max-changes 1"},
+        {{"correct", "--max-changes=2", "T100"}, 4, "would change 3 values"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.front());
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
         BatchResult result = batch(c.arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message));
         EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB WHERE PROD_ID IS NULL"), "1");
     }
 
-    BatchResult within = batch({"--max-changes", "3", "T100"});
+    BatchResult within = batch({"correct", "--max-changes", "3", "T100"});
     EXPECT_EQ(within.status, 0) << within.err;
     EXPECT_THAT(within.err, HasSubstr("summary: 3 values changed"));
 }

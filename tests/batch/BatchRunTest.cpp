@@ -96,7 +96,7 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     // The log lines go to the file asked for; standard output is not a terminal here and
     // stays empty, as under a unit.
     const std::string logFile = ::testing::TempDir() + "/batch-run-" + std::to_string(getpid()) + ".log";
-    BatchResult run = batch({"--log", logFile});
+    BatchResult run = batch({"correct", "--log", logFile});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse 3/3 W3/OLD:舊倉"));
     EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/3 W1:總倉"));
@@ -120,7 +120,7 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     EXPECT_THAT(recheck.err, HasSubstr("none differ"));
 
     // Asked for, the log lines go to standard output.
-    BatchResult verbose = batch({"--verbose"});
+    BatchResult verbose = batch({"correct", "--verbose"});
     ASSERT_EQ(verbose.status, 0) << verbose.err;
     EXPECT_EQ(lines(verbose.out).size(), windowLog.size());
 }

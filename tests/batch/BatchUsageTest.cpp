@@ -61,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReportOfUnknownForm", {"--check", "--report", "drift.txt"}, {}, 2, "ending .html, .json or .csv"},
         UsageCase{"ReportWithJournals", {"--journals", "--report", "r.json"}, {}, 2,
                   "--report goes with --check, --explain or a correction"},
-        UsageCase{"JsonWithVerbose", {"--format", "json", "--verbose"}, {}, 2,
+        // Read as GNU programs read them: bundled short options, unambiguous abbreviations.
+        UsageCase{"BundledShortOptions", {"check", "-qv"}, {}, 2, "--log and --verbose go with a correction"},
+        UsageCase{"AbbreviatedOption", {"check", "--form", "yaml"}, {}, 2, "unknown format \"yaml\""},
+        UsageCase{"AmbiguousAbbreviation", {"check", "--re", "x"}, {}, 2, "option --re is ambiguous"},
+        UsageCase{"JsonWithVerbose", {"correct", "--format", "json", "--verbose"}, {}, 2,
                   "--verbose and --format json do not go together"},
         UsageCase{"ExcelCsvOfAnUndo", {"--undo", "x.csv", "--check", "--format", "csv-excel"}, {}, 2,
                   "--format csv-excel goes with --check"},
@@ -75,18 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExplainWithCheck", {"--explain", "P1", "--check"}, {}, 2, "--explain takes its product id"},
         UsageCase{"MissingValue", {"--connections"}, {}, 2, "--connections needs a value"},
         UsageCase{"ProductNotBig5", {"--check", "P\xF0\x9F\x98\x80"}, {}, 2, "cannot be written in Big5"},
-        UsageCase{"MissingDefinition", {"--connections", missingDefinition()}, {}, 1,
+        UsageCase{"MissingDefinition", {"correct", "--connections", missingDefinition()}, {}, 1,
                   "vornel-batch: Driver/Connection Registry File '" + missingDefinition() + "' not found"},
         UsageCase{"CheckMissingDefinition", {"--check"}, missingDefinition(), 1,
                   "'" + missingDefinition() + "' not found"},
-        UsageCase{"MissingDefinitionSaysWhoNamedIt", {"--connections", missingDefinition()}, {}, 1,
+        UsageCase{"MissingDefinitionSaysWhoNamedIt", {"correct", "--connections", missingDefinition()}, {}, 1,
                   "\n  " + missingDefinition() + " (named by --connections)\n"},
         UsageCase{"MissingVariableDefinitionSaysWhoNamedIt", {"--check"}, missingDefinition(), 1,
                   "\n  " + missingDefinition() + " (named by VORNEL_CONNECTIONS)\n"},
-        UsageCase{"MissingDefinitionShowsTheExample", {"--connections", missingDefinition()}, {}, 1,
+        UsageCase{"MissingDefinitionShowsTheExample", {"correct", "--connections", missingDefinition()}, {}, 1,
                   "install -m 600 /usr/share/doc/vornel-batch/dbxconnections.ini.example "
                   "/etc/vornel/dbxconnections.ini\n"},
-        UsageCase{"Unreachable", {"--connections", unreachableDefinition()}, {}, 1,
+        UsageCase{"Unreachable", {"correct", "--connections", unreachableDefinition()}, {}, 1,
                   "Unable to complete network request"},
         UsageCase{"CheckUnreachable", {"--check", "--connections", unreachableDefinition()}, {}, 1,
                   "Unable to complete network request"}),
@@ -115,7 +119,7 @@ TEST(BatchDefinitionProblems, MessageNamesTheFileAndTheDatabase) {
         // The correction and the check open the database the same way.
         for (bool check : {false, true}) {
             std::vector<std::string> arguments{"--connections", file};
-            if (check) arguments.push_back("--check");
+            arguments.push_back(check ? "--check" : "correct");
             BatchResult result = runBatch(arguments);
             EXPECT_EQ(result.status, 1) << c.what << result.err;
             for (const auto& part : c.mentions)

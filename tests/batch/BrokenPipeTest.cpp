@@ -35,7 +35,7 @@ TEST(BrokenPipeTest, ClosedStandardOutputStopsTheRunWithAMessage) {
     ProcessResult run = runProcess(
         "bash",
         {"-c", "\"$@\" | true; exit ${PIPESTATUS[0]}", "bash", VORNEL_BATCH,
-         "--verbose", "--connections", fixture.definitionFile().string(), "--journal-dir",
+         "correct", "--verbose", "--connections", fixture.definitionFile().string(), "--journal-dir",
          journals.string()},
         {}, std::chrono::seconds(120));
 

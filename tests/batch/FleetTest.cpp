@@ -32,7 +32,7 @@ protected:
         fs::create_directories(folder / "stores");
         fillDriftedStock(drifted);
         fillDriftedStock(clean);
-        const BatchResult corrected = runBatch({"--connections", clean.definitionFile().string(), "--journal-dir",
+        const BatchResult corrected = runBatch({"correct", "--connections", clean.definitionFile().string(), "--journal-dir",
                                                 (folder / "journals").string()});
         EXPECT_EQ(corrected.status, 0) << corrected.err;
         fs::copy_file(drifted.definitionFile(), folder / "stores" / "drifted.ini");

@@ -62,7 +62,7 @@ TEST_F(HostileText, TerminalOutputShowsControlsEscapedAndBlanksQuoted) {
 // user's: the undo's listing and the journal list show them escaped all the same.
 TEST_F(HostileText, JournalListingAndUndoShowControlsEscaped) {
     const std::filesystem::path folder = database.folder() / "j\nnl";
-    const BatchResult correction = run({"--journal-dir", folder.string()});
+    const BatchResult correction = run({"correct", "--journal-dir", folder.string()});
     ASSERT_EQ(correction.status, 0) << correction.err;
     EXPECT_THAT(correction.err, HasSubstr("j\\x0anl"));
     std::filesystem::path journal;

@@ -96,7 +96,7 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
 TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
     const std::map<std::string, std::string> before = quantities(database);
     const fs::path page = folder / "run.html", json = folder / "run.json";
-    const BatchResult run = batch({"--report", page.string(), "--report", json.string()});
+    const BatchResult run = batch({"correct", "--report", page.string(), "--report", json.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::map<std::string, std::string> after = quantities(database);
 

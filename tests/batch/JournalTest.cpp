@@ -91,7 +91,8 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         const Quantities drifted = quantities(database);
         const auto driftedRows = balances(database);
 
-        BatchResult run = batch(product.empty() ? std::vector<std::string>{} : std::vector<std::string>{product});
+        BatchResult run = batch(product.empty() ? std::vector<std::string>{"correct"}
+                                                : std::vector<std::string>{"correct", product});
         ASSERT_EQ(run.status, 0) << run.err;
         const fs::path file = journalNamed(run.err);
         ASSERT_TRUE(fs::exists(file)) << run.err;
@@ -158,7 +159,7 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
 
 TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     const Quantities drifted = quantities(database);
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path file = journalNamed(run.err);
 
@@ -166,10 +167,15 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     till.sell("P1", "W1", 2);
     const Quantities posted = quantities(database);
 
-    BatchResult check = batch({"--undo", file.string(), "--check"});
+    // Named as --journals lists it, the journal is found in the journal folder; a name
+    // found nowhere says why.
+    BatchResult check = batch({"--undo", file.filename().string(), "--check"});
     EXPECT_EQ(check.status, 3) << check.out << check.err;
     EXPECT_THAT(check.out, HasSubstr("would skip: 'P1' STORE_QTY 'W1' NOW_QTY"));
     EXPECT_EQ(quantities(database), posted);
+    BatchResult missing = batch({"--undo", "vornel-20990101-000000000-1.csv", "--check"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("vornel-20990101-000000000-1.csv: No such file or directory"));
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 3) << undo.out << undo.err;
@@ -190,7 +196,7 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
 TEST_F(JournalTest, SecondBalanceRowOfAPairIsJournaledAndRestoredToo) {
     database.exec("INSERT INTO STORE_QTY VALUES ('品A', 'W1', 1.5, 1.5, 0)");
     const auto driftedRows = balances(database);
-    BatchResult run = batch({"品A"});
+    BatchResult run = batch({"correct", "品A"});
     ASSERT_EQ(run.status, 0) << run.err;
     recount::Journal journal = recount::readJournal(journalNamed(run.err));
     int pairWrites = 0;
@@ -242,7 +248,7 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
     const auto driftedRows = balances(database);
     const Quantities drifted = quantities(database);
 
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("values changed"));
     for (const OddRow& r : odd) {
@@ -278,7 +284,7 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
 // user owns or others may write, or with a row no run could have written, is refused
 // before anything is written.
 TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path file = journalNamed(run.err);
     const std::string text = readFile(file);
@@ -358,20 +364,20 @@ TEST_F(JournalTest, DuplicateBalanceRowsAreFoundBeforeAnythingIsWritten) {
     BatchResult check = batch({"--check"});
     EXPECT_EQ(check.status, 6) << check.err;
     EXPECT_THAT(check.err, HasSubstr("product 'P2' has 2 balance rows in warehouse 'W1"));
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr("('P2' in 'W1"));
     EXPECT_THAT(run.err, HasSubstr("2 rows); nothing was changed"));
     EXPECT_EQ(balances(database), before);
     // One product sums every row of its own: it still runs.
-    EXPECT_EQ(batch({"P2"}).status, 0);
+    EXPECT_EQ(batch({"correct", "P2"}).status, 0);
 }
 
 TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
     // A lending line without a quantity stops the lent pass after the scrap clean-up.
     database.exec("INSERT INTO LEND_SUB VALUES ('P2', 'W1', NULL, '2024/03/02')");
     const Quantities drifted = quantities(database);
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr("conversion error"));
     const fs::path file = journalNamed(run.err);
@@ -395,7 +401,7 @@ TEST_F(JournalTest, JournalThatCannotBeWrittenStopsTheRunBeforeItsGroupCommits) 
         support::ProcessResult run = support::runProcess(
             "bash",
             {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", VORNEL_BATCH,
-             "--connections", database.definitionFile().string(), "--journal-dir", folder.string()},
+             "correct", "--connections", database.definitionFile().string(), "--journal-dir", folder.string()},
             limited);
         ASSERT_EQ(run.exitStatus, 1) << run.errors;
         EXPECT_THAT(run.errors, HasSubstr("cannot write the journal"));
@@ -423,7 +429,7 @@ TEST_F(JournalTest, RunWithoutAHomeRefusesToGuessTheJournalFolder) {
         support::ProcessResult run = support::runProcess(
             "bash",
             {"-c", "cd \"$0\" && exec \"$@\"", start.string(), VORNEL_BATCH,
-             "--connections", database.definitionFile().string()},
+             "correct", "--connections", database.definitionFile().string()},
             options);
         EXPECT_EQ(run.exitStatus, 1) << run.errors;
         EXPECT_THAT(run.errors, HasSubstr("no journal folder: neither XDG_DATA_HOME nor HOME"));
@@ -434,7 +440,7 @@ TEST_F(JournalTest, RunWithoutAHomeRefusesToGuessTheJournalFolder) {
 }
 
 TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path file = journalNamed(run.err);
 
@@ -463,7 +469,7 @@ TEST_F(JournalTest, UndoRefusesAJournalOfAnotherDatabaseUnlessForced) {
 // A group written ahead whose commit never came: its values are still as before, which an
 // undo tells apart from a value that moved since.
 TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path file = journalNamed(run.err);
     const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'W1'");
@@ -479,7 +485,7 @@ TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
 }
 
 TEST_F(JournalTest, UndoIsRefusedWhileACorrectionRuns) {
-    BatchResult run = batch({});
+    BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto corrected = balances(database);
     {
@@ -506,7 +512,7 @@ TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {
     const fs::path recent = journalAged("vornel-20200101-000000000-2.csv", 89);
     const fs::path other = journalAged("notes.csv", 400);
 
-    ASSERT_EQ(batch({}).status, 0);
+    ASSERT_EQ(batch({"correct"}).status, 0);
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(other));

@@ -78,7 +78,7 @@ TEST_F(JsonOutputTest, ExcelCsvIsTheCsvWithAByteOrderMark) {
 }
 
 TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
-    const BatchResult run = batch({"--format", "json"});
+    const BatchResult run = batch({"correct", "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const QJsonObject result = parsed(run.out);
     EXPECT_EQ(result.value("schema_version").toInt(), 1);

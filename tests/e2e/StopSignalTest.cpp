@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"WindowSIGTERM", VORNEL_PROGRAM, {"P1", "-a"}, SIGTERM, kWindowStoppedAt},
                       StopCase{"WindowSIGINT", VORNEL_PROGRAM, {"P1", "-a"}, SIGINT, kWindowStoppedAt},
                       StopCase{"WindowSIGHUP", VORNEL_PROGRAM, {"P1", "-a"}, SIGHUP, kWindowStoppedAt},
-                      StopCase{"BatchSIGTERM", VORNEL_BATCH, {"P1"}, SIGTERM, kBatchStoppedAt},
-                      StopCase{"BatchSIGINT", VORNEL_BATCH, {"P1"}, SIGINT, kBatchStoppedAt},
-                      StopCase{"BatchFullRunSIGTERM", VORNEL_BATCH, {}, SIGTERM, kBatchStoppedAt}),
+                      StopCase{"BatchSIGTERM", VORNEL_BATCH, {"correct", "P1"}, SIGTERM, kBatchStoppedAt},
+                      StopCase{"BatchSIGINT", VORNEL_BATCH, {"correct", "P1"}, SIGINT, kBatchStoppedAt},
+                      StopCase{"BatchFullRunSIGTERM", VORNEL_BATCH, {"correct"}, SIGTERM, kBatchStoppedAt}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // A stop while the window still starts up names start-up. The split-return probe is made

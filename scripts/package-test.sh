@@ -397,6 +397,10 @@ $work/dbxconnections.ini|vornel-batch --fleet $work/dbx
 --jobs --journal-dir --journals|vornel-batch --fleet --jo
 |vornel-batch --explain T1
 |vornel-batch -- --che
+check correct|vornel-batch --quiet c
+$work/dbxconnections.ini|vornel-batch undo $work/dbx
+$work/reports|vornel-batch history $work/rep
+|vornel-batch check T1
 CASES
 
 echo "lintian:"

@@ -103,7 +103,7 @@ std::string missingDefinitionAdvice(const DefinitionFilePlaces& places) {
                 "=FILE (vornel-batch also takes --connections FILE).";
     }
     text += "\nTo start from the example (then fill in Database, User_Name and Password):"
-            "\n  install -d -m 755 /etc/vornel"
+            "\n  mkdir -p /etc/vornel"
             "\n  install -m 600 " +
             std::string(kExampleDefinitionFile) + " " + kSystemDefinitionFile;
     return text;

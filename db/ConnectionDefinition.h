@@ -30,7 +30,7 @@ inline constexpr const char* kSystemDefinitionFile = "/etc/vornel/dbxconnections
 
 // Shipped without a password, to be copied into place.
 inline constexpr const char* kExampleDefinitionFile =
-    "/usr/share/doc/vornel/dbxconnections.ini.example";
+    "/usr/share/doc/vornel-batch/dbxconnections.ini.example";
 
 // Where a definition file may be, in the order they are tried.
 struct DefinitionFilePlaces {

@@ -1,10 +1,40 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build/, installs it with apt-get, runs the installed
-# programs against a fresh database on the test server (scripts/firebird-server.sh start),
-# runs the units' command lines as they run them, checks the manual pages and lintian, and
-# purges the package again. Runs as root.
+# Builds the Debian packages into build-package/, installs them with apt-get (the console
+# part alone first, then the window), runs the installed programs against a fresh
+# database on the test server (scripts/firebird-server.sh start), runs the units' command
+# lines as they run them, checks the manual pages, the shell completion and lintian, and
+# purges the packages again.
+# Runs as root, on a machine without Vornel: it refuses to start where a Vornel is
+# installed, since its purge would take that installation's journals, reports and user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Before anything else: what installing and purging the package would change must not be
+# there yet. The exit trap purges only what this run installed.
+packages=(vornel-batch vornel)
+present=()
+for package in "${packages[@]}"; do
+  state=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  case $state in
+    '' | *' not-installed') ;;
+    *) present+=("the package $package ($state)") ;;
+  esac
+done
+for path in /var/lib/vornel /etc/vornel; do
+  [ -e "$path" ] && present+=("$path")
+done
+getent passwd vornel >/dev/null && present+=("the user vornel")
+getent group vornel >/dev/null && present+=("the group vornel")
+if ((${#present[@]})); then
+  {
+    echo "package test: refused: this machine has a Vornel that the test did not install:"
+    printf '  %s\n' "${present[@]}"
+    echo "The test installs and purges the package, which would take that one's journals,"
+    echo "reports and user. Run it on a machine or container without Vornel."
+  } >&2
+  exit 1
+fi
+installed_here=()
 
 : "${VORNEL_TEST_SYSDBA_PASSWORD:=vornel-test}"
 server=${VORNEL_TEST_SERVER:-127.0.0.1}
@@ -48,9 +78,11 @@ bash scripts/firebird-server.sh status >/dev/null ||
   { echo "the test server is not running: bash scripts/firebird-server.sh start" >&2; exit 1; }
 
 bash scripts/package.sh >/dev/null
-deb=$(echo build-package/vornel_*.deb)
-dbgsym=$(echo build-package/vornel-dbgsym_*.ddeb)
-echo "package: $deb, debug symbols: $dbgsym"
+batch_deb=$(echo build-package/vornel-batch_*.deb)
+batch_dbgsym=$(echo build-package/vornel-batch-dbgsym_*.ddeb)
+window_deb=$(echo build-package/vornel_*.deb)
+window_dbgsym=$(echo build-package/vornel-dbgsym_*.ddeb)
+echo "packages: $batch_deb, $window_deb; debug symbols: $batch_dbgsym, $window_dbgsym"
 
 work=$(mktemp -d /tmp/vornel-package-test.XXXXXX)
 mkdir "$work/db" "$work/reports"
@@ -59,9 +91,6 @@ chmod 0711 "$work"
 chmod 0777 "$work/db"
 database=$server:$work/db/$name.fdb
 password_literal=${VORNEL_TEST_SYSDBA_PASSWORD//\'/\'\'}
-etc_created=0
-[ -d /etc/vornel ] || etc_created=1
-system_definition_ours=0
 
 cleanup() {
   set +e
@@ -69,11 +98,19 @@ cleanup() {
     "$database" "$password_literal" >"$work/drop.sql"
   isql-fb -q -i "$work/drop.sql" >/dev/null 2>&1
   rm -rf "$work"
-  rm -f "/etc/vornel/$name.ini" "/etc/vornel/$name.conf"
-  ((system_definition_ours)) && rm -f /etc/vornel/dbxconnections.ini
-  ((etc_created)) && rmdir /etc/vornel 2>/dev/null
-  if dpkg-query -W -f='${Status}' vornel 2>/dev/null | grep -q "install ok installed"; then
-    apt_get purge vornel
+  if ((${#installed_here[@]})); then
+    # No Vornel was here before: /etc/vornel holds only the test's files.
+    rm -f "/etc/vornel/$name.ini" "/etc/vornel/$name.conf" /etc/vornel/dbxconnections.ini /etc/vornel/notify
+    local package state left=()
+    for package in "${installed_here[@]}"; do
+      state=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)
+      case $state in
+        '' | *' not-installed') ;;
+        *) left+=("$package") ;;
+      esac
+    done
+    ((${#left[@]} == 0)) || apt_get purge "${left[@]}"
+    rmdir /etc/vornel 2>/dev/null
   fi
 }
 trap cleanup EXIT
@@ -88,12 +125,38 @@ trap cleanup EXIT
 } >"$work/create.sql"
 isql-fb -q -i "$work/create.sql" >/dev/null
 
-apt_get install "./$deb"
-check "package installed" bash -c "dpkg-query -W -f='\${Status}' vornel | grep -q 'install ok installed'"
+installed() { # installed PACKAGE
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+export -f installed
+# What a program's package must hold: its libraries, stripped, hardened, its symbols in
+# its -dbgsym package.
+check_program() { # check_program PROGRAM DBGSYM
+  local program=$1 dbgsym=$2 id
+  check "$program finds all its libraries" bash -c "! ldd $program | grep -q 'not found'"
+  id=$(readelf -n "$program" | sed -n 's/.*Build ID: \([0-9a-f]*\)$/\1/p')
+  dpkg-deb -c "$dbgsym" >"$work/dbgsym.list"
+  check "$program is stripped, its symbols in ${dbgsym##*/}" bash -c \
+    "file -b $program | grep -q ', stripped' && test -n '$id' &&
+     grep -q '\./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$' '$work/dbgsym.list'"
+  # dpkg-buildflags' hardening: PIE, full RELRO, stack protector, fortified calls.
+  check "$program is built hardened" bash -c \
+    "readelf -d $program | grep -q 'Flags: NOW PIE' && readelf -l $program | grep -q GNU_RELRO &&
+     nm -D $program | grep -q __stack_chk_fail && nm -D $program | grep -q '_chk@'"
+}
+
+# The console part alone, as on a server without a display: no Qt.
+installed_here=("${packages[@]}")
+apt_get install "./$batch_deb"
+check "vornel-batch installed alone" installed vornel-batch
+check "vornel-batch brings no window" test ! -e /usr/bin/Vornel
+check "vornel-batch depends on no Qt library" \
+  bash -c "dpkg-deb -f '$batch_deb' Depends | grep -q libfbclient && ! dpkg-deb -f '$batch_deb' Depends | grep -q qt"
 check "the package made the system user vornel" bash -c 'getent passwd vornel | grep -q ":/var/lib/vornel:/usr/sbin/nologin$"'
 for folder in /var/lib/vornel /var/lib/vornel/journal /var/lib/vornel/reports; do
   check "$folder is vornel's, 0750" test "$(stat -c %U:%G:%a "$folder")" = vornel:vornel:750
 done
+check "/etc/vornel is root's, group vornel, 0750" test "$(stat -c %U:%G:%a /etc/vornel)" = root:vornel:750
 
 # The installed example, filled in; it holds a password, so owner-only.
 definition=$work/dbxconnections.ini
@@ -104,17 +167,8 @@ definition=$work/dbxconnections.ini
      Password=*) line=Password=$VORNEL_TEST_SYSDBA_PASSWORD ;;
    esac
    printf '%s\n' "$line"
- done </usr/share/doc/vornel/dbxconnections.ini.example >"$definition")
-for program in /usr/bin/Vornel /usr/bin/vornel-batch; do
-  check "$program finds all its libraries" bash -c "! ldd $program | grep -q 'not found'"
-  check "$program is stripped, its symbols in the -dbgsym package" bash -c \
-    "file -b $program | grep -q ', stripped' &&
-     dpkg-deb -c $dbgsym | grep -q \"/usr/lib/debug/.build-id/.*\\.debug\\\$\" "
-  # dpkg-buildflags' hardening: PIE, full RELRO, stack protector, fortified calls.
-  check "$program is built hardened" bash -c \
-    "readelf -d $program | grep -q 'Flags: NOW PIE' && readelf -l $program | grep -q GNU_RELRO &&
-     nm -D $program | grep -q __stack_chk_fail && nm -D $program | grep -q '_chk@'"
-done
+ done </usr/share/doc/vornel-batch/dbxconnections.ini.example >"$definition")
+check_program /usr/bin/vornel-batch "$batch_dbgsym"
 
 status_of status /usr/bin/vornel-batch --connections "$definition" --check --format csv \
   >"$work/drift.csv" 2>"$work/drift.err"
@@ -125,18 +179,11 @@ head -3 "$work/drift.csv"
 cat "$work/drift.err"
 
 # The installed lookup: /etc/vornel/dbxconnections.ini when nothing else names a file.
-if [ -e /etc/vornel/dbxconnections.ini ]; then
-  echo "skipped: /etc/vornel/dbxconnections.ini exists already and stays untouched"
-else
-  install -d -m 755 /etc/vornel
-  system_definition_ours=1
-  install -m 600 "$definition" /etc/vornel/dbxconnections.ini
-  status_of status env -u VORNEL_CONNECTIONS /usr/bin/vornel-batch --check >/dev/null
-  check "vornel-batch reads /etc/vornel/dbxconnections.ini (exit status 3, was $status)" \
-    test "$status" = 3
-  rm -f /etc/vornel/dbxconnections.ini
-  system_definition_ours=0
-fi
+install -m 600 "$definition" /etc/vornel/dbxconnections.ini
+status_of status env -u VORNEL_CONNECTIONS /usr/bin/vornel-batch --check >/dev/null
+check "vornel-batch reads /etc/vornel/dbxconnections.ini (exit status 3, was $status)" \
+  test "$status" = 3
+rm -f /etc/vornel/dbxconnections.ini
 
 # What the nightly units run: the unit's command line, user and environment, with the
 # definition handed over as systemd hands a credential (a copy only the service user reads).
@@ -152,7 +199,6 @@ unit_run() { # unit_run check|correct: runs the unit's ExecStart= as the unit wo
   runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
     CREDENTIALS_DIRECTORY="$work/credentials" $environment $command
 }
-install -d -m 755 /etc/vornel
 install -m 600 "$definition" "/etc/vornel/$name.ini"
 install -d -o vornel -g vornel -m 500 "$work/credentials"
 install -o vornel -g vornel -m 400 "/etc/vornel/$name.ini" "$work/credentials/definition"
@@ -285,6 +331,12 @@ if command -v systemd-analyze >/dev/null; then
   done
 fi
 
+# The window's package, beside the console's.
+apt_get install "./$window_deb"
+check "vornel installed" installed vornel
+check "vornel depends on vornel-batch of its version" \
+  bash -c "dpkg-deb -f '$window_deb' Depends | grep -q 'vornel-batch (= $(dpkg-deb -f "$window_deb" Version))'"
+check_program /usr/bin/Vornel "$window_dbgsym"
 # The installed window corrects one product by itself and ends.
 status_of status env VORNEL_CONNECTIONS="$definition" QT_QPA_PLATFORM=offscreen \
   timeout 120 /usr/bin/Vornel T100 -a >/dev/null 2>&1
@@ -318,26 +370,79 @@ check "the unit's journal is left as it was, vornel's" test "$(stat -c %U "$jour
 check "man -w vornel-batch" man -w vornel-batch
 check "man -w vornel" man -w vornel
 
-echo "lintian:"
-check "lintian reports no errors or warnings" lintian --fail-on error,warning "$deb" "$dbgsym"
+# Tab in bash: the installed completion takes its words from the installed program's
+# --help. Each case: the words offered | the command line, its last word the one completed.
+completion=/usr/share/bash-completion/completions/vornel-batch
+check "the completion is installed as $completion" test -f "$completion"
+complete_words() { # complete_words WORD...: the words the completion offers for the last
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vornel_batch 2>/dev/null
+           printf "%s\n" "${COMPREPLY[@]}" | sort | paste -sd " "' completion "$completion" "$@"
+}
+while IFS='|' read -r expected words; do
+  read -ra line <<<"$words"
+  offered=$(complete_words "${line[@]}")
+  check "Tab after \"${words//$work/WORK}\" offers \"${expected//$work/WORK}\" (offered \"${offered//$work/WORK}\")" \
+    test "$offered" = "$expected"
+done <<CASES
+--connections|vornel-batch --conn
+--force-journal-owner|vornel-batch --undo x --force-j
+csv csv-excel|vornel-batch --check --format c
+$work/dbxconnections.ini|vornel-batch --connections $work/dbx
+$work/dbxconnections.ini|vornel-batch --undo = $work/dbx
+$work/reports|vornel-batch --journal-dir $work/rep
+|vornel-batch --report-dir $work/dbx
+$work/reports|vornel-batch --hist $work/rep
+$work/dbxconnections.ini|vornel-batch --fleet $work/dbx
+--jobs --journal-dir --journals|vornel-batch --fleet --jo
+|vornel-batch --explain T1
+|vornel-batch -- --che
+check correct|vornel-batch --quiet c
+$work/dbxconnections.ini|vornel-batch undo $work/dbx
+$work/reports|vornel-batch history $work/rep
+|vornel-batch check T1
+CASES
 
-# An instance timer enabled as the administrator would, then remove and purge.
+echo "lintian:"
+check "lintian reports no errors or warnings" \
+  lintian --fail-on error,warning "$batch_deb" "$window_deb" "$batch_dbgsym" "$window_dbgsym"
+
+# Timers enabled as the administrator would (instances and the fleet's), a notice command
+# of vornel's beside the store's definition, then remove and purge.
 install -d /etc/systemd/system/timers.target.wants
-ln -sf /usr/lib/systemd/system/vornel-check@.timer \
-  "/etc/systemd/system/timers.target.wants/vornel-check@$name.timer"
+links=()
+for timer in "vornel-check@$name.timer" "vornel-correct@$name.timer" vornel-fleet-check.timer; do
+  template=${timer/@*./@.}
+  ln -sf "/usr/lib/systemd/system/$template" "/etc/systemd/system/timers.target.wants/$timer"
+  links+=("/etc/systemd/system/timers.target.wants/$timer")
+done
+install -o vornel -g vornel -m 750 "$work/notify-command" /etc/vornel/notify
+# The window goes alone; the console program and the units stay.
 apt_get remove vornel
-check "package removed" bash -c \
-  "! dpkg-query -W -f='\${Status}' vornel 2>/dev/null | grep -q 'install ok installed'"
+check "removing the window keeps vornel-batch and the units" bash -c \
+  "! installed vornel && installed vornel-batch && ! [ -e /usr/bin/Vornel ] && [ -x /usr/bin/vornel-batch ] &&
+   [ -f /usr/lib/systemd/system/vornel-check@.timer ]"
+apt_get remove vornel-batch
+check "packages removed" bash -c '! installed vornel-batch && ! installed vornel'
 check "no installed program left" bash -c '! [ -e /usr/bin/vornel-batch ] && ! [ -e /usr/bin/Vornel ]'
-check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null'
+check "no manual page left" bash -c '! man -w vornel-batch 2>/dev/null && ! man -w vornel 2>/dev/null'
 check "remove keeps the journals for a reinstall" test -d /var/lib/vornel/journal
-# The definition is the administrator's: purge leaves it, so the test takes it away first.
-rm -f "/etc/vornel/$name.ini"
-apt_get purge vornel
-check "purge leaves no enabled timer link" \
-  bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*@*" -print -quit)" ]'
+check "remove keeps the enabled timers' links for a reinstall" test -L "${links[0]}" -a -L "${links[2]}"
+# The window has no files of its own left to purge.
+state=$(dpkg-query -W -f='${Status}' vornel 2>/dev/null || true)
+check "removing the window leaves nothing to purge (${state:-unknown to dpkg})" \
+  bash -c "[ -z '$state' ] || [ '${state##* }' = not-installed ]"
+apt_get purge vornel-batch
+check "purge leaves no link of an enabled timer, the fleet's included" \
+  bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*" -print -quit)" ]'
 check "purge leaves no /var/lib/vornel" test ! -e /var/lib/vornel
 check "purge leaves no user vornel" bash -c '! getent passwd vornel && ! getent group vornel'
+# The administrator's files stay, with no id of the user and group that are gone.
+check "purge keeps the definition and the notice command, now root's" test \
+  "$(stat -c %U:%G /etc/vornel /etc/vornel/notify "/etc/vornel/$name.ini" | tr '\n' ' ')" = \
+  "root:root root:root root:root "
+rm -f /etc/vornel/notify "/etc/vornel/$name.ini"
+rmdir /etc/vornel
 echo "left after purge:"
 find /etc /usr /var /lib -xdev -name '*vornel*' 2>/dev/null | sed 's/^/  /'
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingVariableDefinitionSaysWhoNamedIt", {"--check"}, missingDefinition(), 1,
                   "\n  " + missingDefinition() + " (named by VORNEL_CONNECTIONS)\n"},
         UsageCase{"MissingDefinitionShowsTheExample", {"correct", "--connections", missingDefinition()}, {}, 1,
-                  "install -m 600 /usr/share/doc/vornel/dbxconnections.ini.example "
+                  "install -m 600 /usr/share/doc/vornel-batch/dbxconnections.ini.example "
                   "/etc/vornel/dbxconnections.ini\n"},
         UsageCase{"Unreachable", {"correct", "--connections", unreachableDefinition()}, {}, 1,
                   "Unable to complete network request"},

@@ -179,7 +179,7 @@ TEST(ConnectionDefinition, MissingFileAdviceNamesEveryPlaceInOrder) {
          {std::nullopt, beside, systemWide},
          {beside.string() + " (beside the program) - a folder, not a file", systemWide.string(),
           "VORNEL_CONNECTIONS=FILE", "--connections FILE",
-          "install -m 600 /usr/share/doc/vornel/dbxconnections.ini.example "
+          "install -m 600 /usr/share/doc/vornel-batch/dbxconnections.ini.example "
           "/etc/vornel/dbxconnections.ini"},
          {}},
         {"a named file is the only place",

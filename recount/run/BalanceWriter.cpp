@@ -31,11 +31,7 @@ std::string statementsKey(const std::vector<BalanceUpdate>& statements) {
 BalanceWriter::BalanceWriter(db::Database& db) : db_(db), groupSize_(sql::kMaxRowsPerBlock) {}
 
 BalanceWriter::~BalanceWriter() {
-    try {
-        endGroups();
-    } catch (...) {
-        // Every group committed its work already; the transaction ends with the attachment.
-    }
+    endGroups();
     for (const auto& [key, block] : blocks_) db_.connection().forgetPrepared(block.text);
 }
 
@@ -62,7 +58,12 @@ void BalanceWriter::flush() {
     for (auto& [key, queue] : queues_) send(queue);
 }
 
-void BalanceWriter::endGroups() { db_.connection().endRetained(); }
+void BalanceWriter::endGroups() noexcept {
+    try {
+        db_.connection().endRetained();
+    } catch (...) {
+    }
+}
 
 size_t BalanceWriter::write(const BalanceUpdate& update, const db::Params& values) {
     const Queue alone{{update}, {}};

@@ -46,7 +46,9 @@ public:
     // Groups go one after the other in one transaction, each committed as it is sent,
     // which saves a round trip a group; this ends that transaction. Call it when the
     // run's writes are done, so that no transaction stays open while nothing runs.
-    void endGroups();
+    // A failure to end it is no failure of the run: every group committed its work
+    // already, and the transaction ends with the attachment.
+    void endGroups() noexcept;
 
     // A write on any number of rows, sent now as one execution in one transaction, again
     // on a conflict for as long as the connection's patience lasts. Returns how many

@@ -77,13 +77,7 @@ void CorrectionRun::lent() {
     // The lent correction may run on its own: its writes' transaction ends with it.
     struct EndGroups {
         BalanceWriter& writer;
-        ~EndGroups() {
-            try {
-                writer.endGroups();
-            } catch (...) {
-                // Every group committed its work already; it ends with the attachment.
-            }
-        }
+        ~EndGroups() { writer.endGroups(); }
     } endGroups{writer_};
     context_.catalogue = {};
     enterStage(Stage::LentPasses);
@@ -121,11 +115,7 @@ OnHandCorrection::~OnHandCorrection() {
     if (!writer_) return;
     // The journal is this correction's: a later run without one must not write into it.
     writer_->journalInto(nullptr);
-    try {
-        writer_->endGroups();
-    } catch (...) {
-        // Every group committed its work already; the transaction ends with the attachment.
-    }
+    writer_->endGroups();
 }
 
 OnHandCorrection CorrectionRun::beginOnHand() {

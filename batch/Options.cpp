@@ -1,5 +1,6 @@
 #include "batch/Options.h"
 
+#include "batch/FleetSource.h"
 #include "batch/ReportFile.h"
 
 #include <charconv>
@@ -245,9 +246,13 @@ Options parseOptions(const std::vector<std::string>& given) {
         if (options.check || options.undo || options.journals || options.fleet || options.explain || options.product)
             throw UsageError("--history takes no other command");
         if (!options.reports.empty()) throw UsageError("--history writes to standard output, not --report");
-    } else if (options.store || options.recurring) {
-        throw UsageError("--store and --recurring go with --history");
+    } else if (options.recurring) {
+        throw UsageError("--recurring goes with --history");
+    } else if (options.store && (options.fleet || options.removeObjects)) {
+        throw UsageError("--fleet names each store by its definition, not --store");
     }
+    if (options.store && !isStoreName(*options.store))
+        throw UsageError("--store needs a name of letters, digits and . _ @ - (not \"" + *options.store + "\")");
     const bool csv = options.format == Format::Csv || options.format == Format::CsvExcel;
     const bool checks = options.check && !options.undo;
     if (csv && !checks && !options.fleet) throw UsageError("--format " + formatGiven + " goes with --check");
@@ -463,7 +468,9 @@ Options:
                        may write
   --journals           list the recent runs' journals
   --history DIR        the trend of the check reports in DIR
-  --store NAME         with --history: the reports of store NAME only
+  --store NAME         the store (letters, digits, . _ @ -): names a correction's
+                       journal; with --journals, --undo last and --history: that
+                       store's only
   --recurring K/N      with --history: products differing in at least K of the
                        last N nights count as drifting again and again (3/7)
   --log FILE           write the correction's log lines to FILE

@@ -318,7 +318,9 @@ TEST_F(HistoryFolder, BrowserDrawsEachNightToItsValue) {
 
 TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--store", "s1"}, "--store and --recurring go with --history"},
+        {{"--recurring", "3/7"}, "--recurring goes with --history"},
+        {{"--history", "/tmp", "--store", "../s1"}, "--store needs a name of letters"},
+        {{"fleet", "--store", "s1"}, "--fleet names each store by its definition"},
         {{"--history", "/tmp", "--recurring", "0/3"}, "--recurring needs K/N"},
         {{"--history", "/tmp", "--recurring", "4/3"}, "--recurring needs K/N"},
         {{"--history", "/tmp", "--recurring", "3-7"}, "--recurring needs K/N"},

@@ -20,8 +20,10 @@ struct Options {
     bool help = false;
     bool check = false;
     bool correct = false; // asked for by name: nothing is written unless it is
+    bool yes = false;     // a correction on a terminal goes ahead without asking
     bool removeObjects = false;
     Format format = Format::Text;
+    std::string formatGiven; // as given, for messages
     std::optional<std::filesystem::path> connections;
     std::optional<std::string> product;
     // Change journals: the folder (default: VORNEL_JOURNAL_DIR, else the per-user data

@@ -9,6 +9,7 @@
 #include "batch/ReportFile.h"
 #include "batch/RunSummary.h"
 
+#include "db/ConnectionDefinition.h"
 #include "db/SqlConnection.h"
 #include "recount/check/DriftCheck.h"
 #include "recount/run/DuplicateBalanceRows.h"
@@ -25,9 +26,13 @@ int runCheck(const Options& options, const RunConsole& console) {
     std::ostream& err = console.err;
 
     ConsoleWindow window(err, console.liveProgress);
+    const auto definition = options.connections.value_or(db::defaultDefinitionFile());
+    // A definition that cannot be read is said before any stage line.
+    db::readConnectionDefinition(definition, db::kConnectionName);
     window.showStage("connecting");
-    db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
+    db::SqlConnection connection(definition);
     CancelAttachment attachment(console, connection);
+    connection.open();
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);

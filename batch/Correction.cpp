@@ -4,11 +4,13 @@
 #include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
 #include "batch/ConsoleWindow.h"
+#include "batch/CorrectionQuestion.h"
 #include "batch/DriftFormat.h"
 #include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
 #include "batch/RunSummary.h"
 
+#include "db/ConnectionDefinition.h"
 #include "db/Database.h"
 #include "recount/run/CorrectionRun.h"
 #include "recount/check/DisplayNames.h"
@@ -64,7 +66,10 @@ int runCorrection(const Options& options, const RunConsole& console) {
 
     std::ostream& out = console.out;
     std::ostream& err = console.err;
-    db::Database database(options.connections.value_or(db::defaultDefinitionFile()));
+    const auto definition = options.connections.value_or(db::defaultDefinitionFile());
+    // A definition that cannot be read is said before any stage line.
+    db::readConnectionDefinition(definition, db::kConnectionName);
+    db::Database database(definition);
     CancelAttachment attachment(console, database.connection());
     ConsoleWindow window(err, console.liveProgress);
     // A run nobody watches writes its summary and stage lines only.
@@ -103,17 +108,23 @@ int runCorrection(const Options& options, const RunConsole& console) {
                   << "\"; nothing changed\n";
         return kBadUsage;
     }
-    if (options.maxChanges) {
+    if (options.maxChanges || console.answers) {
         window.showStage("counting what the correction would change");
         ConsoleCheckProgress progress(window);
-        const size_t wouldChange =
-            recount::checkDrift(database.connection(), scope.product, &progress).drifts.size();
-        if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
+        const recount::DriftReport wouldChange = recount::checkDrift(database.connection(), scope.product, &progress);
+        if (options.maxChanges && wouldChange.drifts.size() > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
-            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange
+            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange.drifts.size()
                       << " values, more than --max-changes " << *options.maxChanges
                       << "; nothing changed (see them with --check)\n";
             return kTooManyChanges;
+        }
+        if (console.answers && !wouldChange.drifts.empty()) {
+            window.finish();
+            if (!correctionConfirmed(wouldChange, *console.answers, err)) {
+                err << "vornel-batch: nothing changed\n";
+                return kDone;
+            }
         }
     }
     try {

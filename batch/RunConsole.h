@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -48,6 +49,9 @@ struct RunConsole {
     bool outIsTerminal = false;
     RunCanceller* canceller = nullptr;
     RunOutcome* outcome = nullptr;
+    // Someone at a terminal to ask before a correction writes; none for units, pipes,
+    // the fleet's stores and --yes.
+    std::istream* answers = nullptr;
 };
 
 // Attaches a run's connection to the console's canceller for as long as it lives.

@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
         if (auto warning = readableByOthersWarning(file))
             std::cerr << Priority::Warning << "vornel-batch: " << terminalText(*warning) << '\n';
     }
-    const RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
+    RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
+    // Only someone at a terminal is asked; units and pipes never are.
+    if (!options.yes && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1) console.answers = &std::cin;
     const int status = reportingFailures(options, std::cout, std::cerr, [&] {
         return options.removeObjects ? runRemoveObjects(options)
                : options.fleet    ? runFleetCommand(options)

@@ -76,7 +76,7 @@ set +e
 echo "== drift before the correction"
 build/batch/vornel-batch --check
 echo "== correction"
-build/batch/vornel-batch correct
+build/batch/vornel-batch correct --yes  # the drift was shown just above
 status=$?
 echo "== drift after the correction"
 build/batch/vornel-batch --check

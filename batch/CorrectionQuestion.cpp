@@ -1,0 +1,52 @@
+#include "batch/CorrectionQuestion.h"
+
+#include "batch/DriftFormat.h"
+#include "batch/Plural.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace vornel::batch {
+namespace {
+
+// Enough to see what kind of change it is; the check lists them all.
+constexpr size_t kValuesShown = 20;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+} // namespace
+
+bool correctionConfirmed(const recount::DriftReport& wouldChange, std::istream& answers, std::ostream& terminal) {
+    const auto& drifts = wouldChange.drifts;
+    size_t onHand = 0, lent = 0, master = 0;
+    std::set<std::string> products;
+    for (const recount::Drift& drift : drifts) {
+        products.insert(drift.product);
+        if (!drift.stockId) ++master;
+        else if (drift.column == "LEND_QTY") ++lent;
+        else ++onHand;
+    }
+    terminal << "The correction would change " << counted(drifts.size(), "value") << " of "
+             << counted(products.size(), "product") << ": " << onHand << " on hand and " << lent
+             << " lent in STORE_QTY, " << master << " in PRODUCT.\n";
+    recount::DriftReport shown = wouldChange;
+    if (shown.drifts.size() > kValuesShown) shown.drifts.resize(kValuesShown);
+    writeDriftTable(terminal, shown);
+    if (drifts.size() > kValuesShown)
+        terminal << "... and " << drifts.size() - kValuesShown << " more (\"vornel-batch check\" lists them all)\n";
+    terminal << "Correct " << (drifts.size() == 1 ? "it" : "them") << "? [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(answers, answer)) {
+        terminal << '\n';
+        return false;
+    }
+    answer = lowered(answer);
+    return answer == "y" || answer == "yes";
+}
+
+} // namespace vornel::batch

@@ -88,7 +88,7 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     BatchResult check = batch({"--check", "--format", "csv"});
     EXPECT_EQ(check.status, 3) << check.err;
     EXPECT_THAT(check.err, HasSubstr("differ"));
-    EXPECT_THAT(check.err, HasSubstr("recomputing the quantities: warehouse 2/3 W2:"));
+    EXPECT_THAT(check.err, HasSubstr("recomputing the quantities: warehouse 2/2 W2:"));
     for (const auto& line : GetParam().someDrift) EXPECT_THAT(lines(check.out), Contains(line));
     // No row touched, no view created.
     EXPECT_EQ(contents(batchDatabase), untouched);
@@ -98,8 +98,8 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     const std::string logFile = ::testing::TempDir() + "/batch-run-" + std::to_string(getpid()) + ".log";
     BatchResult run = batch({"correct", "--log", logFile});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse 3/3 W3/OLD:舊倉"));
-    EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/3 W1:總倉"));
+    EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse W3/OLD:舊倉 is not recounted"));
+    EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/2 W1:總倉"));
     EXPECT_EQ(run.out, "");
     std::ifstream log(logFile);
     const std::string logged{std::istreambuf_iterator<char>(log), {}};

@@ -1,4 +1,5 @@
 #include "batch/ExplainFormat.h"
+#include "batch/DriftFormat.h"
 #include "batch/Plural.h"
 
 #include "batch/Html.h"
@@ -36,6 +37,11 @@ std::string signedTerms(const MovementSource& s) {
     const std::string terms = recount::summedTerms(s);
     if (s.sign > 0) return terms;
     return s.summedColumns.size() > 1 ? "-(" + terms + ")" : "-" + terms;
+}
+
+// The product's name in UTF-8; empty without one.
+std::string productName(const BalanceExplanation& e) {
+    return e.productName && *e.productName ? utf8(**e.productName) : "";
 }
 
 std::string lineQuantity(const SourceLines& l) { return l.lines ? shown(l.quantity) : "-"; }
@@ -255,7 +261,9 @@ std::vector<std::string> balanceOutcome(const WarehouseExplanation& w, const Bal
 }
 
 void writeExplanationText(std::ostream& out, const BalanceExplanation& e) {
-    out << "Product " << terminalText(shownId(utf8(e.product))) << ": STOCK_QTY " << terminalText(shown(e.stockQty))
+    out << "Product " << terminalText(shownId(utf8(e.product)))
+        << (productName(e).empty() ? "" : " " + terminalText(productName(e)))
+        << ": STOCK_QTY " << terminalText(shown(e.stockQty))
         << ", MS " << terminalText(shown(e.ms))
         << "; sales returns counted " << (e.splitReturns ? "in their split warehouses" : "in their own warehouse")
         << "; lines dated from " << recount::sql::kCutOffDate << "\n";
@@ -275,6 +283,7 @@ void writeExplanationJson(std::ostream& out, const BalanceExplanation& e) {
     json.key("schema_version").integer(kJsonSchemaVersion);
     json.key("command").string("explain");
     json.id("product", e.product);
+    writeProductNameJson(json, e.productName);
     json.key("stock_qty").optionalString(e.stockQty);
     json.key("ms").optionalString(e.ms);
     json.key("split_returns").boolean(e.splitReturns);
@@ -329,6 +338,9 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
     out << "<h1>" << html::label("庫存數量說明", "Why the balances are what they are") << " " << html::escape(product)
         << "</h1>\n<dl class=\"facts\">"
         << "<dt>" << html::label("品號", "Product") << "</dt><dd>" << html::escape(product) << "</dd>"
+        << (productName(e).empty()
+                ? ""
+                : "<dt>" + html::label("品名", "Name") + "</dt><dd>" + html::escape(productName(e)) + "</dd>")
         << "<dt>STOCK_QTY</dt><dd>" << html::escape(shown(e.stockQty)) << "</dd>"
         << "<dt>MS</dt><dd>" << html::escape(shown(e.ms)) << "</dd>"
         << "<dt>" << html::label("銷退", "Sales returns") << "</dt><dd>"

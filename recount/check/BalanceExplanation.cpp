@@ -1,6 +1,7 @@
 #include "recount/check/BalanceExplanation.h"
 
 #include "recount/check/CorrectionRules.h"
+#include "recount/check/DisplayNames.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/SplitReturnProbe.h"
@@ -77,6 +78,7 @@ public:
         e_.ms = productRow.at(0, 2);
         e_.noStock = e_.stockQty == db::Value("N");
         e_.costedFromBom = e_.ms == db::Value("Y");
+        e_.productName = readProductName(query_, e_.product);
 
         db::ResultSet stock = query_(sql::kWarehouseList, {});
         for (size_t r = 0; r < stock.rowCount(); ++r)

@@ -64,7 +64,9 @@ struct BalanceExplanation {
     bool productFound = false;
     bool warehouseFound = true; // the warehouse asked for is listed
     std::string product;        // as stored, Big5
-    db::Value stockQty, ms;     // STOCK_QTY, MS
+    // PRODUCT.PROD_NAME, Big5: none when the product table keeps no names.
+    std::optional<db::Value> productName;
+    db::Value stockQty, ms; // STOCK_QTY, MS
     bool noStock = false, costedFromBom = false;
     bool splitReturns = false;
     // Listed ones in list order, then unlisted ones holding a row of the product; or the

@@ -40,12 +40,13 @@ std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::st
     return window.log;
 }
 
-// The check's CSV rows without the header and without the difference column, sorted.
+// The check's CSV rows without the header and without the difference and name columns
+// (the fixture's names hold no comma), sorted.
 std::vector<std::string> listedDrift(const std::string& csv) {
     std::vector<std::string> rows = lines(csv);
     EXPECT_FALSE(rows.empty());
     if (!rows.empty()) rows.erase(rows.begin());
-    for (auto& row : rows) row.erase(row.rfind(','));
+    for (auto& row : rows) row.erase(row.rfind(',', row.rfind(',') - 1));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -129,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, BatchRunTest,
     ::testing::Values(
         RunCase{"AllProducts", "",
-                {"P3,STORE_QTY,W3/OLD,NOW_QTY,4,0,-4", "P2,STORE_QTY,W1,NOW_QTY,0.1,0.3,0.2",
-                 "P1,STORE_QTY,W1,LEND_QTY,0,-2,-2", "P1,PRODUCT,,NOW_QTY,99,17,-82",
-                 "P3,PRODUCT,,STD_COST,0,1.75,1.75", "品A,PRODUCT,,BEFORE_QTY,,1.5,"}},
+                {"P3,STORE_QTY,W3/OLD,NOW_QTY,4,0,-4,Kit", "P2,STORE_QTY,W1,NOW_QTY,0.1,0.3,0.2,Ink",
+                 "P1,STORE_QTY,W1,LEND_QTY,0,-2,-2,Pen", "P1,PRODUCT,,NOW_QTY,99,17,-82,Pen",
+                 "P3,PRODUCT,,STD_COST,0,1.75,1.75,Kit", "品A,PRODUCT,,BEFORE_QTY,,1.5,,茶"}},
         RunCase{"OneProduct", "品A",
-                {"品A,STORE_QTY,W1,NOW_QTY,1.5,1,-0.5", "品A,PRODUCT,,LEND_QTY,,-1,"}}),
+                {"品A,STORE_QTY,W1,NOW_QTY,1.5,1,-0.5,茶", "品A,PRODUCT,,LEND_QTY,,-1,,茶"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -46,21 +46,19 @@ int runCheck(const Options& options, const RunConsole& console) {
                   << "\"; nothing checked\n";
         return kBadUsage;
     }
-    recount::DisplayNames names;
-    if (wantsHtml(options)) {
-        window.showStage("reading the names of warehouses and products");
-        names = namesFor(connection, report);
-    }
+    // Every form names the products that differ.
+    window.showStage("reading the names of warehouses and products");
+    const recount::DisplayNames names = namesFor(connection, report);
     window.finish();
 
     const DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Check, product);
     auto write = [&](std::ostream& out, Format format) {
         switch (format) {
-        case Format::Csv: writeDriftCsv(out, report); break;
-        case Format::CsvExcel: writeDriftCsv(out, report, CsvFor::Excel); break;
-        case Format::Json: writeDriftJson(out, report, product); break;
+        case Format::Csv: writeDriftCsv(out, report, CsvFor::Any, CsvValues::StoredRecomputed, &names); break;
+        case Format::CsvExcel: writeDriftCsv(out, report, CsvFor::Excel, CsvValues::StoredRecomputed, &names); break;
+        case Format::Json: writeDriftJson(out, report, product, names); break;
         case Format::Html: writeDriftHtml(out, facts, report, names); break;
-        case Format::Text: writeDriftTable(out, report); break;
+        case Format::Text: writeDriftTable(out, report, names); break;
         }
     };
     writeReports(options, write);

@@ -18,6 +18,11 @@ public:
         window_.setGaugeValue(recount::Gauge::Warehouse, number - 1);
         window_.advanceGauge(recount::Gauge::Warehouse);
     }
+    void passingOver(std::string_view idAndName) override {
+        window_.passingOverWarehouse();
+        window_.showWarehouse(idAndName);
+        window_.advanceGauge(recount::Gauge::Warehouse);
+    }
     void readingStoredValues() override { window_.showStage("reading the stored values"); }
 
 private:

@@ -48,6 +48,10 @@ void ConsoleWindow::finish() {
 }
 
 void ConsoleWindow::showWarehouse(std::string_view text) {
+    if (passingOver_) {
+        passedOver_ = terminalText(db::utf8FromBig5(text));
+        return;
+    }
     warehouse_ = terminalText(db::utf8FromBig5(text));
     // The rows shown are the new warehouse's, not the previous pass's.
     rows_ = {};
@@ -66,7 +70,14 @@ void ConsoleWindow::setGaugeValue(recount::Gauge g, int value) {
     redraw(false);
 }
 
+void ConsoleWindow::recountingWarehouses(int count) { setGaugeMax(recount::Gauge::Warehouse, count); }
+
 void ConsoleWindow::advanceGauge(recount::Gauge g) {
+    if (g == recount::Gauge::Warehouse && passingOver_) {
+        passingOver_ = false;
+        warehousePassedOver();
+        return;
+    }
     setGaugeValue(g, gauge(g).value + 1);
     // The warehouse gauge steps once as each warehouse begins.
     if (g == recount::Gauge::Warehouse) warehouseStarted();
@@ -81,6 +92,15 @@ void ConsoleWindow::warehouseStarted() {
     progress_ << stage_ << ": warehouse " << warehouses_.value << "/" << warehouses_.maximum
               << " " << warehouse_ << '\n'
               << std::flush;
+}
+
+void ConsoleWindow::warehousePassedOver() {
+    if (!saidPassedOver_.insert(passedOver_).second) return;
+    clearLine();
+    progress_ << stage_ << ": warehouse " << passedOver_
+              << " is not recounted (its id contains \"/\": it keeps its balances)\n";
+    redraw(true);
+    progress_ << std::flush;
 }
 
 void ConsoleWindow::line(std::string_view text) {
@@ -141,7 +161,8 @@ void ConsoleWindow::redraw(bool force) {
     if (!force && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
     progress_ << "\r\033[K" << stage_;
-    if (warehouses_.maximum > 0) {
+    // Before its first recounted warehouse a stage has no place to show.
+    if (warehouses_.maximum > 0 && warehouses_.value > 0) {
         progress_ << ": " << static_cast<int>(stageDone() * 100) << "%, warehouse "
                   << warehouses_.value << "/" << warehouses_.maximum << " " << warehouse_;
         // A closed warehouse has no rows to show.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace vornel::batch {
@@ -12,7 +13,8 @@ namespace vornel::batch {
 // A run's progress and log on a console: progress and notices on `progress`, as one live
 // line redrawn at most ten times a second when `live`, else as plain stage lines; log
 // lines, once logTo() names where, in UTF-8, one per line. The run's pauses serve the
-// window only and cost nothing here.
+// window only and cost nothing here. Warehouses are counted as the summary counts them,
+// the recounted ones only; one passed over is said once, on a line of its own.
 class ConsoleWindow : public recount::RunProgress, public recount::RunLog {
 public:
     ConsoleWindow(std::ostream& progress, bool live);
@@ -39,6 +41,8 @@ public:
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
     void setGaugeValue(recount::Gauge gauge, int value) override;
     void advanceGauge(recount::Gauge gauge) override;
+    void recountingWarehouses(int count) override;
+    void passingOverWarehouse() override { passingOver_ = true; }
     void line(std::string_view text) override;
     void notice(std::string_view text) override;
     bool logsEveryProduct() const override { return log_ != nullptr; }
@@ -53,6 +57,7 @@ private:
         return g == recount::Gauge::Warehouse ? warehouses_ : rows_;
     }
     void warehouseStarted();
+    void warehousePassedOver();
     void positionChanged();
     void redraw(bool force);
     void clearLine();
@@ -67,6 +72,10 @@ private:
     bool live_;
     std::string stage_;
     std::string warehouse_;
+    // The warehouse shown next is passed over; its text, and those already said.
+    bool passingOver_ = false;
+    std::string passedOver_;
+    std::set<std::string> saidPassedOver_;
     GaugeState warehouses_, rows_;
     bool rollingUp_ = false;
     bool lineShown_ = false;

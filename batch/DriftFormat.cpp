@@ -40,37 +40,49 @@ std::string excelText(const std::string& text) {
 
 } // namespace
 
-void writeDriftTable(std::ostream& out, const recount::DriftReport& report) {
+void writeDriftTable(std::ostream& out, const recount::DriftReport& report, const recount::DisplayNames& names) {
     if (report.drifts.empty()) return;
+    const bool named = names.productsNamed();
     const Row head = header();
     std::vector<std::vector<std::string>> rows{{head.begin(), head.end()}};
+    if (named) rows[0].insert(rows[0].begin() + 1, "NAME");
     for (const auto& d : report.drifts) {
         Row row = cells(d, "null");
         row[0] = shownId(row[0]);
         row[1] = d.stockId ? shownId(row[1]) : kMasterRow;
-        rows.emplace_back(row.begin(), row.end());
+        auto& shown = rows.emplace_back(row.begin(), row.end());
+        if (named) shown.insert(shown.begin() + 1, db::utf8FromBig5(names.product(d.product)));
     }
     // Ids and names to the left, quantities to the right.
-    writeAligned(out, rows, {false, false, false, true, true, true});
+    std::vector<bool> right{false, false, false, true, true, true};
+    if (named) right.insert(right.begin() + 1, false);
+    writeAligned(out, rows, right);
 }
 
-void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader, CsvValues values) {
+void writeDriftCsv(std::ostream& out, const recount::DriftReport& report, CsvFor reader, CsvValues values,
+                   const recount::DisplayNames* names) {
     if (reader == CsvFor::Excel) out << "\xEF\xBB\xBF";
     const bool written = values == CsvValues::BeforeWritten;
-    out << csv::line({"product", "table", "warehouse", "column", written ? "before" : "stored",
-                      written ? "written" : "recomputed", "difference"},
-                     csv::LineEnd::CrLf);
+    std::vector<std::string> head{"product", "table", "warehouse", "column", written ? "before" : "stored",
+                                  written ? "written" : "recomputed", "difference"};
+    if (names) head.push_back("product_name");
+    out << csv::line(head, csv::LineEnd::CrLf);
     for (const auto& d : report.drifts) {
         Row row = cells(d, "");
+        std::string name = names ? db::utf8FromBig5(names->product(d.product)) : "";
         // The quantities are numbers, for a spreadsheet too; plain CSV stays exact.
-        if (reader == CsvFor::Excel)
+        if (reader == CsvFor::Excel) {
             for (size_t c = 0; c < 3; ++c) row[c] = excelText(row[c]);
-        out << csv::line({row[0], tableOf(d), row[1], row[2], row[3], row[4], row[5]}, csv::LineEnd::CrLf);
+            name = excelText(name);
+        }
+        std::vector<std::string> fields{row[0], tableOf(d), row[1], row[2], row[3], row[4], row[5]};
+        if (names) fields.push_back(name);
+        out << csv::line(fields, csv::LineEnd::CrLf);
     }
 }
 
 void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
-                    const std::optional<std::string>& product) {
+                    const std::optional<std::string>& product, const recount::DisplayNames& names) {
     JsonWriter json(out);
     json.beginObject();
     json.key("schema_version").integer(kJsonSchemaVersion);
@@ -86,6 +98,7 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
     for (const auto& d : report.drifts) {
         json.beginObject();
         json.id("product", d.product);
+        if (names.productsNamed()) writeProductNameJson(json, std::optional<db::Value>(names.productName(d.product)));
         json.key("table").string(tableOf(d));
         if (d.stockId) json.id("warehouse", *d.stockId);
         else json.key("warehouse").null().key("warehouse_bytes").null();
@@ -97,6 +110,12 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
     }
     json.endArray();
     json.endObject();
+}
+
+void writeProductNameJson(JsonWriter& json, const std::optional<db::Value>& name) {
+    if (!name) return;
+    if (*name) json.id("product_name", **name);
+    else json.key("product_name").null().key("product_name_bytes").null();
 }
 
 std::string driftSummary(const recount::DriftReport& report) {

@@ -8,7 +8,6 @@
 #include "db/SqlConnection.h"
 #include "db/TextCodec.h"
 #include "recount/check/BalanceExplanation.h"
-#include "recount/sql/Warehouses.h"
 
 
 namespace vornel::batch {
@@ -23,11 +22,6 @@ int runExplain(const Options& options, const RunConsole& console) {
             warehouse = db::big5FromUtf8(*options.warehouse);
         } catch (const db::EncodingError&) {
             throw UsageError("the warehouse id \"" + *options.warehouse + "\" cannot be written in Big5");
-        }
-        if (!recount::isRecounted(*warehouse)) {
-            err << Priority::Error << "vornel-batch: warehouse \"" << terminalText(*options.warehouse)
-                      << "\" is not recounted (its id contains \"/\": it keeps its balances); nothing explained\n";
-            return kBadUsage;
         }
     }
 

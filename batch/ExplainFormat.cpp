@@ -1,4 +1,5 @@
 #include "batch/ExplainFormat.h"
+#include "batch/DriftFormat.h"
 #include "batch/Plural.h"
 
 #include "batch/Html.h"
@@ -36,6 +37,11 @@ std::string signedTerms(const MovementSource& s) {
     const std::string terms = recount::summedTerms(s);
     if (s.sign > 0) return terms;
     return s.summedColumns.size() > 1 ? "-(" + terms + ")" : "-" + terms;
+}
+
+// The product's name in UTF-8; empty without one.
+std::string productName(const BalanceExplanation& e) {
+    return e.productName && *e.productName ? utf8(**e.productName) : "";
 }
 
 std::string lineQuantity(const SourceLines& l) { return l.lines ? shown(l.quantity) : "-"; }
@@ -78,12 +84,33 @@ void writeSourcesText(std::ostream& out, const BalanceFigures& f) {
 void writeBalanceText(std::ostream& out, const WarehouseExplanation& w, const BalanceFigures& f, bool onHand,
                       bool noStock) {
     out << "  " << (onHand ? "On hand" : "Lent") << " (STORE_QTY." << columnOf(onHand) << ")\n";
-    writeSourcesText(out, f);
+    if (w.recounted) writeSourcesText(out, f);
     for (const std::string& sentence : balanceOutcome(w, f, onHand, noStock))
         out << "    " << terminalText(sentence) << '\n';
-    out << "    Stored " << (w.balanceRows ? shown(f.value.stored) : "(no row)") << ", recomputed "
-        << shown(f.value.recomputed) << ", difference " << shown(f.value.difference)
-        << (f.value.differs() && w.balanceRows ? " (differs)" : "") << ".\n";
+    if (w.recounted) {
+        out << "    Stored " << (w.balanceRows ? shown(f.value.stored) : "(no row)") << ", recomputed "
+            << shown(f.value.recomputed) << ", difference " << shown(f.value.difference)
+            << (f.value.differs() && w.balanceRows ? " (differs)" : "") << ".\n";
+    } else if (w.balanceRows) {
+        out << "    Stored " << shown(f.value.stored);
+        if (f.value.differs())
+            out << ", a correction writes " << shown(f.value.recomputed) << ", difference " << shown(f.value.difference)
+                << " (differs).\n";
+        else
+            out << ", a correction leaves it unchanged.\n";
+    }
+}
+
+// "(not recounted)" after a warehouse's id and name, or nothing.
+std::string notRecounted(const WarehouseExplanation& w) {
+    if (w.recounted) return "";
+    return w.listed ? " (not recounted: its id contains \"/\")" : " (not recounted: STOCK_ITEM does not list it)";
+}
+
+// Where the value a correction leaves in a balance comes from.
+const char* outcomeOf(const WarehouseExplanation& w, const BalanceFigures& f, bool noStock) {
+    if (noStock) return "zeroed_no_stock";
+    return w.recounted && f.total ? "pass_total" : "unchanged";
 }
 
 void writeTotalsText(std::ostream& out, const BalanceExplanation& e) {
@@ -114,7 +141,8 @@ void writeTotalsText(std::ostream& out, const BalanceExplanation& e) {
 
 // ---- JSON
 
-void writeBalanceJson(JsonWriter& json, const WarehouseExplanation& w, const BalanceFigures& f, bool onHand) {
+void writeBalanceJson(JsonWriter& json, const WarehouseExplanation& w, const BalanceFigures& f, bool onHand,
+                      bool noStock) {
     json.beginObject();
     json.key("column").string(columnOf(onHand));
     json.key("sources").beginArray();
@@ -143,7 +171,9 @@ void writeBalanceJson(JsonWriter& json, const WarehouseExplanation& w, const Bal
     json.key("stored").optionalString(f.value.stored);
     json.key("recomputed").optionalString(f.value.recomputed);
     json.key("difference").optionalString(f.value.difference);
-    json.key("written").boolean(w.balanceRows > 0);
+    // A warehouse that is not recounted is written in only to zero a product without stock.
+    json.key("written").boolean(w.balanceRows > 0 && (w.recounted || noStock));
+    json.key("outcome").string(outcomeOf(w, f, noStock));
     json.endObject();
 }
 
@@ -159,10 +189,8 @@ std::string cell(const db::Value& v) { return v ? html::numberCell(*v) : html::t
 // A source without lines sorts below every quantity.
 constexpr const char* kNoQuantityCell = "<td class=\"num\" data-sort=\"\">-</td>";
 
-void writeBalanceHtml(std::ostream& out, const WarehouseExplanation& w, const BalanceFigures& f, bool onHand,
-                      bool noStock, const std::string& id) {
-    out << "<h3>" << (onHand ? html::label("現有數量", "On hand") : html::label("借出數量", "Lent"))
-        << " <code>STORE_QTY." << columnOf(onHand) << "</code></h3>\n";
+// The sources of a recounted balance as a sortable table and a bar chart of their quantities.
+void writeSourcesHtml(std::ostream& out, const BalanceFigures& f, const std::string& id) {
     html::Table table{{html::label("類別", "Kind"), html::label("資料表", "Table"), html::label("倉庫欄", "Warehouse column"),
                        html::label("數量欄", "Summed"), html::label("日期欄", "Date column"), html::label("筆數", "Lines"),
                        html::label("數量", "Quantity"), html::label("最後日期", "Latest date")},
@@ -181,6 +209,13 @@ void writeBalanceHtml(std::ostream& out, const WarehouseExplanation& w, const Ba
     }
     html::sortableTable(out, id, table);
     if (!bars.empty()) html::barChart(out, id + "-chart", html::label("各來源數量", "Quantity by source"), bars);
+}
+
+void writeBalanceHtml(std::ostream& out, const WarehouseExplanation& w, const BalanceFigures& f, bool onHand,
+                      bool noStock, const std::string& id) {
+    out << "<h3>" << (onHand ? html::label("現有數量", "On hand") : html::label("借出數量", "Lent"))
+        << " <code>STORE_QTY." << columnOf(onHand) << "</code></h3>\n";
+    if (w.recounted) writeSourcesHtml(out, f, id);
     out << "<p>";
     for (const std::string& sentence : balanceOutcome(w, f, onHand, noStock)) out << html::escape(sentence) << ' ';
     out << "</p>\n<dl class=\"facts\">"
@@ -197,6 +232,13 @@ std::vector<std::string> balanceOutcome(const WarehouseExplanation& w, const Bal
                                         bool noStock) {
     const std::string column = columnOf(onHand);
     std::vector<std::string> sentences;
+    if (!w.recounted) {
+        sentences.push_back(noStock ? "No pass sums this warehouse, but the product keeps no stock (STOCK_QTY 'N'): "
+                                      "a correction zeroes " + column + " in every warehouse, this one included."
+                                    : "No pass sums this warehouse: a correction leaves " + column + " as it is.");
+        if (w.balanceRows == 0) sentences.push_back("The product has no balance row here: nothing is written.");
+        return sentences;
+    }
     if (!f.total) {
         sentences.push_back(onHand ? "No opening balance and no lines: the pass leaves NOW_QTY as it is."
                                    : "No lending lines: the pass leaves LEND_QTY as it is.");
@@ -219,13 +261,15 @@ std::vector<std::string> balanceOutcome(const WarehouseExplanation& w, const Bal
 }
 
 void writeExplanationText(std::ostream& out, const BalanceExplanation& e) {
-    out << "Product " << terminalText(shownId(utf8(e.product))) << ": STOCK_QTY " << terminalText(shown(e.stockQty))
+    out << "Product " << terminalText(shownId(utf8(e.product)))
+        << (productName(e).empty() ? "" : " " + terminalText(productName(e)))
+        << ": STOCK_QTY " << terminalText(shown(e.stockQty))
         << ", MS " << terminalText(shown(e.ms))
         << "; sales returns counted " << (e.splitReturns ? "in their split warehouses" : "in their own warehouse")
         << "; lines dated from " << recount::sql::kCutOffDate << "\n";
     for (const WarehouseExplanation& w : e.warehouses) {
         out << "\nWarehouse " << terminalText(shownId(utf8(w.stockId)))
-            << (w.name.empty() ? "" : " " + terminalText(utf8(w.name))) << '\n';
+            << (w.name.empty() ? "" : " " + terminalText(utf8(w.name))) << notRecounted(w) << '\n';
         writeBalanceText(out, w, w.onHand, true, e.noStock);
         writeBalanceText(out, w, w.lent, false, e.noStock);
     }
@@ -239,6 +283,7 @@ void writeExplanationJson(std::ostream& out, const BalanceExplanation& e) {
     json.key("schema_version").integer(kJsonSchemaVersion);
     json.key("command").string("explain");
     json.id("product", e.product);
+    writeProductNameJson(json, e.productName);
     json.key("stock_qty").optionalString(e.stockQty);
     json.key("ms").optionalString(e.ms);
     json.key("split_returns").boolean(e.splitReturns);
@@ -248,11 +293,13 @@ void writeExplanationJson(std::ostream& out, const BalanceExplanation& e) {
         json.beginObject();
         json.id("warehouse", w.stockId);
         json.id("name", w.name);
+        json.key("listed").boolean(w.listed);
+        json.key("recounted").boolean(w.recounted);
         json.key("balance_rows").integer(static_cast<long long>(w.balanceRows));
         json.key("on_hand");
-        writeBalanceJson(json, w, w.onHand, true);
+        writeBalanceJson(json, w, w.onHand, true, e.noStock);
         json.key("lent");
-        writeBalanceJson(json, w, w.lent, false);
+        writeBalanceJson(json, w, w.lent, false, e.noStock);
         json.endObject();
     }
     json.endArray();
@@ -291,6 +338,9 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
     out << "<h1>" << html::label("庫存數量說明", "Why the balances are what they are") << " " << html::escape(product)
         << "</h1>\n<dl class=\"facts\">"
         << "<dt>" << html::label("品號", "Product") << "</dt><dd>" << html::escape(product) << "</dd>"
+        << (productName(e).empty()
+                ? ""
+                : "<dt>" + html::label("品名", "Name") + "</dt><dd>" + html::escape(productName(e)) + "</dd>")
         << "<dt>STOCK_QTY</dt><dd>" << html::escape(shown(e.stockQty)) << "</dd>"
         << "<dt>MS</dt><dd>" << html::escape(shown(e.ms)) << "</dd>"
         << "<dt>" << html::label("銷退", "Sales returns") << "</dt><dd>"
@@ -300,7 +350,9 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
     for (size_t i = 0; i < e.warehouses.size(); ++i) {
         const WarehouseExplanation& w = e.warehouses[i];
         out << "<h2>" << html::label("倉庫", "Warehouse") << " " << html::escape(shownId(utf8(w.stockId))) << " "
-            << html::escape(utf8(w.name)) << "</h2>\n";
+            << html::escape(utf8(w.name));
+        if (!w.recounted) out << " " << html::label("不重算", "not recounted");
+        out << "</h2>\n";
         writeBalanceHtml(out, w, w.onHand, true, e.noStock, "w" + std::to_string(i) + "-on-hand");
         writeBalanceHtml(out, w, w.lent, false, e.noStock, "w" + std::to_string(i) + "-lent");
     }

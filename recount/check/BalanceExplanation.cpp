@@ -1,6 +1,7 @@
 #include "recount/check/BalanceExplanation.h"
 
 #include "recount/check/CorrectionRules.h"
+#include "recount/check/DisplayNames.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
 #include "recount/sql/SplitReturnProbe.h"
@@ -9,6 +10,7 @@
 #include "recount/sql/Warehouses.h"
 
 #include <map>
+#include <set>
 
 namespace vornel::recount {
 namespace {
@@ -76,6 +78,7 @@ public:
         e_.ms = productRow.at(0, 2);
         e_.noStock = e_.stockQty == db::Value("N");
         e_.costedFromBom = e_.ms == db::Value("Y");
+        e_.productName = readProductName(query_, e_.product);
 
         db::ResultSet stock = query_(sql::kWarehouseList, {});
         for (size_t r = 0; r < stock.rowCount(); ++r)
@@ -100,21 +103,33 @@ private:
     }
 
     // Per recounted warehouse: the sources' lines and the pass's totals, read as the
-    // check reads them; what the passes leave in each balance row.
+    // check reads them; what the passes leave in each balance row, in every warehouse.
     void recount() {
         const auto& onHand = onHandSources(e_.splitReturns);
         const LinesByWarehouse onHandLines = readSourceLines(query_, onHand, product_);
         const LinesByWarehouse lentLines = readSourceLines(query_, lentSources(), product_);
         std::map<std::string, std::pair<std::optional<db::Value>, std::optional<db::Value>>> totals;
         for (const auto& [id, name] : listed_) {
-            if (!isRecounted(id)) continue;
+            const bool wanted = !warehouse_ || idKey(id) == idKey(*warehouse_);
+            if (!isRecounted(id)) {
+                if (wanted) e_.warehouses.push_back({id, name, true, false, 0, {}, {}});
+                continue;
+            }
             const ViewScope scope{id, product_};
             auto& [onHandTotal, lentTotal] = totals[idKey(id)];
             onHandTotal = totalOf(warehouseTotals(query_, onHand, scope), product_);
             lentTotal = totalOf(warehouseTotals(query_, lentSources(), scope), product_);
-            if (warehouse_ && idKey(id) != idKey(*warehouse_)) continue;
-            e_.warehouses.push_back({id, name, 0, {linesIn(id, onHand, onHandLines), onHandTotal, {}},
+            if (!wanted) continue;
+            e_.warehouses.push_back({id, name, true, true, 0, {linesIn(id, onHand, onHandLines), onHandTotal, {}},
                                      {linesIn(id, lentSources(), lentLines), lentTotal, {}}});
+        }
+        // A correction writes in warehouses the list does not name too (a product that keeps
+        // no stock is zeroed everywhere).
+        if (!warehouse_) {
+            std::set<std::string> unlisted;
+            for (const Balance& b : balances_)
+                if (!isListed(b.stockId) && unlisted.insert(idKey(b.stockId)).second)
+                    e_.warehouses.push_back({b.stockId, "", false, false, 0, {}, {}});
         }
 
         for (const Balance& b : balances_) {

@@ -39,7 +39,11 @@ struct BalanceFigures {
 
 struct WarehouseExplanation {
     std::string stockId, name; // Big5 bytes
-    size_t balanceRows = 0;    // the product's rows here; with none, the pass writes nowhere
+    // Not recounted: its id holds "/", or STOCK_ITEM does not list it. No pass sums it
+    // (no sources, no total) and its rows keep their values, but for a product that keeps
+    // no stock.
+    bool listed = true, recounted = true;
+    size_t balanceRows = 0; // the product's rows here; with none, nothing is written here
     BalanceFigures onHand, lent;
 };
 
@@ -60,20 +64,25 @@ struct BalanceExplanation {
     bool productFound = false;
     bool warehouseFound = true; // the warehouse asked for is listed
     std::string product;        // as stored, Big5
-    db::Value stockQty, ms;     // STOCK_QTY, MS
+    // PRODUCT.PROD_NAME, Big5: none when the product table keeps no names.
+    std::optional<db::Value> productName;
+    db::Value stockQty, ms; // STOCK_QTY, MS
     bool noStock = false, costedFromBom = false;
     bool splitReturns = false;
-    std::vector<WarehouseExplanation> warehouses; // recounted, in list order, or the one asked for
-    std::vector<RolledUpRow> balanceRows;         // every balance row of the product
+    // Listed ones in list order, then unlisted ones holding a row of the product; or the
+    // one asked for.
+    std::vector<WarehouseExplanation> warehouses;
+    std::vector<RolledUpRow> balanceRows; // every balance row of the product
     ProductTotal now, before, lend;
     std::optional<Recomputed> stdCost; // none: a correction leaves STD_COST alone
     long long billLines = 0;           // the product's PD_BOM lines
 };
 
-// Why each balance of a product (Big5) is what it is: per recounted warehouse (or the one
-// given, Big5) the lines of every movement source, the pass's total, what the correction
-// writes and what is stored; then the product master's totals. Read in one read-only
-// transaction with the drift check's rules: nothing is written and no view created.
+// Why each balance of a product (Big5) is what it is: per warehouse (or the one given,
+// Big5) what the correction writes and what is stored, and for a recounted one the lines
+// of every movement source and the pass's total; then the product master's totals. Read
+// in one read-only transaction with the drift check's rules: nothing is written and no
+// view created.
 BalanceExplanation explainBalance(db::SqlConnection& connection, const std::string& product,
                                   const std::optional<std::string>& warehouse = std::nullopt);
 

@@ -17,6 +17,24 @@ std::string DisplayNames::warehouse(const std::string& stockId) const { return f
 
 std::string DisplayNames::product(const std::string& productId) const { return found(productNames_, productId); }
 
+db::Value DisplayNames::productName(const std::string& productId) const {
+    auto it = productNames_.find(idKey(productId));
+    return it == productNames_.end() ? db::Value() : db::Value(it->second);
+}
+
+bool productTableHasNames(const db::SqlConnection::QueryFn& query) {
+    db::ResultSet columns = query(sql::kTableColumns, {std::string("PRODUCT")});
+    for (size_t r = 0; r < columns.rowCount(); ++r)
+        if (columns.at(r, 0) == db::Value("PROD_NAME")) return true;
+    return false;
+}
+
+std::optional<db::Value> readProductName(const db::SqlConnection::QueryFn& query, const std::string& product) {
+    if (!productTableHasNames(query)) return std::nullopt;
+    db::ResultSet row = query(sql::kProductName, {product});
+    return row.rowCount() ? row.at(0, 1) : db::Value();
+}
+
 DisplayNames readDisplayNames(db::SqlConnection& connection, const std::set<std::string>& products) {
     DisplayNames names;
     std::set<std::string> wanted;
@@ -29,11 +47,11 @@ DisplayNames readDisplayNames(db::SqlConnection& connection, const std::set<std:
             names.warehouseNames_.emplace(idKey(*stock.at(r, 0)), stock.at(r, 1).value_or(""));
         }
         if (wanted.empty()) return;
-        db::ResultSet columns = query(sql::kTableColumns, {std::string("PRODUCT")});
-        bool named = false;
-        for (size_t r = 0; r < columns.rowCount(); ++r) named |= columns.at(r, 0) == db::Value("PROD_NAME");
-        if (!named) return;
-        db::ResultSet rows = query(sql::kProductNames, {});
+        names.productsNamed_ = productTableHasNames(query);
+        if (!names.productsNamed_) return;
+        // One product's name is one row; any more, one read of them all.
+        db::ResultSet rows = products.size() == 1 ? query(sql::kProductName, {*products.begin()})
+                                                  : query(sql::kProductNames, {});
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             if (!rows.at(r, 0) || !rows.at(r, 1)) continue;
             std::string key = idKey(*rows.at(r, 0));

@@ -130,12 +130,14 @@ DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::str
 
     TotalsByWarehouse targetTotals;
     std::set<std::string> seen; // warehouse keys
+    const int toRecount = static_cast<int>(std::count_if(listed.begin(), listed.end(), isRecounted));
+    int recounting = 0;
     for (size_t r = 0; r < stock.rowCount(); ++r) {
         if (!stock.at(r, 0)) continue;
         const std::string& id = *stock.at(r, 0);
-        if (progress)
-            progress->warehouse(static_cast<int>(r + 1), static_cast<int>(stock.rowCount()),
-                                id + ":" + stock.at(r, 1).value_or(""));
+        const std::string idAndName = id + ":" + stock.at(r, 1).value_or("");
+        if (progress && isRecounted(id)) progress->warehouse(++recounting, toRecount, idAndName);
+        else if (progress) progress->passingOver(idAndName);
         if (!seen.insert(key(id)).second) continue;
         TotalsByWarehouse totals;
         if (isRecounted(id)) totals[key(id)] = passTotals(query, splitReturns, {id, target});

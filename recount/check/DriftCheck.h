@@ -40,8 +40,11 @@ void orderDrifts(std::vector<Drift>& drifts);
 class CheckProgress {
 public:
     virtual ~CheckProgress() = default;
-    // Warehouse `number` of `count` (from 1), "ID:name", is being summed or passed over.
+    // Warehouse `number` of the `count` recounted (from 1), "ID:name", is being summed.
     virtual void warehouse(int number, int count, std::string_view idAndName) = 0;
+    // A listed warehouse that is not recounted (its id holds "/"), "ID:name": its balance
+    // rows are compared with what a correction leaves in them, but nothing is summed.
+    virtual void passingOver(std::string_view idAndName) = 0;
     // The warehouses are summed and their balance rows compared; the product master is
     // read next.
     virtual void readingStoredValues() = 0;

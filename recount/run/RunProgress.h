@@ -34,6 +34,12 @@ public:
     virtual void setGaugeMax(Gauge gauge, int maximum) = 0;
     virtual void setGaugeValue(Gauge gauge, int value) = 0;
     virtual void advanceGauge(Gauge gauge) = 0;
+    // For a front end that counts only the warehouses recounted (the warehouse gauge counts
+    // every one listed): before a stage walks its list, how many of them its passes
+    // recount; and, before showWarehouse, that the warehouse shown next is passed over (its
+    // id holds "/": it keeps its balances).
+    virtual void recountingWarehouses(int) {}
+    virtual void passingOverWarehouse() {}
     // A moment in which an operator can see where the run is (after each warehouse,
     // before a pass reads its totals): the window waits, other front ends go on at once.
     virtual void pause(std::chrono::milliseconds) {}

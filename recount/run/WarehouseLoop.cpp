@@ -45,10 +45,14 @@ int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const c
     context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
     if (list.rowCount() == 0) return 0;
     context.progress.setGaugeValue(Gauge::Warehouse, 0);
+    int toRecount = 0;
+    for (size_t row = 0; row < list.rowCount(); ++row) toRecount += isRecounted(list.at(row, idColumn).value_or(""));
+    context.progress.recountingWarehouses(toRecount);
     int recounted = 0;
     for (size_t row = 0; row < list.rowCount(); ++row) {
         const std::string stockId = list.at(row, idColumn).value_or("");
         const WarehousePass warehouse = warehousePass(stockId, viewPrefix, views);
+        if (!isRecounted(stockId)) context.progress.passingOverWarehouse();
         context.progress.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
         context.progress.advanceGauge(Gauge::Warehouse);
         if (isRecounted(stockId)) {

@@ -89,6 +89,7 @@ inline std::string noStockProducts() { return "SELECT PROD_ID FROM PRODUCT WHERE
 inline constexpr const char* kProductLookup = "SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?";
 // For reports only; asked for after kTableColumns shows the column is there.
 inline constexpr const char* kProductNames = "SELECT PROD_ID, PROD_NAME FROM PRODUCT";
+inline constexpr const char* kProductName = "SELECT PROD_ID, PROD_NAME FROM PRODUCT WHERE PROD_ID = ?";
 
 // The views whose names start with a prefix, each with the stamp this program left on it.
 // Read as text, not as blobs: each blob costs round trips of its own (open, read, close).

@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
+#include "recount/check/BalanceExplanation.h"
 #include "recount/check/DriftCheck.h"
 #include "recount/run/CorrectionRun.h"
 
@@ -122,6 +123,46 @@ INSTANTIATE_TEST_SUITE_P(Scopes, DriftCheckScopes,
                          ::testing::Values(Scope{"AllProducts", "", 10, 4}, Scope{"RowsEverywhere", "P1", 5, 1},
                                            Scope{"KeepsNoStock", "N1", 3, 1}, Scope{"WithoutRows", "P4", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A product that keeps no stock is zeroed in every warehouse, the closed ones (that keep
+// their balances otherwise) and those the list does not name included: the check lists
+// those values with what a correction then writes, and the explanation of the closed
+// warehouse gives the same figures.
+TEST(DriftCheckTest, ClosedWarehouseAgreesWithTheCorrectionForAProductWithoutStock) {
+    for (const std::string product : {"", "P000491"}) {
+        SCOPED_TRACE(product.empty() ? "every product" : product);
+        TestDatabase database{"drift_check_closed"};
+        database.execScript(R"(
+            INSERT INTO STOCK_ITEM VALUES ('A01', '總倉');
+            INSERT INTO STOCK_ITEM VALUES ('ZZ/OLD', '舊倉');
+            INSERT INTO PRODUCT VALUES ('P000491', '贈品', 'N', 'N', 0, 0, 0, 0);
+            INSERT INTO PRODUCT VALUES ('P1', 'Pen', 'Y', 'N', 0, 13, 0, 2);
+            INSERT INTO STORE_QTY VALUES ('P000491', 'A01', 0, 2, 0);
+            INSERT INTO STORE_QTY VALUES ('P000491', 'ZZ/OLD', 0, -4, 1);
+            INSERT INTO STORE_QTY VALUES ('P000491', 'Z9', 0, 3, 0);
+            INSERT INTO STORE_QTY VALUES ('P1', 'A01', 6, 6, 0);
+            INSERT INTO STORE_QTY VALUES ('P1', 'ZZ/OLD', 0, 7, 2);
+        )");
+        const recount::DriftReport report = check(database, product);
+        const std::vector<std::string> listed = listedDrift(report);
+        for (const char* value : {"P000491,STORE_QTY,ZZ/OLD,NOW_QTY,-4,0", "P000491,STORE_QTY,ZZ/OLD,LEND_QTY,1,0",
+                                  "P000491,STORE_QTY,Z9,NOW_QTY,3,0"})
+            EXPECT_THAT(listed, ::testing::Contains(value));
+
+        const recount::BalanceExplanation closed =
+            recount::explainBalance(database.connection(), "P000491", db::big5FromUtf8("ZZ/OLD"));
+        ASSERT_EQ(closed.warehouses.size(), 1u);
+        EXPECT_FALSE(closed.warehouses[0].recounted);
+        EXPECT_EQ(closed.warehouses[0].onHand.value.stored, db::Value("-4"));
+        EXPECT_EQ(closed.warehouses[0].onHand.value.recomputed, db::Value("0"));
+        EXPECT_EQ(closed.warehouses[0].lent.value.recomputed, db::Value("0"));
+
+        const auto before = quantities(database);
+        correct(database, product);
+        EXPECT_THAT(listed, UnorderedElementsAreArray(changed(before, quantities(database))));
+        EXPECT_EQ(quantities(database).at("P1,STORE_QTY,ZZ/OLD,NOW_QTY"), "7");
+    }
+}
 
 // Two balance rows of a product in one warehouse (a correction refuses to roll them up):
 // both are compared; the all-products roll-up adds one row per listed warehouse, the

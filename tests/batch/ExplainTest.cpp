@@ -151,8 +151,8 @@ TEST_F(ExplainTest, SourceLinesCountSumAndLatestDate) {
     EXPECT_EQ(text(onHand["stored"]), "7");
     EXPECT_EQ(text(onHand["difference"]), "-5");
 
-    // The other recounted warehouse alone; a warehouse that is not listed, or not
-    // recounted, and a product that does not exist are refused.
+    // The other recounted warehouse alone; a warehouse that is not listed and a product
+    // that does not exist are refused.
     const BatchResult other = explain({"P1", "--warehouse", "W2"});
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_THAT(other.out, HasSubstr("\nWarehouse W2\n"));
@@ -163,12 +163,47 @@ TEST_F(ExplainTest, SourceLinesCountSumAndLatestDate) {
         const char* message;
     };
     for (const Refusal& r : {Refusal{{"P1", "--warehouse", "W9"}, "no warehouse of STOCK_ITEM has the id \"W9\""},
-                             Refusal{{"P1", "--warehouse", "W3/OLD"}, "warehouse \"W3/OLD\" is not recounted"},
                              Refusal{{"P9"}, "no product has the id \"P9\""}}) {
         const BatchResult refused = explain(r.arguments);
         EXPECT_EQ(refused.status, 2) << refused.out;
         EXPECT_THAT(refused.err, HasSubstr(r.message));
         EXPECT_EQ(refused.out, "");
+    }
+}
+
+// A warehouse that is not recounted is explained as what a correction leaves there: the
+// stored value, unchanged, or zeroed for a product that keeps no stock (P3 in W3/OLD); no
+// sources are read for it.
+TEST_F(ExplainTest, ClosedWarehouseSaysWhatTheCorrectionLeavesThere) {
+    fillDriftedStock(database);
+    struct Case {
+        const char* product;
+        const char* outcome;
+        std::vector<std::string> said;
+    };
+    for (const Case& c :
+         {Case{"P1", "unchanged",
+               {"\nWarehouse W3/OLD 舊倉 (not recounted: its id contains \"/\")\n  On hand (STORE_QTY.NOW_QTY)\n"
+                "    No pass sums this warehouse: a correction leaves NOW_QTY as it is.\n"
+                "    Stored 8, a correction leaves it unchanged.\n"}},
+          Case{"P3", "zeroed_no_stock",
+               {"    No pass sums this warehouse, but the product keeps no stock (STOCK_QTY 'N'): a correction zeroes "
+                "NOW_QTY in every warehouse, this one included.\n    Stored 4, a correction writes 0, difference -4 "
+                "(differs).\n"}}}) {
+        SCOPED_TRACE(c.product);
+        const BatchResult text = explain({c.product, "--warehouse", "W3/OLD"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        for (const std::string& said : c.said) EXPECT_THAT(text.out, HasSubstr(said));
+        EXPECT_THAT(text.out, Not(HasSubstr("FLAG")));
+        const BatchResult json = explain({c.product, "--warehouse", "W3/OLD", "--format", "json"});
+        const QJsonArray warehouses = parsed(json.out)["warehouses"].toArray();
+        ASSERT_EQ(warehouses.size(), 1);
+        const QJsonObject onHand = warehouses[0].toObject()["on_hand"].toObject();
+        EXPECT_FALSE(warehouses[0].toObject()["recounted"].toBool());
+        EXPECT_EQ(onHand["sources"].toArray().size(), 0);
+        EXPECT_EQ(onHand["outcome"].toString().toStdString(), c.outcome);
+        const BatchResult page = explain({c.product, "--warehouse", "W3/OLD", "--format", "html"});
+        EXPECT_THAT(page.out, HasSubstr("not recounted"));
     }
 }
 
@@ -181,8 +216,13 @@ TEST_F(ExplainTest, WritesNothingAndGivesTheSameBytesTwice) {
     const QJsonObject e = parsed(json.out);
     EXPECT_EQ(e["schema_version"].toInt(), 1);
     EXPECT_EQ(e["command"].toString(), "explain");
-    // W1 and W2; W3/OLD is not recounted.
-    EXPECT_EQ(e["warehouses"].toArray().size(), 2);
+    // W1, W2, the closed W3/OLD, and W9, which the list does not name but holds a row of P1.
+    std::vector<std::string> shown;
+    for (const auto& w : e["warehouses"].toArray())
+        shown.push_back(w.toObject()["warehouse"].toString().toStdString() +
+                        (w.toObject()["recounted"].toBool() ? "" : " not recounted") +
+                        (w.toObject()["listed"].toBool() ? "" : ", not listed"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"W1", "W2", "W3/OLD not recounted", "W9 not recounted, not listed"}));
 
     const BatchResult page = explain({"品A", "--format", "html"});
     ASSERT_EQ(page.status, 0) << page.err;

@@ -95,7 +95,7 @@ TEST_F(HostileText, SpreadsheetCsvKeepsFormulasTextAndPlainCsvStaysExact) {
     EXPECT_EQ(excel.status, 3) << excel.err;
     EXPECT_THAT(excel.out, HasSubstr("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",STORE_QTY,"));
     // Differences stay numbers, the minus sign included.
-    EXPECT_THAT(excel.out, HasSubstr(",NOW_QTY,5,0,-5\r\n"));
+    EXPECT_THAT(excel.out, HasSubstr(",NOW_QTY,5,0,-5,Link\r\n"));
     EXPECT_THAT(excel.out, Not(HasSubstr("'-5")));
 
     const BatchResult plain = run({"--check", "--format", "csv"});

@@ -75,7 +75,8 @@ constexpr LongOption kLongOptions[] = {
     {"--jobs", true},            {"--store-seconds", true},     {"--report-dir", true},
     {"--explain", true},         {"--warehouse", true},         {"--force-database", false},
     {"--force-journal-owner", false}, {"--journals", false},    {"--history", true},
-    {"--store", true},           {"--recurring", true},
+    {"--store", true},           {"--recurring", true},         {"--nights", true},
+    {"--pages", true},
 };
 constexpr const char* kCommands[] = {"check",   "correct", "undo",  "journals",
                                      "explain", "history", "fleet", "remove-objects"};
@@ -238,6 +239,12 @@ Options parseOptions(const std::vector<std::string>& given) {
             options.store = store;
         } else if (isOption(argument, "--recurring")) {
             options.recurring = recurrence(optionValue(arguments, i, "--recurring"));
+        } else if (isOption(argument, "--nights")) {
+            options.nights = count(optionValue(arguments, i, "--nights"), "--nights", 1);
+        } else if (isOption(argument, "--pages")) {
+            std::string folder = optionValue(arguments, i, "--pages");
+            if (folder.empty()) throw UsageError("--pages needs a folder");
+            options.pages = folder;
         } else {
             throw UsageError("unknown option " + argument);
         }
@@ -246,8 +253,12 @@ Options parseOptions(const std::vector<std::string>& given) {
         if (options.check || options.undo || options.journals || options.fleet || options.explain || options.product)
             throw UsageError("--history takes no other command");
         if (!options.reports.empty()) throw UsageError("--history writes to standard output, not --report");
+        if (options.pages && options.format != Format::Text && options.format != Format::Html)
+            throw UsageError("--pages writes HTML pages, not --format " + formatGiven);
     } else if (options.recurring) {
         throw UsageError("--recurring goes with --history");
+    } else if (options.nights || options.pages) {
+        throw UsageError("--nights and --pages go with --history");
     } else if (options.store && (options.fleet || options.removeObjects)) {
         throw UsageError("--fleet names each store by its definition, not --store");
     }
@@ -318,7 +329,8 @@ std::string helpText() {
                     [--connections FILE]
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
-       vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch history DIR [--store NAME] [--recurring K/N] [--nights N]
+                    [--format text|json|html | --pages PAGES_DIR]
        vornel-batch remove-objects [--check] [--connections FILE]
        vornel-batch --help | --version
 
@@ -383,10 +395,18 @@ check unit keeps them; other files are passed over) and shows the trend, each st
 apart: per night the values differing and the sum of their differences' magnitudes
 (exact, three decimals), in total and per warehouse, and the products that drift again
 and again, in at least K of the last N nights that have a report (--recurring K/N,
-default 3/7). The night is the date in the file name. A report that cannot be counted
-(not JSON, not a check of the whole store, a newer schema_version) is named on standard
-error and skipped, never counted as a night without drift. --store NAME shows that store
-alone (exit status 2 when DIR has no report of it). Nothing is read from the database.
+default 3/7). The night is the date in the file name; of each store the last 90 nights
+with a report are read (--nights N), older files are not. A report that cannot be
+counted (not JSON, not a check of the whole store, a newer schema_version) is named on
+standard error and skipped, never counted as a night without drift. First comes an
+overview, one row per store: its state (the stores without a report of the latest night,
+or whose latest report is unreadable, first, then those with drift), its latest night's
+values differing and sum, the change against the night before, a trend of the last 30
+nights and its count of recurring products. --store NAME shows that store alone (exit
+status 2 when DIR has no report of it). --format html gives the overview page, or with
+--store NAME that store's page; --pages PAGES_DIR writes the overview index.html and
+each store's page NAME-history.html into PAGES_DIR, linked, each file whole (with
+--store NAME: that store's page and the overview). Nothing is read from the database.
 
 With --check: writes nothing and creates no view. In one read-only transaction it
 recomputes what a correction would write (per-warehouse on-hand and lent quantities,
@@ -453,7 +473,8 @@ Options:
                        correction, json writes its result on standard output
                        (the log lines then go to --log FILE only); html: the
                        report page (with --check, --explain or --fleet; with
-                       --history, its charts per night and per warehouse)
+                       --history, the overview of the stores, or with --store
+                       that store's charts per night and per warehouse)
   --report FILE        also write the report to FILE (.html, .json or .csv)
   --connections FILE   the connection definition file to use; by default the file
                        named by the environment variable VORNEL_CONNECTIONS, else
@@ -473,6 +494,10 @@ Options:
                        store's only
   --recurring K/N      with --history: products differing in at least K of the
                        last N nights count as drifting again and again (3/7)
+  --nights N           with --history: read each store's last N nights (default 90)
+  --pages PAGES_DIR    with --history: write the overview index.html and each
+                       store's page NAME-history.html into PAGES_DIR (with --store
+                       NAME: that store's page and the overview)
   --log FILE           write the correction's log lines to FILE
   -v, --verbose        write the correction's log lines to standard output also when
                        it is not a terminal

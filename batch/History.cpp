@@ -91,7 +91,9 @@ int writePages(const Options& options, const ReportFolder& folder, Recurrence re
 
 int runHistory(const Options& options) {
     const Recurrence recurrence = options.recurring.value_or(Recurrence{});
-    const size_t nights = options.nights ? static_cast<size_t>(*options.nights) : kHistoryNights;
+    // The recurring products need their nights read too.
+    const size_t nights = std::max(options.nights ? static_cast<size_t>(*options.nights) : kHistoryNights,
+                                   static_cast<size_t>(recurrence.ofLast));
     const ReportFolder folder = listReportFolder(*options.history);
     if (options.store && !folder.stores.contains(*options.store)) return noReportsOf(options, folder);
     if (options.pages) return writePages(options, folder, recurrence, nights);

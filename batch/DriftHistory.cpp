@@ -1,8 +1,6 @@
 #include "batch/DriftHistory.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -11,32 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NightFile {
-    std::string date;
-    fs::path file;
-};
-
-// The report files of the folder by store, each store's oldest first.
-std::map<std::string, std::vector<NightFile>> reportFiles(DriftHistory& history,
-                                                           const std::optional<std::string>& store) {
-    std::map<std::string, std::vector<NightFile>> files;
-    std::error_code ec;
-    fs::directory_iterator entry(history.folder, ec);
-    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
-        // One that is no regular file (a FIFO, a folder) is skipped with its reason when read.
-        const std::optional<ReportName> name = checkReportName(entry->path().filename().string());
-        if (!name) continue;
-        history.storesInFolder.insert(name->store);
-        if (!store || *store == name->store) files[name->store].push_back({name->date, entry->path()});
-    }
-    if (ec) throw std::runtime_error("cannot list the folder " + history.folder.string() + ": " + ec.message());
-    for (auto& [name, nights] : files)
-        std::sort(nights.begin(), nights.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
-    return files;
-}
-
-// The products of the recent nights that differ in enough of them.
-std::vector<RecurringProduct> recurringProducts(const std::deque<std::map<ReportId, ProductDrift>>& recent,
+// The products of the recent nights (oldest first) that differ in enough of them.
+std::vector<RecurringProduct> recurringProducts(const std::vector<std::map<ReportId, ProductDrift>>& recent,
                                                 const std::vector<std::string>& dates, Recurrence recurrence) {
     std::map<ReportId, RecurringProduct> products;
     for (size_t night = 0; night < recent.size(); ++night) {
@@ -63,39 +37,52 @@ std::vector<RecurringProduct> recurringProducts(const std::deque<std::map<Report
 
 } // namespace
 
-DriftHistory readDriftHistory(const fs::path& folder, const std::optional<std::string>& store,
-                              Recurrence recurrence) {
-    DriftHistory history;
-    history.folder = folder;
-    history.recurrence = recurrence;
-    for (auto& [name, files] : reportFiles(history, store)) {
-        StoreHistory storeHistory;
-        storeHistory.store = name;
-        bool anyReport = false; // of a check, counted or not
-        // Products are kept for the recent nights only: a year of them would not fit.
-        std::deque<std::map<ReportId, ProductDrift>> recent;
-        for (const NightFile& night : files) {
-            try {
-                CheckReport report = readCheckReport(night.file, night.date);
-                storeHistory.nights.push_back(std::move(report.night));
-                recent.push_back(std::move(report.byProduct));
-                if (recent.size() > static_cast<size_t>(recurrence.ofLast)) recent.pop_front();
-                anyReport = true;
-            } catch (const ReportRefused& e) {
-                // A fleet's summary sits beside its stores' checks under the same kind of name.
-                if (e.why() == ReportRefused::Why::OtherCommand) continue;
-                history.skipped.push_back({night.file, e.why(), e.what()});
-                anyReport = true;
-            }
-        }
-        if (!anyReport) continue;
-        for (size_t i = storeHistory.nights.size() - recent.size(); i < storeHistory.nights.size(); ++i)
-            storeHistory.recentDates.push_back(storeHistory.nights[i].date);
-        storeHistory.recurring = recurringProducts(recent, storeHistory.recentDates, recurrence);
-        history.stores.push_back(std::move(storeHistory));
+ReportFolder listReportFolder(const fs::path& folder) {
+    ReportFolder listed{folder, {}};
+    std::error_code ec;
+    fs::directory_iterator entry(folder, ec);
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        // One that is no regular file (a FIFO, a folder) is skipped with its reason when read.
+        if (const std::optional<ReportName> name = checkReportName(entry->path().filename().string()))
+            listed.stores[name->store].push_back({name->date, entry->path()});
     }
-    std::sort(history.skipped.begin(), history.skipped.end(),
-              [](const auto& a, const auto& b) { return a.file.filename() < b.file.filename(); });
+    if (ec) throw std::runtime_error("cannot list the folder " + folder.string() + ": " + ec.message());
+    for (auto& [name, files] : listed.stores)
+        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    return listed;
+}
+
+std::optional<StoreHistory> readStoreHistory(const std::string& store, const std::vector<ReportFile>& files,
+                                             Recurrence recurrence, size_t nights) {
+    const size_t recentNights = static_cast<size_t>(recurrence.ofLast);
+    nights = std::max(nights, recentNights);
+    StoreHistory history;
+    history.store = store;
+    // Newest first while reading; products are kept for the recent nights only.
+    std::vector<std::map<ReportId, ProductDrift>> recent;
+    size_t unread = files.size();
+    // As many skipped as counted at most: a folder of broken files is not read to its start.
+    for (; unread > 0 && history.nights.size() < nights && history.skipped.size() < nights; --unread) {
+        const ReportFile& night = files[unread - 1];
+        try {
+            CheckReport report = readCheckReport(night.file, night.date);
+            history.nights.push_back(std::move(report.night));
+            if (recent.size() < recentNights) recent.push_back(std::move(report.byProduct));
+        } catch (const ReportRefused& e) {
+            // A fleet's summary sits beside its stores' checks under the same kind of name.
+            if (e.why() == ReportRefused::Why::OtherCommand) continue;
+            history.skipped.push_back({night.date, night.file, e.why(), e.what()});
+        }
+        if (history.latestReport.empty()) history.latestReport = night.date;
+    }
+    if (history.latestReport.empty()) return std::nullopt;
+    history.olderReports = unread;
+    std::reverse(history.nights.begin(), history.nights.end());
+    std::reverse(history.skipped.begin(), history.skipped.end());
+    std::reverse(recent.begin(), recent.end());
+    for (size_t i = history.nights.size() - recent.size(); i < history.nights.size(); ++i)
+        history.recentDates.push_back(history.nights[i].date);
+    history.recurring = recurringProducts(recent, history.recentDates, recurrence);
     return history;
 }
 

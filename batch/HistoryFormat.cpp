@@ -2,7 +2,10 @@
 #include "batch/TerminalText.h"
 
 #include "batch/Json.h"
+#include "batch/Plural.h"
 #include "batch/TextTable.h"
+
+#include <algorithm>
 
 namespace vornel::batch {
 namespace {
@@ -49,6 +52,93 @@ void writeRecurringText(std::ostream& out, const StoreHistory& store, Recurrence
     writeAligned(out, rows, {false, true, false, false, true, true, false});
 }
 
+// The values differing of the nights drawn, each a block from low to high, oldest first.
+std::string trendText(const std::vector<NightTotal>& trend) {
+    static const char* const kBlocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+    long long most = 0;
+    for (const NightTotal& night : trend) most = std::max(most, night.total.values);
+    std::string text;
+    // Any drift stands above a night without.
+    for (const NightTotal& night : trend)
+        text += kBlocks[night.total.values == 0 ? 0 : 1 + std::min<long long>(6, 6 * night.total.values / most)];
+    return text;
+}
+
+std::vector<StoreOverview> overviewRows(const DriftHistory& history) {
+    std::vector<StoreOverview> rows;
+    for (const StoreHistory& store : history.stores) rows.push_back(overviewOf(store));
+    settleOverview(rows);
+    return rows;
+}
+
+void writeOverviewText(std::ostream& out, const std::vector<StoreOverview>& rows) {
+    const std::string latest = latestNight(rows);
+    out << counted(long(rows.size()), "store") << ", the latest night " << latest << " (trend: values differing in the last "
+        << kTrendNights << " nights with a report):\n";
+    Rows table{{"STORE", "STATE", "LATEST NIGHT", "VALUES", "SUM OF |DIFFERENCE|", "CHANGE", "SUM CHANGE", "TREND",
+                "RECURRING", "NOTE"}};
+    for (const StoreOverview& row : rows) {
+        std::vector<std::string> cells{row.store, stateName(row.state)};
+        if (row.latest)
+            cells.insert(cells.end(), {row.latest->date, std::to_string(row.latest->total.values),
+                                       shownText(row.latest->total.absolute)});
+        else
+            cells.insert(cells.end(), {"-", "-", "-"});
+        if (row.latest && row.previous)
+            cells.insert(cells.end(), {changeText(row.latest->total.values - row.previous->total.values),
+                                       changeText(row.latest->total.absolute - row.previous->total.absolute)});
+        else
+            cells.insert(cells.end(), {"-", "-"});
+        cells.insert(cells.end(), {trendText(row.trend), std::to_string(row.recurring), stateNote(row, latest)});
+        table.push_back(std::move(cells));
+    }
+    writeAligned(out, table, {false, false, false, true, true, true, true, false, true, false});
+}
+
+void writeJsonDate(JsonWriter& json, const std::string& name, const std::optional<NightTotal>& night) {
+    json.key(name).optionalString(night ? std::optional(night->date) : std::nullopt);
+}
+
+void writeOverviewJson(JsonWriter& json, const std::vector<StoreOverview>& rows) {
+    json.key("latest_night").string(latestNight(rows));
+    json.key("overview").beginArray(); // the stores to look at first
+    for (const StoreOverview& row : rows) {
+        json.beginObject();
+        json.key("store").string(row.store);
+        json.key("state").string(stateKey(row.state));
+        json.key("latest_report").string(row.latestReport);
+        json.key("latest_report_skipped").optionalString(row.latestProblem);
+        writeJsonDate(json, "latest_night", row.latest);
+        if (row.latest) {
+            json.key("values_differing").integer(row.latest->total.values);
+            json.key("sum_abs_difference").string(row.latest->total.absolute.text());
+        } else {
+            json.key("values_differing").null().key("sum_abs_difference").null();
+        }
+        writeJsonDate(json, "previous_night", row.previous);
+        if (row.latest && row.previous) {
+            json.key("change_values_differing").integer(row.latest->total.values - row.previous->total.values);
+            json.key("change_sum_abs_difference")
+                .string((row.latest->total.absolute - row.previous->total.absolute).text());
+        } else {
+            json.key("change_values_differing").null().key("change_sum_abs_difference").null();
+        }
+        json.key("trend").beginArray();
+        for (const NightTotal& night : row.trend) {
+            json.beginObject();
+            json.key("date").string(night.date);
+            json.key("values_differing").integer(night.total.values);
+            json.key("sum_abs_difference").string(night.total.absolute.text());
+            json.endObject();
+        }
+        json.endArray();
+        json.key("recurring_products").integer(static_cast<long long>(row.recurring));
+        json.key("skipped").integer(static_cast<long long>(row.skipped));
+        json.endObject();
+    }
+    json.endArray();
+}
+
 void writeJsonId(JsonWriter& json, const std::string& name, const std::optional<ReportId>& id) {
     json.key(name).optionalString(id ? std::optional(id->utf8) : std::nullopt);
     json.key(name + "_bytes").optionalString(id && !id->bytes.empty() ? std::optional(id->bytes) : std::nullopt);
@@ -67,8 +157,14 @@ void writeHistoryText(std::ostream& out, const DriftHistory& history) {
         return;
     }
     bool first = true;
+    if (!history.store) {
+        writeOverviewText(out, overviewRows(history));
+        first = false;
+    }
     for (const StoreHistory& store : history.stores) {
-        out << (first ? "" : "\n") << "Store " << terminalText(store.store) << ": " << nightsText(store) << '\n';
+        out << (first ? "" : "\n") << "Store " << terminalText(store.store) << ": " << nightsText(store);
+        if (store.olderReports > 0) out << " (" << counted(long(store.olderReports), "older report") << " not read: --nights)";
+        out << '\n';
         first = false;
         if (store.nights.empty()) continue;
         Rows nights{{"NIGHT", "ROWS COMPARED", "VALUES DIFFERING", "SUM OF |DIFFERENCE|"}};
@@ -96,10 +192,14 @@ void writeHistoryJson(std::ostream& out, const DriftHistory& history) {
     json.key("folder").string(history.folder.string());
     json.key("recurring_nights").integer(history.recurrence.nights);
     json.key("recurring_of_last").integer(history.recurrence.ofLast);
+    json.key("nights_read").integer(static_cast<long long>(history.nights));
+    if (!history.store) writeOverviewJson(json, overviewRows(history));
     json.key("stores").beginArray();
     for (const StoreHistory& store : history.stores) {
         json.beginObject();
         json.key("store").string(store.store);
+        json.key("latest_report").string(store.latestReport);
+        json.key("older_reports_not_read").integer(static_cast<long long>(store.olderReports));
         json.key("nights").beginArray();
         for (const CheckNight& night : store.nights) {
             json.beginObject();
@@ -146,8 +246,12 @@ void writeHistoryJson(std::ostream& out, const DriftHistory& history) {
         json.endObject();
     }
     json.endArray();
+    std::vector<SkippedReport> skipped;
+    for (const StoreHistory& store : history.stores) skipped.insert(skipped.end(), store.skipped.begin(), store.skipped.end());
+    std::sort(skipped.begin(), skipped.end(),
+              [](const auto& a, const auto& b) { return a.file.filename() < b.file.filename(); });
     json.key("skipped").beginArray();
-    for (const SkippedReport& s : history.skipped) {
+    for (const SkippedReport& s : skipped) {
         json.beginObject();
         json.key("file").string(s.file.string());
         json.key("reason").string(s.reason);

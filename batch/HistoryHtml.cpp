@@ -14,7 +14,7 @@ namespace {
 // Lines for this many warehouses, the largest drift first.
 constexpr size_t kWarehouseLines = 8;
 // The page stays small when a whole assortment drifts every night; text and JSON list all.
-constexpr size_t kRecurringRows = 200;
+constexpr size_t kRecurringRows = 50;
 constexpr const char* kMaster = "商品主檔 Product master";
 
 // Only drawn: the exact figure is shown beside it.
@@ -28,7 +28,7 @@ std::string placeName(const Place& place) { return place.warehouse ? idText(*pla
 
 std::string sumLabel() { return html::label("差異絕對值合計", "Sum of |difference|"); }
 
-void facts(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& items) {
+void factList(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& items) {
     out << "<dl class=\"facts\">\n";
     for (const auto& [term, text] : items) out << "<dt>" << term << "</dt><dd>" << text << "</dd>\n";
     out << "</dl>\n";
@@ -98,12 +98,15 @@ void recurringTable(std::ostream& out, const std::string& id, const StoreHistory
                      html::label("最近不符之夜", "Last night differing"), html::label("不符數值", "Values"), sumLabel(),
                      html::label("倉庫", "Warehouses")};
     table.numeric = {false, true, false, false, true, true, false};
-    if (store.recurring.size() > kRecurringRows)
-        out << "<p>" << html::label("只列出前 " + std::to_string(kRecurringRows) + " 項，共 " +
-                                        std::to_string(store.recurring.size()) + " 項",
-                                    "the first " + std::to_string(kRecurringRows) + " of " +
-                                        std::to_string(store.recurring.size()) + "; --format text or json lists all")
+    if (store.recurring.size() > kRecurringRows) {
+        const std::string all = std::to_string(store.recurring.size());
+        const std::string rest = std::to_string(store.recurring.size() - kRecurringRows);
+        out << "<p class=\"rest\">"
+            << html::label("只列出前 " + std::to_string(kRecurringRows) + " 項，共 " + all + " 項，另 " + rest + " 項未列出",
+                           "the first " + std::to_string(kRecurringRows) + " of " + all + ", " + rest +
+                               " more not listed; --format text or json lists all")
             << "</p>\n";
+    }
     for (size_t i = 0; i < store.recurring.size() && i < kRecurringRows; ++i) {
         const RecurringProduct& p = store.recurring[i];
         std::string pattern, places;
@@ -171,61 +174,66 @@ void nightsTable(std::ostream& out, const std::string& id, const StoreHistory& s
     html::sortableTable(out, id, table);
 }
 
-void storeSection(std::ostream& out, const StoreHistory& store, size_t number, Recurrence recurrence) {
-    const std::string id = "store" + std::to_string(number);
-    out << "<section id=\"" << id << "\">\n<h2>" << html::label("門市", "Store") << " " << html::escape(store.store)
-        << "</h2>\n";
-    if (store.nights.empty()) {
-        out << "<p>" << html::label("沒有可讀的報告", "No report could be read") << "</p>\n</section>\n";
-        return;
-    }
-    const CheckNight& latest = store.nights.back();
-    const size_t n = store.nights.size();
-    facts(out, {{html::label("夜數", "Nights"),
-                 std::to_string(n) + " (" + html::escape(store.nights.front().date) +
-                     (n > 1 ? " – " + html::escape(latest.date) : "") + ")"},
-                {html::label("最近一夜", "Latest night"),
-                 html::escape(latest.date) + ": " + std::to_string(latest.total.values) + " " +
-                     html::label("不符數值", "values differing") + ", " + sumLabel() + " " +
-                     html::escape(shownText(latest.total.absolute))}});
-    std::vector<std::string> dates;
-    std::vector<html::NightValue> values, sums;
-    for (const CheckNight& night : store.nights) {
-        dates.push_back(night.date);
-        values.push_back({double(night.total.values), std::to_string(night.total.values)});
-        sums.push_back({drawn(night.total.absolute), shownText(night.total.absolute)});
-    }
-    html::nightBarChart(out, id + "-values", html::label("每夜不符數值", "Values differing per night"), dates, values);
-    html::nightLineChart(out, id + "-sums", html::label("每夜差異絕對值合計", "Sum of |difference| per night"), dates, sums);
-    warehouseChart(out, id + "-warehouses", store, dates);
-    if (latest.byPlace.empty())
-        out << "<p class=\"none\">" << html::label("最近一夜沒有不符", "No drift in the latest night") << "</p>\n";
-    else
-        latestNightChart(out, id + "-latest", latest);
-    recurringTable(out, id + "-recurring", store, recurrence);
-    warehouseTable(out, id + "-per-warehouse", store);
-    nightsTable(out, id + "-nights", store);
-    out << "</section>\n";
+void skippedTable(std::ostream& out, const std::string& id, const std::vector<SkippedReport>& skipped) {
+    out << "<h3>" << html::label("略過的檔案", "Files skipped") << "</h3>\n";
+    html::Table table;
+    table.headers = {html::label("日期", "Night"), html::label("檔案", "File"), html::label("原因", "Reason")};
+    for (const SkippedReport& s : skipped)
+        table.rows.push_back({html::textCell(s.date), html::textCell(s.file.filename().string()), html::textCell(s.reason)});
+    html::sortableTable(out, id, table);
 }
 
 } // namespace
 
-void writeHistoryHtml(std::ostream& out, const DriftHistory& history) {
-    html::Page page(out, "Vornel 漂移歷史 Drift history");
-    out << "<h1>" << html::label("庫存漂移歷史", "Stock drift history") << "</h1>\n";
-    facts(out, {{html::label("資料夾", "Folder"), html::escape(history.folder.string())}});
-    if (history.stores.empty())
-        out << "<p>" << html::label("沒有檢查報告", "No check reports") << " (NAME-YYYYMMDD.json)</p>\n";
-    for (size_t i = 0; i < history.stores.size(); ++i) storeSection(out, history.stores[i], i + 1, history.recurrence);
-    if (!history.skipped.empty()) {
-        out << "<section id=\"skipped\">\n<h2>" << html::label("略過的檔案", "Files skipped") << "</h2>\n";
-        html::Table table;
-        table.headers = {html::label("檔案", "File"), html::label("原因", "Reason")};
-        for (const SkippedReport& s : history.skipped)
-            table.rows.push_back({html::textCell(s.file.filename().string()), html::textCell(s.reason)});
-        html::sortableTable(out, "skipped-files", table);
-        out << "</section>\n";
+void writeStoreHtml(std::ostream& out, const HistoryPageFacts& facts, const StoreHistory& store) {
+    html::Page page(out, "Vornel 漂移歷史 Drift history " + store.store);
+    if (facts.pagesBeside)
+        out << "<p><a href=\"./index.html\">" << html::label("← 各店總覽", "← All stores") << "</a></p>\n";
+    out << "<h1>" << html::label("門市", "Store") << " " << html::escape(store.store) << ": "
+        << html::label("庫存漂移歷史", "stock drift history") << "</h1>\n";
+    std::vector<std::pair<std::string, std::string>> items{{html::label("資料夾", "Folder"), html::escape(facts.folder.string())}};
+    const size_t n = store.nights.size();
+    if (n > 0) {
+        const CheckNight& latest = store.nights.back();
+        items.push_back({html::label("夜數", "Nights"),
+                         std::to_string(n) + " (" + html::escape(store.nights.front().date) +
+                             (n > 1 ? " – " + html::escape(latest.date) : "") + ")"});
+        items.push_back({html::label("最近一夜", "Latest night"),
+                         html::escape(latest.date) + ": " + std::to_string(latest.total.values) + " " +
+                             html::label("不符數值", "values differing") + ", " + sumLabel() + " " +
+                             html::escape(shownText(latest.total.absolute))});
     }
+    if (store.latestReport > (n > 0 ? store.nights.back().date : std::string()))
+        items.push_back({html::label("最新報告", "Newest report"),
+                         html::escape(store.latestReport) + ": " + html::label("無法計入", "could not be counted")});
+    if (store.olderReports > 0)
+        items.push_back({html::label("較早的報告", "Older reports"),
+                         html::label("另有 " + std::to_string(store.olderReports) + " 個較早的檔案未讀（--nights）",
+                                     counted(long(store.olderReports), "older file") + " not read (--nights)")});
+    factList(out, items);
+    if (n == 0) {
+        out << "<p>" << html::label("沒有可讀的報告", "No report could be read") << "</p>\n";
+    } else {
+        const CheckNight& latest = store.nights.back();
+        std::vector<std::string> dates;
+        std::vector<html::NightValue> values, sums;
+        for (const CheckNight& night : store.nights) {
+            dates.push_back(night.date);
+            values.push_back({double(night.total.values), std::to_string(night.total.values)});
+            sums.push_back({drawn(night.total.absolute), shownText(night.total.absolute)});
+        }
+        html::nightBarChart(out, "values", html::label("每夜不符數值", "Values differing per night"), dates, values);
+        html::nightLineChart(out, "sums", html::label("每夜差異絕對值合計", "Sum of |difference| per night"), dates, sums);
+        warehouseChart(out, "warehouses", store, dates);
+        if (latest.byPlace.empty())
+            out << "<p class=\"none\">" << html::label("最近一夜沒有不符", "No drift in the latest night") << "</p>\n";
+        else
+            latestNightChart(out, "latest", latest);
+        recurringTable(out, "recurring", store, facts.recurrence);
+        warehouseTable(out, "per-warehouse", store);
+        nightsTable(out, "nights", store);
+    }
+    if (!store.skipped.empty()) skippedTable(out, "skipped-files", store.skipped);
 }
 
 } // namespace vornel::batch

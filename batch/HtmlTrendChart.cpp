@@ -165,4 +165,30 @@ void nightSeriesChart(std::ostream& out, std::string_view id, std::string_view c
     Frame::close(out);
 }
 
+std::string sparkline(const std::vector<double>& values, std::string_view title) {
+    constexpr double kSparkWidth = 120, kSparkHeight = 24, kMargin = 3;
+    double most = 0;
+    for (double v : values) most = std::max(most, v);
+    const auto x = [&](size_t i) {
+        return values.size() < 2 ? kSparkWidth / 2
+                                 : kMargin + (kSparkWidth - 2 * kMargin) * double(i) / double(values.size() - 1);
+    };
+    const auto y = [&](double v) {
+        return kSparkHeight - kMargin - (kSparkHeight - 2 * kMargin) * (most > 0 ? std::clamp(v / most, 0.0, 1.0) : 0);
+    };
+    std::string svg = "<svg class=\"spark\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + coordinate(kSparkWidth) +
+                      "\" height=\"" + coordinate(kSparkHeight) + "\" viewBox=\"0 0 " + coordinate(kSparkWidth) + ' ' +
+                      coordinate(kSparkHeight) + "\" role=\"img\"><title>" + escape(title) + "</title>";
+    if (values.size() > 1) {
+        svg += "<polyline fill=\"none\" stroke=\"" + std::string(kLineColour) + "\" stroke-width=\"1.5\" points=\"";
+        for (size_t i = 0; i < values.size(); ++i)
+            svg += (i ? " " : "") + coordinate(x(i)) + ',' + coordinate(y(values[i]));
+        svg += "\"/>";
+    }
+    if (!values.empty())
+        svg += "<circle cx=\"" + coordinate(x(values.size() - 1)) + "\" cy=\"" + coordinate(y(values.back())) +
+               "\" r=\"2.5\" fill=\"" + kPointColour + "\"/>";
+    return svg + "</svg>";
+}
+
 } // namespace vornel::batch::html

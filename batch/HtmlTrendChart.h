@@ -31,4 +31,8 @@ struct Series {
 void nightSeriesChart(std::ostream& out, std::string_view id, std::string_view caption,
                       const std::vector<std::string>& nights, const std::vector<Series>& series);
 
+// A small line of one value per night for a table cell, scaled to its own largest value
+// from 0, the last night marked; `title` (text) is what it shows on hover.
+std::string sparkline(const std::vector<double>& values, std::string_view title);
+
 } // namespace vornel::batch::html

@@ -159,8 +159,12 @@ Options parseOptions(const std::vector<std::string>& given) {
         if (options.check || options.undo || options.journals || options.fleet || options.explain || options.product)
             throw UsageError("--history takes no other command");
         if (!options.reports.empty()) throw UsageError("--history writes to standard output, not --report");
+        if (options.pages && options.format != Format::Text && options.format != Format::Html)
+            throw UsageError("--pages writes HTML pages, not --format " + formatGiven);
     } else if (options.recurring) {
         throw UsageError("--recurring goes with --history");
+    } else if (options.nights || options.pages) {
+        throw UsageError("--nights and --pages go with --history");
     } else if (options.store && (options.fleet || options.removeObjects)) {
         throw UsageError("--fleet names each store by its definition, not --store");
     }

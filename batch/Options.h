@@ -59,6 +59,8 @@ struct Options {
     std::optional<std::filesystem::path> history;
     std::optional<std::string> store;
     std::optional<Recurrence> recurring; // default: Recurrence{}
+    std::optional<long long> nights; // the last nights read per store (default 90)
+    std::optional<std::filesystem::path> pages; // the overview and each store's page go there
 };
 
 // A command line that cannot be run; the message says why.

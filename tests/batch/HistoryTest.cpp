@@ -1,5 +1,6 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/HeadlessBrowser.h"
+#include "tests/support/TestDatabase.h"
 
 #include "batch/DriftFormat.h"
 #include "db/TextCodec.h"
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 using namespace vornel;
 using namespace vornel::test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -260,7 +264,7 @@ TEST_F(HistoryFolder, PageDrawsEveryNight) {
             std::snprintf(name, sizeof name, "s1-2025%02zu%02zu.json", 1 + n / 28, 1 + n % 28);
             write({{name, nights == 3 ? checkReport({}) : oneProductDrifts("P" + std::to_string(n % 2))}});
         }
-        const BatchResult page = history({"--format", "html"});
+        const BatchResult page = history({"--store", "s1", "--format", "html"});
         ASSERT_EQ(page.status, 0) << page.err;
         const std::string& html = page.out;
         EXPECT_EQ(count(html, std::regex(R"(<rect class="bar"[^>]* data-night="2025-)")), nights) << nights;
@@ -280,9 +284,9 @@ TEST_F(HistoryFolder, PageDrawsEveryNight) {
 constexpr const char* kDrawnProbe = R"(function () {
   var box = function (e) { return e.getBoundingClientRect(); };
   var all = function (selector, f) { return Array.prototype.map.call(document.querySelectorAll(selector), f); };
-  var axis = box(document.querySelector('#store1-sums line')).top;
-  return { columns: all('#store1-values rect.bar', function (r) { return box(r).height; }),
-           points: all('#store1-sums circle.point', function (c) { return axis - (box(c).top + box(c).height / 2); }) };
+  var axis = box(document.querySelector('#sums line')).top;
+  return { columns: all('#values rect.bar', function (r) { return box(r).height; }),
+           points: all('#sums circle.point', function (c) { return axis - (box(c).top + box(c).height / 2); }) };
 }())";
 
 // In a real browser the page loads nothing and logs nothing, and each night is drawn to
@@ -293,7 +297,7 @@ TEST_F(HistoryFolder, BrowserDrawsEachNightToItsValue) {
            {"s1-20250303.json", checkReport({})},
            {"s1-20250304.json", checkReport({{"P1", "倉二", "6"}})}});
     const fs::path page = folder / "index.html";
-    std::ofstream(page, std::ios::binary) << history({"--format", "html"}).out;
+    std::ofstream(page, std::ios::binary) << history({"--store", "s1", "--format", "html"}).out;
     const RenderedPage rendered = renderInBrowser(page, kDrawnProbe);
     const QJsonObject probe = parsed(rendered.probe);
     EXPECT_TRUE(probe["errors"].toArray().isEmpty()) << rendered.probe;
@@ -316,6 +320,223 @@ TEST_F(HistoryFolder, BrowserDrawsEachNightToItsValue) {
     }
 }
 
+// "STORE-YYYYMMDD.json" of the night `n` days after 2025-01-01.
+std::string nightFile(const std::string& store, int n) {
+    const std::chrono::year_month_day day{std::chrono::sys_days(std::chrono::year(2025) / 1 / 1) + std::chrono::days(n)};
+    char name[32];
+    std::snprintf(name, sizeof name, "-%04d%02u%02u.json", int(day.year()), unsigned(day.month()), unsigned(day.day()));
+    return store + name;
+}
+
+std::vector<std::string> overviewStores(const QJsonObject& json) {
+    std::vector<std::string> stores;
+    for (const auto& row : json.value("overview").toArray()) stores.push_back(str(row.toObject().value("store")));
+    return stores;
+}
+
+// Five stores as the overview must tell them apart, the worst first: one whose reports
+// are all unreadable, one without a report of the latest night, one whose latest report
+// is unreadable, one with drift (the change against the night before exact) and a clean one.
+TEST_F(HistoryFolder, OverviewPutsTheStoresToLookAtFirst) {
+    write({{"clean-20250101.json", checkReport({})},
+           {"clean-20250103.json", checkReport({})},
+           {"drift-20250101.json", checkReport({{"P1", "A01", "1"}})},
+           {"drift-20250102.json", checkReport({{"P1", "A01", "2"}, {"P2", "A02", "-1"}, {"P3", "", "0.5"}})},
+           {"drift-20250103.json", checkReport({{"P1", "A01", "4"}, {"P2", "倉二", "1"}})},
+           {"late-20250101.json", checkReport({{"P1", "A01", "1"}})},
+           {"late-20250102.json", checkReport({{"P1", "A01", "1"}})},
+           {"broken-20250102.json", checkReport({{"P1", "A01", "1"}})},
+           {"broken-20250103.json", "{\"schema_version\": 1, \"command\": \"ch"},
+           {"empty-20250103.json", ""}});
+    const BatchResult result = history({"--format", "json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const QJsonObject json = parsed(result.out);
+    EXPECT_EQ(str(json.value("latest_night")), "2025-01-03");
+    EXPECT_EQ(overviewStores(json), (std::vector<std::string>{"empty", "late", "broken", "drift", "clean"}));
+    std::map<std::string, QJsonObject> rows;
+    for (const auto& row : json.value("overview").toArray()) rows[str(row.toObject().value("store"))] = row.toObject();
+    const std::map<std::string, std::string> states{{"empty", "no_readable_report"}, {"late", "latest_missing"},
+                                                    {"broken", "latest_unreadable"}, {"drift", "drift"},
+                                                    {"clean", "clean"}};
+    for (const auto& [store, state] : states) EXPECT_EQ(str(rows[store].value("state")), state) << store;
+    const QJsonObject& drift = rows["drift"];
+    EXPECT_EQ(str(drift.value("latest_night")), "2025-01-03");
+    EXPECT_EQ(drift.value("values_differing").toInt(), 2);
+    EXPECT_EQ(str(drift.value("sum_abs_difference")), "5");
+    EXPECT_EQ(str(drift.value("previous_night")), "2025-01-02");
+    EXPECT_EQ(drift.value("change_values_differing").toInt(), -1);
+    EXPECT_EQ(str(drift.value("change_sum_abs_difference")), "1.5");
+    EXPECT_EQ(drift.value("trend").toArray().size(), 3);
+    EXPECT_EQ(drift.value("recurring_products").toInt(), 1); // P1, three nights of three
+    EXPECT_THAT(str(rows["broken"].value("latest_report_skipped")), HasSubstr("not JSON"));
+    EXPECT_EQ(str(rows["broken"].value("latest_night")), "2025-01-02"); // the last one counted
+    EXPECT_TRUE(rows["empty"].value("latest_night").isNull());
+    EXPECT_EQ(str(rows["late"].value("latest_report")), "2025-01-02");
+
+    // The text starts with the same rows in the same order.
+    const std::vector<std::string> text = lines(history({}).out);
+    ASSERT_GE(text.size(), 7u);
+    EXPECT_EQ(text[0].rfind("5 stores, the latest night 2025-01-03", 0), 0u) << text[0];
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(text[2 + i].rfind(overviewStores(json)[i] + " ", 0), 0u) << text[2 + i];
+    EXPECT_THAT(text[3], HasSubstr("no report of 2025-01-03"));
+
+    // The page holds one row per store, nothing linked: no store's page was written.
+    const std::string page = history({"--format", "html"}).out;
+    std::vector<std::string> shown;
+    const std::regex row(R"(<tr><td>([a-z]+)</td>)");
+    for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) shown.push_back((*it)[1]);
+    EXPECT_EQ(shown, overviewStores(json));
+    EXPECT_EQ(count(page, std::regex(R"(\b(src|href)=)")), 0u);
+    EXPECT_EQ(count(page, std::regex("<svg class=\"spark\"")), 4u); // the store without a night has none
+}
+
+// Restores the umask a test changed.
+struct Umask {
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    mode_t before;
+};
+
+std::set<std::string> fileNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::set<std::string> links(const std::string& html) {
+    std::set<std::string> found;
+    const std::regex href(R"re(href="([^"]*)")re");
+    for (std::sregex_iterator it(html.begin(), html.end(), href), end; it != end; ++it) found.insert((*it)[1]);
+    return found;
+}
+
+// --pages writes the overview and a page per store, each with the umask's permissions and
+// nothing left beside them; a name that may not go into a file name gets a row, escaped,
+// but neither a page nor a link. With --store only that store's page is redrawn.
+TEST_F(HistoryFolder, PagesLinkEachStoreToItsOwnPage) {
+    write({{"s1-20250101.json", oneProductDrifts("P1")},
+           {"s1-20250102.json", checkReport({})},
+           {"s-2-20250102.json", oneProductDrifts("P1")},
+           {"a&<b>-20250102.json", oneProductDrifts("P1")}});
+    const fs::path pages = folder / "pages";
+    {
+        const Umask mask(027);
+        const BatchResult result = history({"--pages", pages.string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("no page for the store \"a&<b>\""));
+    }
+    EXPECT_EQ(fileNames(pages), (std::set<std::string>{"index.html", "s-2-history.html", "s1-history.html"}));
+    for (const auto& name : fileNames(pages)) {
+        struct stat st {};
+        ASSERT_EQ(::stat((pages / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
+    const std::string index = readFile(pages / "index.html");
+    EXPECT_EQ(links(index), (std::set<std::string>{"./s-2-history.html", "./s1-history.html"}));
+    EXPECT_THAT(index, HasSubstr("<td>a&amp;&lt;b&gt;</td>"));
+    EXPECT_THAT(index, Not(HasSubstr("<b>")));
+    EXPECT_EQ(links(readFile(pages / "s1-history.html")), (std::set<std::string>{"./index.html"}));
+    EXPECT_THAT(readFile(pages / "s1-history.html"), HasSubstr("<h1>"));
+
+    fs::remove_all(pages);
+    ASSERT_EQ(history({"--pages", pages.string(), "--store", "s1"}).status, 0);
+    EXPECT_EQ(fileNames(pages), (std::set<std::string>{"index.html", "s1-history.html"}));
+    EXPECT_EQ(count(readFile(pages / "index.html"), std::regex("<svg class=\"spark\"")), 3u);
+
+    fs::remove_all(pages);
+    const BatchResult unknown = history({"--pages", pages.string(), "--store", "s9"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("no check reports of the store \"s9\""));
+    EXPECT_FALSE(fs::exists(pages / "index.html"));
+
+    // A page that cannot be written fails the command.
+    std::ofstream(folder / "not-a-folder") << "x";
+    const BatchResult blocked = history({"--pages", (folder / "not-a-folder").string()});
+    EXPECT_EQ(blocked.status, 1) << blocked.err;
+}
+
+// The overview's size grows with the stores only, a store's page with its window of
+// nights (90 unless --nights says otherwise) and its first 50 recurring products.
+TEST_F(HistoryFolder, PagesStayBoundedAsNightsGrow) {
+    std::vector<Diff> sixty;
+    for (int p = 0; p < 60; ++p) sixty.push_back({"P" + std::to_string(p), "A01", "1"});
+    const std::string report = checkReport(sixty);
+    const auto nights = [&](int n) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (int i = 0; i < n; ++i) write({{nightFile("s1", i), report}, {nightFile("s2", i), checkReport({})}});
+    };
+    nights(40);
+    const size_t overview40 = history({"--format", "html"}).out.size();
+    nights(120);
+    EXPECT_EQ(history({"--format", "html"}).out.size(), overview40);
+
+    for (const auto& [arguments, drawn] : {std::pair{std::vector<std::string>{}, 90u},
+                                           std::pair{std::vector<std::string>{"--nights", "100"}, 100u}}) {
+        std::vector<std::string> page = arguments;
+        page.insert(page.end(), {"--store", "s1", "--format", "html"});
+        const std::string html = history(page).out;
+        EXPECT_EQ(count(html, std::regex(R"(<rect class="bar"[^>]* data-night=)")), drawn);
+        EXPECT_THAT(html, HasSubstr(std::to_string(120 - drawn) + " older files not read"));
+        const std::string table = html.substr(html.find("id=\"recurring\""));
+        EXPECT_EQ(count(table.substr(0, table.find("</table>")), std::regex("<tr><td>P")), 50u);
+        EXPECT_THAT(html, HasSubstr("the first 50 of 60, 10 more not listed"));
+
+        std::vector<std::string> json = arguments;
+        json.insert(json.end(), {"--format", "json"});
+        const QJsonObject store = parsed(history(json).out).value("stores")[0].toObject();
+        EXPECT_EQ(size_t(store.value("nights").toArray().size()), drawn);
+        EXPECT_EQ(size_t(store.value("older_reports_not_read").toInt()), 120 - drawn);
+    }
+    const QJsonObject json = parsed(history({"--format", "json"}).out);
+    EXPECT_EQ(json.value("overview")[0]["trend"].toArray().size(), 30);
+}
+
+// Links of the overview as the browser resolves them, and the points of each trend.
+constexpr const char* kLinksProbe = R"(function () {
+  var all = function (selector, f) { return Array.prototype.map.call(document.querySelectorAll(selector), f); };
+  return { links: all('a', function (a) { return { href: a.getAttribute('href'), protocol: a.protocol }; }),
+           sparks: all('svg.spark', function (svg) {
+             var line = svg.querySelector('polyline');
+             return line ? line.points.numberOfItems : 1; }) };
+}())";
+
+// In a real browser the overview and a store's page load nothing and log nothing; every
+// link of the overview is a file that --pages wrote.
+TEST_F(HistoryFolder, BrowserOpensTheOverviewAndAStorePage) {
+    write({{"s1-20250301.json", checkReport({{"P1", "A01", "0.25"}})},
+           {"s1-20250302.json", checkReport({{"P1", "A01", "-4"}, {"P2", "", "3"}})},
+           {"s1-20250303.json", checkReport({})},
+           {"s2-20250303.json", checkReport({{"P1", "倉二", "6"}})}});
+    const fs::path pages = folder / "pages";
+    ASSERT_EQ(history({"--pages", pages.string()}).status, 0);
+
+    const RenderedPage overview = renderInBrowser(pages / "index.html", kLinksProbe);
+    const QJsonObject probe = parsed(overview.probe);
+    EXPECT_TRUE(probe["errors"].toArray().isEmpty()) << overview.probe;
+    EXPECT_TRUE(probe["resources"].toArray().isEmpty()) << overview.probe;
+    EXPECT_TRUE(overview.consoleLines.empty()) << overview.consoleLines.front();
+    std::set<std::string> linked;
+    for (const auto& link : probe["extra"]["links"].toArray()) {
+        EXPECT_EQ(str(link.toObject().value("protocol")), "file:");
+        const std::string href = str(link.toObject().value("href"));
+        EXPECT_TRUE(fs::is_regular_file(pages / href)) << href;
+        linked.insert(href);
+    }
+    EXPECT_EQ(linked, (std::set<std::string>{"./s1-history.html", "./s2-history.html"}));
+    std::vector<int> points;
+    for (const auto& n : probe["extra"]["sparks"].toArray()) points.push_back(n.toInt());
+    EXPECT_EQ(points, (std::vector<int>{1, 3})) << overview.probe; // s2 with drift first: its one night; s1's three
+
+    const RenderedPage store = renderInBrowser(pages / "s1-history.html", kLinksProbe);
+    const QJsonObject storeProbe = parsed(store.probe);
+    EXPECT_TRUE(storeProbe["errors"].toArray().isEmpty()) << store.probe;
+    EXPECT_TRUE(storeProbe["resources"].toArray().isEmpty()) << store.probe;
+    EXPECT_TRUE(store.consoleLines.empty()) << store.consoleLines.front();
+    ASSERT_EQ(storeProbe["extra"]["links"].toArray().size(), 1);
+    EXPECT_EQ(str(storeProbe["extra"]["links"][0]["href"]), "./index.html");
+}
+
 TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--recurring", "3/7"}, "--recurring goes with --history"},
@@ -328,6 +549,10 @@ TEST(HistoryUsage, RefusesWhatDoesNotGoTogether) {
         {{"--history", "/tmp", "--report", "x.html"}, "--history writes to standard output, not --report"},
         {{"--history", "/tmp", "--check"}, "--history takes no other command"},
         {{"--history", "/tmp", "T100"}, "--history takes no other command"},
+        {{"--nights", "30"}, "--nights and --pages go with --history"},
+        {{"check", "--pages", "/tmp/p"}, "--nights and --pages go with --history"},
+        {{"--history", "/tmp", "--nights", "0"}, "--nights needs a whole number of 1 or more"},
+        {{"--history", "/tmp", "--pages", "/tmp/p", "--format", "json"}, "--pages writes HTML pages, not --format json"},
     };
     for (const auto& [arguments, message] : cases) {
         const BatchResult result = runBatch(arguments);

@@ -36,7 +36,7 @@ bool correctionConfirmed(const recount::DriftReport& wouldChange, std::istream& 
              << " lent in STORE_QTY, " << master << " in PRODUCT.\n";
     recount::DriftReport shown = wouldChange;
     if (shown.drifts.size() > kValuesShown) shown.drifts.resize(kValuesShown);
-    writeDriftTable(terminal, shown);
+    writeDriftTable(terminal, shown, recount::DisplayNames());
     if (drifts.size() > kValuesShown)
         terminal << "... and " << drifts.size() - kValuesShown << " more (\"vornel-batch check\" lists them all)\n";
     terminal << "Correct " << (drifts.size() == 1 ? "it" : "them") << "? [y/N] " << std::flush;

@@ -15,7 +15,8 @@ std::string helpText() {
                     [--connections FILE]
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
                     [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
-       vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
+       vornel-batch history DIR [--store NAME] [--recurring K/N] [--nights N]
+                    [--format text|json|html | --pages PAGES_DIR]
        vornel-batch remove-objects [--check] [--connections FILE]
        vornel-batch --help | --version
 
@@ -80,10 +81,18 @@ check unit keeps them; other files are passed over) and shows the trend, each st
 apart: per night the values differing and the sum of their differences' magnitudes
 (exact, three decimals), in total and per warehouse, and the products that drift again
 and again, in at least K of the last N nights that have a report (--recurring K/N,
-default 3/7). The night is the date in the file name. A report that cannot be counted
-(not JSON, not a check of the whole store, a newer schema_version) is named on standard
-error and skipped, never counted as a night without drift. --store NAME shows that store
-alone (exit status 2 when DIR has no report of it). Nothing is read from the database.
+default 3/7). The night is the date in the file name; of each store the last 90 nights
+with a report are read (--nights N), older files are not. A report that cannot be
+counted (not JSON, not a check of the whole store, a newer schema_version) is named on
+standard error and skipped, never counted as a night without drift. First comes an
+overview, one row per store: its state (the stores without a report of the latest night,
+or whose latest report is unreadable, first, then those with drift), its latest night's
+values differing and sum, the change against the night before, a trend of the last 30
+nights and its count of recurring products. --store NAME shows that store alone (exit
+status 2 when DIR has no report of it). --format html gives the overview page, or with
+--store NAME that store's page; --pages PAGES_DIR writes the overview index.html and
+each store's page NAME-history.html into PAGES_DIR, linked, each file whole (with
+--store NAME: that store's page and the overview). Nothing is read from the database.
 
 With --check: writes nothing and creates no view. In one read-only transaction it
 recomputes what a correction would write (per-warehouse on-hand and lent quantities,

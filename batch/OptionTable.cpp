@@ -70,7 +70,8 @@ constexpr OptionSpec kOptions[] = {
      "correction, json writes its result on standard output\n"
      "(the log lines then go to --log FILE only); html: the\n"
      "report page (with --check, --explain or --fleet; with\n"
-     "--history, its charts per night and per warehouse)",
+     "--history, the overview of the stores, or with --store\n"
+     "that store's charts per night and per warehouse)",
      [](Options& o, const std::string& v) {
          o.format = format(v);
          o.formatGiven = v;
@@ -112,6 +113,13 @@ constexpr OptionSpec kOptions[] = {
      "with --history: products differing in at least K of the\n"
      "last N nights count as drifting again and again (3/7)",
      [](Options& o, const std::string& v) { o.recurring = recurrence(v); }},
+    {"nights", 0, V::Required, "N", "with --history: read each store's last N nights (default 90)",
+     [](Options& o, const std::string& v) { o.nights = count(v, "--nights", 1); }},
+    {"pages", 0, V::Required, "PAGES_DIR",
+     "with --history: write the overview index.html and each\n"
+     "store's page NAME-history.html into PAGES_DIR (with --store\n"
+     "NAME: that store's page and the overview)",
+     [](Options& o, const std::string& v) { o.pages = nonEmpty(v, "--pages needs a folder"); }},
     {"log", 0, V::Required, "FILE", "write the correction's log lines to FILE",
      [](Options& o, const std::string& v) { o.logFile = nonEmpty(v, "--log needs a file name"); }},
     {"verbose", 'v', V::None, "",

@@ -308,6 +308,10 @@ SkinGauge* TFormVornel::gauge(recount::Gauge which) const {
 void TFormVornel::showWarehouse(std::string_view text) {
     warehouse_ = fromBig5(text);
     bsSkinEdit1->setText(warehouse_);
+    // The field is narrow: a long id:name shows its start, the id, and the whole text
+    // on hovering.
+    bsSkinEdit1->setCursorPosition(0);
+    bsSkinEdit1->setToolTip(warehouse_);
     if (bsSkinEdit1->isVisible()) bsSkinEdit1->repaint();
 }
 

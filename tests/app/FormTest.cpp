@@ -351,6 +351,7 @@ private slots:
             form->line(std::string(400, 'x'));
         });
         QCOMPARE(form->bsSkinEdit1->text(), QStringLiteral("W01:總倉"));
+        QCOMPARE(form->bsSkinEdit1->toolTip(), QStringLiteral("W01:總倉"));
         QCOMPARE(form->bsSkinGauge1->value(), 0);
         QCOMPARE(form->bsSkinGauge1->fraction(), 0.0);
         QCOMPARE(form->bsSkinGauge2->value(), 5 - 1);
@@ -362,6 +363,28 @@ private slots:
         QVERIFY(form->bsSkinScrollBar1->isEnabled());
         QVERIFY(form->bsSkinScrollBar2->isEnabled());
         QCOMPARE(form->bsSkinScrollBar2->maximum(), form->bsSkinMemo21->verticalScrollBar()->maximum());
+    }
+
+    // A text longer than the narrow field shows its start, the id, after every set; the
+    // whole text is the tooltip.
+    void longWarehouseShowsItsId() {
+        auto form = makeForm();
+        form->show();
+        QLineEdit* field = form->bsSkinEdit1;
+        const QStringList texts{QStringLiteral("ZZ/OLD:Closed store"),
+                                QStringLiteral("B/01:寄賣倉與過季商品暫存區(舊倉)")};
+        for (const QString& text : texts) {
+            // The operator left the cursor at the end of the last one.
+            field->end(false);
+            form->dispatch([&] { form->showWarehouse(big5(text)); });
+            QVERIFY(field->fontMetrics().horizontalAdvance(text) > field->width());
+            QCOMPARE(field->text(), text);
+            QCOMPARE(field->cursorPosition(), 0);
+            QCOMPARE(field->toolTip(), text);
+            // Drawn from the start: the first character sits at the left edge.
+            const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QVERIFY2(cursor.left() < 8, qPrintable(QString::number(cursor.left())));
+        }
     }
 };
 

@@ -6,7 +6,7 @@
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
-#include "db/ConnectionDefinition.h"
+#include "app/StartUpFailures.h"
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
 #include "recount/run/CorrectionRun.h"
@@ -73,23 +73,6 @@ Widget* place(QWidget* parent, const char* name, int left, int top, int width, i
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
-}
-
-// Called while the failure is being handled: for a definition file that is not there,
-// where else it was looked for and how to start from the example; else nothing.
-std::string missingDefinitionAdvice() {
-    try {
-        if (std::exception_ptr failure = std::current_exception()) std::rethrow_exception(failure);
-    } catch (const db::DefinitionFileMissing& missing) {
-        db::DefinitionFilePlaces places = db::definitionFilePlaces();
-        if (missing.file() != db::chooseDefinitionFile(places)) {
-            places.named = missing.file();
-            places.namedBy = "the caller";
-        }
-        return db::missingDefinitionAdvice(places);
-    } catch (...) {
-    }
-    return {};
 }
 
 } // namespace
@@ -263,9 +246,13 @@ void TFormVornel::reportError(const QString& message) {
     }
     QString text = errorReportText(message);
     std::fprintf(stderr, "%s: %s\n", qPrintable(applicationTitle()), qPrintable(text));
-    // The box keeps the data layer's text; whoever reads standard error gets the places.
+    // Whoever reads standard error gets the places.
     if (std::string advice = missingDefinitionAdvice(); !advice.empty())
         std::fprintf(stderr, "%s\n", advice.c_str());
+    // The operator mends these in the definition file: told in Chinese first, the data
+    // layer's English beside it.
+    if (QString chinese = definitionFailureInChinese(database_->connection().definitionFile()); !chinese.isEmpty())
+        text = chinese + QLatin1Char('\n') + text;
     QWidget* parent = isVisible() ? this : nullptr;
     if (singleProduct_) {
         // The caller waits for the program, and nobody may be there to press OK: the

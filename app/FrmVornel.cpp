@@ -3,6 +3,7 @@
 #include "app/CaptionBar.h"
 #include "app/ErrorReportTimeout.h"
 #include "app/LogMemo.h"
+#include "app/RunSummaryLines.h"
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
@@ -212,10 +213,28 @@ void TFormVornel::Timer1Timer(QObject*) {
 
 // The on-hand correction, with the lent correction pressed in through the hidden button.
 void TFormVornel::bsSkinButton1Click(QObject*) {
-    recount::OnHandCorrection correction = run_->beginOnHand();
-    SpeedButton1Click(SpeedButton1);
-    run_->finishOnHand(correction);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        recount::OnHandCorrection correction = run_->beginOnHand();
+        SpeedButton1Click(SpeedButton1);
+        run_->finishOnHand(correction);
+    } catch (...) {
+        // The run's own failure is the one to report.
+        try {
+            showRunSummary(started);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: no summary of the run: %s\n", qPrintable(applicationTitle()), e.what());
+        }
+        throw;
+    }
+    showRunSummary(started);
     if (singleProduct_) requestClose();
+}
+
+void TFormVornel::showRunSummary(std::chrono::steady_clock::time_point started) {
+    const recount::RunResult result = run_->result();
+    for (const QString& text : runSummaryLines(result, std::chrono::steady_clock::now() - started))
+        bsSkinMemo21->appendLine(text);
 }
 
 void TFormVornel::SpeedButton1Click(QObject*) {

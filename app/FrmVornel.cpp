@@ -3,10 +3,11 @@
 #include "app/CaptionBar.h"
 #include "app/ErrorReportTimeout.h"
 #include "app/LogMemo.h"
+#include "app/RunSummaryLines.h"
 #include "app/SkinColours.h"
 #include "app/SkinFonts.h"
 #include "app/SkinGauge.h"
-#include "db/ConnectionDefinition.h"
+#include "app/StartUpFailures.h"
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"
 #include "recount/run/CorrectionRun.h"
@@ -73,23 +74,6 @@ Widget* place(QWidget* parent, const char* name, int left, int top, int width, i
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
-}
-
-// Called while the failure is being handled: for a definition file that is not there,
-// where else it was looked for and how to start from the example; else nothing.
-std::string missingDefinitionAdvice() {
-    try {
-        if (std::exception_ptr failure = std::current_exception()) std::rethrow_exception(failure);
-    } catch (const db::DefinitionFileMissing& missing) {
-        db::DefinitionFilePlaces places = db::definitionFilePlaces();
-        if (missing.file() != db::chooseDefinitionFile(places)) {
-            places.named = missing.file();
-            places.namedBy = "the caller";
-        }
-        return db::missingDefinitionAdvice(places);
-    } catch (...) {
-    }
-    return {};
 }
 
 } // namespace
@@ -229,10 +213,28 @@ void TFormVornel::Timer1Timer(QObject*) {
 
 // The on-hand correction, with the lent correction pressed in through the hidden button.
 void TFormVornel::bsSkinButton1Click(QObject*) {
-    recount::OnHandCorrection correction = run_->beginOnHand();
-    SpeedButton1Click(SpeedButton1);
-    run_->finishOnHand(correction);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        recount::OnHandCorrection correction = run_->beginOnHand();
+        SpeedButton1Click(SpeedButton1);
+        run_->finishOnHand(correction);
+    } catch (...) {
+        // The run's own failure is the one to report.
+        try {
+            showRunSummary(started);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: no summary of the run: %s\n", qPrintable(applicationTitle()), e.what());
+        }
+        throw;
+    }
+    showRunSummary(started);
     if (singleProduct_) requestClose();
+}
+
+void TFormVornel::showRunSummary(std::chrono::steady_clock::time_point started) {
+    const recount::RunResult result = run_->result();
+    for (const QString& text : runSummaryLines(result, std::chrono::steady_clock::now() - started))
+        bsSkinMemo21->appendLine(text);
 }
 
 void TFormVornel::SpeedButton1Click(QObject*) {
@@ -263,9 +265,13 @@ void TFormVornel::reportError(const QString& message) {
     }
     QString text = errorReportText(message);
     std::fprintf(stderr, "%s: %s\n", qPrintable(applicationTitle()), qPrintable(text));
-    // The box keeps the data layer's text; whoever reads standard error gets the places.
+    // Whoever reads standard error gets the places.
     if (std::string advice = missingDefinitionAdvice(); !advice.empty())
         std::fprintf(stderr, "%s\n", advice.c_str());
+    // The operator mends these in the definition file: told in Chinese first, the data
+    // layer's English beside it.
+    if (QString chinese = definitionFailureInChinese(database_->connection().definitionFile()); !chinese.isEmpty())
+        text = chinese + QLatin1Char('\n') + text;
     QWidget* parent = isVisible() ? this : nullptr;
     if (singleProduct_) {
         // The caller waits for the program, and nobody may be there to press OK: the
@@ -308,6 +314,10 @@ SkinGauge* TFormVornel::gauge(recount::Gauge which) const {
 void TFormVornel::showWarehouse(std::string_view text) {
     warehouse_ = fromBig5(text);
     bsSkinEdit1->setText(warehouse_);
+    // The field is narrow: a long id:name shows its start, the id, and the whole text
+    // on hovering.
+    bsSkinEdit1->setCursorPosition(0);
+    bsSkinEdit1->setToolTip(warehouse_);
     if (bsSkinEdit1->isVisible()) bsSkinEdit1->repaint();
 }
 

@@ -113,6 +113,8 @@ private:
     void connectHandlers();
     void dockGauges();
     void reportError(const QString& message);
+    // Ends the log with what the on-hand correction begun at `started` did, failed or not.
+    void showRunSummary(std::chrono::steady_clock::time_point started);
     QString position() const;
     void carryOutClose();
     void toggleMaximise();

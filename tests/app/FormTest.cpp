@@ -8,10 +8,12 @@
 #include "tests/app/RecordingBoxes.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -23,6 +25,9 @@ using vornel::recount::Gauge;
 using vornel::test::RecordingBoxes;
 
 namespace {
+
+// A password no box may show.
+const char* const kSecretPassword = "Secret-Pw-4711";
 
 std::string big5(const QString& text) { return vornel::db::big5FromUtf8(text.toStdString()); }
 
@@ -203,8 +208,10 @@ private slots:
         std::filesystem::path missing = database_->folder() / "missing" / "dbxconnections.ini";
         TFormVornel form(arguments, boxes, missing);
         QCOMPARE(boxes.errors.size(), size_t(1));
-        QCOMPARE(boxes.errors[0].text, QString::fromStdString("Driver/Connection Registry File '" +
-                                                               missing.string() + "' not found."));
+        const QString file = QString::fromStdString(missing.string());
+        QCOMPARE(boxes.errors[0].text, QStringLiteral("找不到連線定義檔 ") + file + QStringLiteral("。\n") +
+                                           QStringLiteral("Driver/Connection Registry File '") + file +
+                                           QStringLiteral("' not found."));
         QCOMPARE(boxes.errors[0].title, QCoreApplication::applicationName());
         QVERIFY(!boxes.errors[0].overVisibleWindow); // reported before the window is shown
         QCOMPARE(form.Label1->text(), QStringLiteral("Label1"));
@@ -220,6 +227,71 @@ private slots:
             QVERIFY(form.isVisible());
         }
         QCOMPARE(form.exitStatus(), unattended ? 1 : 0);
+    }
+
+    // What the operator mends in the definition file is said in Chinese first, naming the
+    // file, with the data layer's English beside it; never the password.
+    void startUpFailureBoxIsBilingual_data() {
+        QTest::addColumn<QString>("definition"); // empty: no file
+        QTest::addColumn<QString>("chinese");    // %1: the file
+        QTest::addColumn<QString>("english");    // how the English line starts
+        const QString fixture = QString::fromStdString(vornel::test::readFile(database_->definitionFile()));
+        QString wrongPassword = fixture;
+        wrongPassword.replace(QRegularExpression(QStringLiteral("(?m)^Password=.*$")),
+                              QStringLiteral("Password=") + kSecretPassword);
+        QTest::newRow("file missing") << QString() << QStringLiteral("找不到連線定義檔 %1。")
+                                      << QStringLiteral("Driver/Connection Registry File '");
+        QTest::newRow("section missing")
+            << QStringLiteral("[Other]\nDriverName=Interbase\nPassword=%1\n").arg(kSecretPassword)
+            << QStringLiteral("連線定義檔 %1 中沒有 [Kestrune] 區段。")
+            << QStringLiteral("Missing DriverName property: ");
+        QTest::newRow("section misspelt")
+            << QString(fixture).replace(QStringLiteral("[Kestrune]"), QStringLiteral("[Kestrun]"))
+            << QStringLiteral("連線定義檔 %1 中沒有 [Kestrune] 區段。")
+            << QStringLiteral("Missing DriverName property: ");
+        QTest::newRow("login refused") << wrongPassword
+                                       << QStringLiteral("資料庫拒絕登入:請檢查連線定義檔 %1 中的 User_Name 與 Password。")
+                                       << QStringLiteral("start-up (connecting to ");
+    }
+
+    void startUpFailureBoxIsBilingual() {
+        QFETCH(QString, definition);
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        std::filesystem::path file = database_->folder() / "other definition.ini";
+        std::filesystem::remove(file);
+        if (!definition.isNull()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(definition.toUtf8());
+        }
+        RecordingBoxes boxes;
+        TFormVornel form({}, boxes, file);
+        QCOMPARE(boxes.errors.size(), size_t(1));
+        const QStringList lines = boxes.errors[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], chinese.arg(QString::fromStdString(file.string())));
+        QVERIFY2(lines[1].startsWith(english), qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QString::fromStdString(file.string())), qPrintable(lines[1]));
+        QVERIFY(!boxes.errors[0].text.contains(kSecretPassword));
+        std::filesystem::remove(file);
+    }
+
+    // Failures the operator cannot mend in the definition keep the data layer's text alone.
+    void otherStartUpFailureKeepsItsText() {
+        std::filesystem::path file = database_->folder() / "no database.ini";
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("[Kestrune]\nDriverName=Interbase\n");
+        }
+        RecordingBoxes boxes;
+        TFormVornel form({}, boxes, file);
+        QCOMPARE(boxes.errors.size(), size_t(1));
+        QCOMPARE(boxes.errors[0].text, QStringLiteral("Missing Database property: ") +
+                                           QString::fromStdString(file.string()) +
+                                           QStringLiteral(" has no Database in [Kestrune]."));
+        std::filesystem::remove(file);
     }
 
     void unattendedErrorReportClosesByItself_data() {
@@ -351,6 +423,7 @@ private slots:
             form->line(std::string(400, 'x'));
         });
         QCOMPARE(form->bsSkinEdit1->text(), QStringLiteral("W01:總倉"));
+        QCOMPARE(form->bsSkinEdit1->toolTip(), QStringLiteral("W01:總倉"));
         QCOMPARE(form->bsSkinGauge1->value(), 0);
         QCOMPARE(form->bsSkinGauge1->fraction(), 0.0);
         QCOMPARE(form->bsSkinGauge2->value(), 5 - 1);
@@ -362,6 +435,28 @@ private slots:
         QVERIFY(form->bsSkinScrollBar1->isEnabled());
         QVERIFY(form->bsSkinScrollBar2->isEnabled());
         QCOMPARE(form->bsSkinScrollBar2->maximum(), form->bsSkinMemo21->verticalScrollBar()->maximum());
+    }
+
+    // A text longer than the narrow field shows its start, the id, after every set; the
+    // whole text is the tooltip.
+    void longWarehouseShowsItsId() {
+        auto form = makeForm();
+        form->show();
+        QLineEdit* field = form->bsSkinEdit1;
+        const QStringList texts{QStringLiteral("ZZ/OLD:Closed store"),
+                                QStringLiteral("B/01:寄賣倉與過季商品暫存區(舊倉)")};
+        for (const QString& text : texts) {
+            // The operator left the cursor at the end of the last one.
+            field->end(false);
+            form->dispatch([&] { form->showWarehouse(big5(text)); });
+            QVERIFY(field->fontMetrics().horizontalAdvance(text) > field->width());
+            QCOMPARE(field->text(), text);
+            QCOMPARE(field->cursorPosition(), 0);
+            QCOMPARE(field->toolTip(), text);
+            // Drawn from the start: the first character sits at the left edge.
+            const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QVERIFY2(cursor.left() < 8, qPrintable(QString::number(cursor.left())));
+        }
     }
 };
 

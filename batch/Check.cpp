@@ -11,9 +11,11 @@
 
 #include "db/SqlConnection.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/run/CorrectionRun.h"
 #include "recount/run/DuplicateBalanceRows.h"
 #include "db/TextCodec.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vornel::batch {
@@ -28,6 +30,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     window.showStage("connecting");
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
     CancelAttachment attachment(console, connection);
+    recount::connectAtStartUp(connection);
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
@@ -71,7 +74,14 @@ int runCheck(const Options& options, const RunConsole& console) {
             << "' has " << pair.rows << " balance rows in warehouse '"
             << terminalText(db::utf8FromBig5(pair.warehouse))
             << "': a correction of every product refuses to run until they are one\n";
-    if (!duplicates.empty()) return kDuplicateBalanceRows;
+    if (!duplicates.empty()) {
+        // Then what the correction says of the same store, word for word.
+        const std::string refusal = recount::duplicateBalanceRowsText(
+            {duplicates.begin(), duplicates.begin() + std::min(duplicates.size(), recount::kDuplicatePairsNamed)});
+        err << Priority::Error << "vornel-batch: " << terminalText(refusal) << '\n';
+        if (console.outcome) console.outcome->refusal = refusal;
+        return kDuplicateBalanceRows;
+    }
     return report.drifts.empty() ? kDone : kDrift;
 }
 

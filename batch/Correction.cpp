@@ -110,9 +110,11 @@ int runCorrection(const Options& options, const RunConsole& console) {
             recount::checkDrift(database.connection(), scope.product, &progress).drifts.size();
         if (wouldChange > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
-            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange
-                      << " values, more than --max-changes " << *options.maxChanges
-                      << "; nothing changed (see them with --check)\n";
+            const std::string refusal = "the correction would change " + std::to_string(wouldChange) +
+                                        " values, more than --max-changes " + std::to_string(*options.maxChanges) +
+                                        "; nothing changed (see them with --check)";
+            err << Priority::Error << "vornel-batch: " << refusal << '\n';
+            if (console.outcome) console.outcome->refusal = refusal;
             return kTooManyChanges;
         }
     }

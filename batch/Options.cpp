@@ -75,7 +75,8 @@ constexpr LongOption kLongOptions[] = {
     {"--jobs", true},            {"--store-seconds", true},     {"--report-dir", true},
     {"--explain", true},         {"--warehouse", true},         {"--force-database", false},
     {"--force-journal-owner", false}, {"--journals", false},    {"--history", true},
-    {"--store", true},           {"--recurring", true},
+    {"--store", true},           {"--recurring", true},         {"--settings", true},
+    {"--notify-drift", true},
 };
 constexpr const char* kCommands[] = {"check",   "correct", "undo",  "journals",
                                      "explain", "history", "fleet", "remove-objects"};
@@ -214,6 +215,14 @@ Options parseOptions(const std::vector<std::string>& given) {
             std::string folder = optionValue(arguments, i, "--report-dir");
             if (folder.empty()) throw UsageError("--report-dir needs a folder");
             options.reportDir = folder;
+        } else if (isOption(argument, "--settings")) {
+            std::string folder = optionValue(arguments, i, "--settings");
+            if (folder.empty()) throw UsageError("--settings needs a folder");
+            options.settings = folder;
+        } else if (isOption(argument, "--notify-drift")) {
+            const auto n = wholeNumber(optionValue(arguments, i, "--notify-drift"), 0);
+            if (!n) throw UsageError("--notify-drift needs a count of values, 0 or more");
+            options.notifyDrift = n;
         } else if (isOption(argument, "--explain")) {
             std::string product = optionValue(arguments, i, "--explain");
             if (product.empty()) throw UsageError("--explain needs a product id");
@@ -270,8 +279,9 @@ Options parseOptions(const std::vector<std::string>& given) {
         if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
         if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
         if (options.format == Format::CsvExcel) throw UsageError("--fleet writes its summary as text, csv, json or html");
-    } else if (options.jobs || options.storeSeconds || options.reportDir) {
-        throw UsageError("--jobs, --store-seconds and --report-dir go with --fleet");
+        if (options.notifyDrift && !options.check) throw UsageError("--notify-drift goes with a fleet check");
+    } else if (options.jobs || options.storeSeconds || options.reportDir || options.settings || options.notifyDrift) {
+        throw UsageError("--jobs, --store-seconds, --report-dir, --settings and --notify-drift go with --fleet");
     }
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");
@@ -317,7 +327,8 @@ std::string helpText() {
        vornel-batch explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
-                    [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
+                    [--report-dir DIR] [--settings DIR] [--max-changes N] [--notify-drift N]
+                    [--format text|csv|json|html]
        vornel-batch history DIR [--store NAME] [--recurring K/N] [--format text|json|html]
        vornel-batch remove-objects [--check] [--connections FILE]
        vornel-batch --help | --version
@@ -431,16 +442,25 @@ dbxconnections.ini is no store), or a list file of definition files, one per lin
 server that does not answer, a conflict) or runs longer than --store-seconds S
 (default VORNEL_FLEET_STORE_SECONDS, else 1800; it is then stopped as a stop signal
 stops a run) never stops the others; a stop signal stops the running stores and
-starts no more. Standard output holds one summary: store, state (clean, drift,
-corrected, explained, failed, timed out, stopped, not run), values differing or changed,
-seconds, report or journal, message; as a table, CSV, JSON or the index page
-(--format). With --report-dir DIR each store's page and JSON (check:
-STORE-YYYYMMDD.html and .json; explanation: STORE-YYYYMMDD-explain.html and .json;
-correction: STORE-YYYYMMDD-changes.html) and log
-(STORE-YYYYMMDD.log) go into DIR, with the index page fleet-YYYYMMDD.html, linking
-them, and fleet-YYYYMMDD.json. One line per store as it ends and a summary line go to
-standard error. Exit status: 1 when a store failed, else 3 when a store has drift,
-else 0.
+starts no more. A store's settings, as the single-store units read them, come from
+NAME.conf beside its definition (or in --settings DIR): KEY=VALUE lines as systemd's
+EnvironmentFile= reads them, of which VORNEL_MAX_CHANGES (its correction's
+--max-changes) and VORNEL_NOTIFY_DRIFT (its check is concerning above that many values
+differing) are read; they win over --max-changes and --notify-drift, and a value that
+is not a count fails that store alone. Standard output holds one summary: store, state
+(clean, drift, corrected, explained, refused, duplicate rows, failed, timed out,
+stopped, not run), values differing or changed, seconds, report or journal, message
+(as a single run of the store says it; with the limit that refused it or that its
+drift is above); as a table, CSV (with "concerning"), JSON (with each store's
+database and limits) or the index page (--format). Stores are named by their names,
+their definitions as the source names them, never by the source's folder. With
+--report-dir DIR each store's page and JSON (check: STORE-YYYYMMDD.html and .json;
+explanation: STORE-YYYYMMDD-explain.html and .json; correction:
+STORE-YYYYMMDD-changes.html) and log (STORE-YYYYMMDD.log) go into DIR, with the index
+page fleet-YYYYMMDD.html, linking them, and fleet-YYYYMMDD.json. One line per store as
+it ends and a summary line go to standard error. Exit status, the worst store's: 1 a
+store failed or timed out, else 6 duplicate balance rows, else 4 a correction refused
+by its --max-changes, else 3 drift, else 0.
 
 Options:
   --check              report drift instead of correcting
@@ -484,6 +504,10 @@ Options:
   --store-seconds S    with --fleet: a store's time limit (default 1800)
   --report-dir DIR     with --fleet: each store's page, JSON and log, and the
                        index page
+  --settings DIR       with --fleet: each store's settings NAME.conf from DIR
+                       (default: beside its definition)
+  --notify-drift N     with --fleet --check: a store with more than N values
+                       differing is concerning (its own VORNEL_NOTIFY_DRIFT wins)
   -h, --help           show this text
   --version            show the program's and the Firebird client library's version
   --                   ends the options (for a product id beginning with "-")
@@ -491,13 +515,15 @@ Options:
 Exit status:
   0  done (with --check: nothing differs; with --fleet: in every store)
   1  failed; the error's message is on standard error (with --fleet: some store
-     failed, timed out or refused its correction)
+     failed or timed out)
   2  bad usage; no product has the id PRODUCT (nothing checked or changed);
      --explain: W is not listed or not recounted
   3  --check: some stored values differ (with --fleet: in some store); --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing
-     was changed
+     was changed (with --fleet: in some store)
+  6  --check of every product: a product has more than one balance row in a
+     warehouse, which a correction refuses (with --fleet: in some store)
   129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE (standard output closed) or
      SIGTERM (128 + the signal): the statement in progress is rolled back, what was
      committed before stays, the journal is left not completed, and standard error

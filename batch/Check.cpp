@@ -12,9 +12,11 @@
 #include "db/ConnectionDefinition.h"
 #include "db/SqlConnection.h"
 #include "recount/check/DriftCheck.h"
+#include "recount/run/CorrectionRun.h"
 #include "recount/run/DuplicateBalanceRows.h"
 #include "db/TextCodec.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vornel::batch {
@@ -32,7 +34,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     window.showStage("connecting");
     db::SqlConnection connection(definition);
     CancelAttachment attachment(console, connection);
-    connection.open();
+    recount::connectAtStartUp(connection);
     window.showStage("recomputing the quantities");
     ConsoleCheckProgress progress(window);
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
@@ -74,7 +76,14 @@ int runCheck(const Options& options, const RunConsole& console) {
             << "' has " << pair.rows << " balance rows in warehouse '"
             << terminalText(db::utf8FromBig5(pair.warehouse))
             << "': a correction of every product refuses to run until they are one\n";
-    if (!duplicates.empty()) return kDuplicateBalanceRows;
+    if (!duplicates.empty()) {
+        // Then what the correction says of the same store, word for word.
+        const std::string refusal = recount::duplicateBalanceRowsText(
+            {duplicates.begin(), duplicates.begin() + std::min(duplicates.size(), recount::kDuplicatePairsNamed)});
+        err << Priority::Error << "vornel-batch: " << terminalText(refusal) << '\n';
+        if (console.outcome) console.outcome->refusal = refusal;
+        return kDuplicateBalanceRows;
+    }
     return report.drifts.empty() ? kDone : kDrift;
 }
 

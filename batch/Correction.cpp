@@ -114,9 +114,11 @@ int runCorrection(const Options& options, const RunConsole& console) {
         const recount::DriftReport wouldChange = recount::checkDrift(database.connection(), scope.product, &progress);
         if (options.maxChanges && wouldChange.drifts.size() > static_cast<unsigned long long>(*options.maxChanges)) {
             window.finish();
-            err << Priority::Error << "vornel-batch: the correction would change " << wouldChange.drifts.size()
-                      << " values, more than --max-changes " << *options.maxChanges
-                      << "; nothing changed (see them with --check)\n";
+            const std::string refusal = "the correction would change " + std::to_string(wouldChange.drifts.size()) +
+                                        " values, more than --max-changes " + std::to_string(*options.maxChanges) +
+                                        "; nothing changed (see them with --check)";
+            err << Priority::Error << "vornel-batch: " << refusal << '\n';
+            if (console.outcome) console.outcome->refusal = refusal;
             return kTooManyChanges;
         }
         if (console.answers && !wouldChange.drifts.empty()) {

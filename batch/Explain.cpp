@@ -8,6 +8,8 @@
 #include "db/SqlConnection.h"
 #include "db/TextCodec.h"
 #include "recount/check/BalanceExplanation.h"
+#include "recount/run/CorrectionRun.h"
+#include "recount/sql/Warehouses.h"
 
 
 namespace vornel::batch {
@@ -27,6 +29,7 @@ int runExplain(const Options& options, const RunConsole& console) {
 
     db::SqlConnection connection(options.connections.value_or(db::defaultDefinitionFile()));
     CancelAttachment attachment(console, connection);
+    recount::connectAtStartUp(connection);
     const recount::BalanceExplanation explanation = recount::explainBalance(connection, product, warehouse);
     if (!explanation.productFound) {
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.explain)

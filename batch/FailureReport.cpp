@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace vornel::batch {
 namespace {
@@ -17,14 +18,12 @@ namespace {
 using db::StopSignals;
 
 // A stop signal cancelled the statement in progress and the run unwound to here.
-int stopped(int signal, std::ostream& out, std::ostream& err) {
-    out << std::flush;
-    std::string where = ConsoleWindow::lastPosition();
-    err << Priority::Error << "vornel-batch: stopped by " << StopSignals::name(signal);
-    if (signal == SIGPIPE) err << " (standard output was closed)";
-    if (!where.empty()) err << " during " << where << "; the statement in progress was rolled back";
-    err << '\n';
-    return StopSignals::exitStatus(signal);
+std::string stopText(int signal) {
+    std::string text = "stopped by " + StopSignals::name(signal);
+    if (signal == SIGPIPE) text += " (standard output was closed)";
+    const std::string where = ConsoleWindow::lastPosition();
+    if (!where.empty()) text += " during " + where + "; the statement in progress was rolled back";
+    return text;
 }
 
 } // namespace
@@ -44,13 +43,42 @@ int outputChecked(int status, std::ostream& out, const CheckedOutput& output, st
     return status == kDone || status == kDrift ? kFailed : status;
 }
 
-int reportingFailures(const Options& options, std::ostream& out, std::ostream& err, const std::function<int()>& command) {
+std::string failureText(const std::exception& failure) {
+    std::string text;
+    std::string_view rest = failure.what();
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line.empty()) continue;
+        // A line that ends a sentence is followed as the next one is; the server's short
+        // lines ("Dynamic SQL Error", "Table unknown") are set apart.
+        if (!text.empty()) text += std::string_view(".:;!?,").find(text.back()) != std::string_view::npos ? " " : "; ";
+        text += line;
+    }
+    return text;
+}
+
+int reportingFailures(const Options& options, std::ostream& out, std::ostream& err, const std::function<int()>& command,
+                      std::string* said) {
+    auto say = [&](const std::string& text) {
+        out << std::flush;
+        err << Priority::Error << "vornel-batch: " << terminalText(text) << '\n';
+        if (said) *said = text;
+    };
+    auto stopped = [&](int signal) {
+        say(stopText(signal));
+        return StopSignals::exitStatus(signal);
+    };
     try {
         int status = command();
-        if (int signal = StopSignals::received()) return stopped(signal, out, err);
+        if (int signal = StopSignals::received()) return stopped(signal);
         return status;
     } catch (const UsageError& e) {
-        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << "\nTry \"vornel-batch --help\".\n";
+        say(failureText(e));
+        err << "Try \"vornel-batch --help\".\n";
         return kBadUsage;
     } catch (const db::DefinitionFileMissing& e) {
         db::DefinitionFilePlaces places = db::definitionFilePlaces();
@@ -58,14 +86,12 @@ int reportingFailures(const Options& options, std::ostream& out, std::ostream& e
             places.named = *options.connections;
             places.namedBy = "--connections";
         }
-        out << std::flush;
-        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << '\n'
-            << terminalLines(db::missingDefinitionAdvice(places)) << '\n';
+        say(failureText(e));
+        err << terminalLines(db::missingDefinitionAdvice(places)) << '\n';
         return kFailed;
     } catch (const std::exception& e) {
-        if (int signal = StopSignals::received()) return stopped(signal, out, err);
-        out << std::flush;
-        err << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << '\n';
+        if (int signal = StopSignals::received()) return stopped(signal);
+        say(failureText(e));
         return kFailed;
     }
 }

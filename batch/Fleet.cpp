@@ -33,7 +33,7 @@ long long storeSeconds(const Options& options) {
 
 int runFleetCommand(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<FleetStore> stores = fleetStores(*options.fleet);
+    const std::vector<FleetStore> stores = fleetStores(*options.fleet, options.settings);
     FleetSettings settings;
     settings.jobs = static_cast<size_t>(options.jobs.value_or(kDefaultJobs));
     settings.storeLimit = std::chrono::seconds(storeSeconds(options));
@@ -43,16 +43,16 @@ int runFleetCommand(const Options& options) {
 
     FleetFacts facts;
     facts.mode = fleetMode(options);
-    facts.source = options.fleet->string();
     facts.time = recount::journalTimeNow();
     facts.version = VORNEL_VERSION;
     facts.jobs = std::min(settings.jobs, stores.size());
-    std::cerr << Priority::Info << "fleet: " << counted(stores.size(), "store") << " from " << terminalText(facts.source) << ", "
-              << facts.jobs << " at a time\n";
+    std::cerr << Priority::Info << "fleet: " << counted(stores.size(), "store") << " from "
+              << terminalText(options.fleet->string()) << ", " << facts.jobs << " at a time\n";
     const std::vector<StoreResult> results =
         runFleet(stores, options, settings, [&](const StoreResult& r, size_t done) {
             const std::string state = storeState(r, facts.mode);
             const bool bad = state != "clean" && state != "corrected" && state != "explained";
+            const std::string message = storeMessage(r, facts.mode);
             for (const std::string& warning : r.warnings)
                 std::cerr << Priority::Warning << "fleet: " << terminalText(r.store.name) << ": " << terminalText(warning)
                           << '\n';
@@ -60,7 +60,7 @@ int runFleetCommand(const Options& options) {
                       << " " << terminalText(r.store.name) << " " << state;
             if (r.values) std::cerr << ", " << *r.values << (facts.check() ? " values differing" : " values changed");
             std::cerr << ", " << secondsNumber(r.seconds) << " s";
-            if (!r.message.empty()) std::cerr << ": " << terminalText(r.message);
+            if (!message.empty()) std::cerr << ": " << terminalText(message);
             std::cerr << '\n';
         });
     facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

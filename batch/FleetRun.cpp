@@ -3,8 +3,10 @@
 #include "batch/Commands.h"
 #include "batch/DefinitionFile.h"
 #include "batch/FailureReport.h"
+#include "batch/FleetStoreSettings.h"
 #include "batch/RunConsole.h"
 
+#include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
 
 #include <condition_variable>
@@ -26,6 +28,8 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The last line the run wrote as its own error: what it says of a product or warehouse
+// it was given that is not there, which it tells no other way.
 std::string lastErrorLine(const std::string& log) {
     std::istringstream lines(log);
     std::string last;
@@ -34,9 +38,39 @@ std::string lastErrorLine(const std::string& log) {
     return last;
 }
 
-Options storeOptions(const Options& fleet, const FleetStore& store, const FleetSettings& settings) {
+// Every path of the store's files as its source names them: under the units the
+// definitions are private copies in a temporary folder, which no output may name.
+std::string namedAsShown(std::string text, const FleetStore& store) {
+    const std::pair<std::string, std::string> names[] = {{store.definition.string(), store.shown},
+                                                         {store.settings.string(), store.settingsShown}};
+    for (const auto& [path, shown] : names)
+        for (size_t at = text.find(path); !path.empty() && at != std::string::npos;
+             at = text.find(path, at + shown.size()))
+            text.replace(at, path.size(), shown);
+    return text;
+}
+
+// The database the definition names, for the summary; empty when it cannot be read (the
+// store's run then says why).
+std::string definitionDatabase(const fs::path& definition) {
+    try {
+        return db::readConnectionDefinition(definition, db::kConnectionName).get("Database").value_or("");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+StoreLimit limit(const CountSetting& own, const std::optional<long long>& fleet) {
+    return own.given ? StoreLimit{own.count, true} : StoreLimit{fleet, false};
+}
+
+Options storeOptions(const Options& fleet, const StoreResult& result, const FleetSettings& settings) {
+    const FleetStore& store = result.store;
     Options options = fleet;
     options.fleet.reset();
+    options.settings.reset();
+    options.notifyDrift.reset();
+    if (!fleet.check && !fleet.explain) options.maxChanges = result.maxChanges.count;
     options.connections = store.definition;
     options.format = Format::Text;
     options.quiet = true;
@@ -84,6 +118,36 @@ std::string storeState(const StoreResult& r, FleetMode mode) {
     return "failed";
 }
 
+namespace {
+
+bool endedAsAsked(const std::string& state) {
+    return state == "clean" || state == "drift" || state == "corrected" || state == "explained";
+}
+
+bool aboveNotifyLimit(const StoreResult& r, FleetMode mode) {
+    return storeState(r, mode) == "drift" && r.notifyDrift.count && r.values &&
+           *r.values > static_cast<unsigned long long>(*r.notifyDrift.count);
+}
+
+} // namespace
+
+bool concerning(const StoreResult& r, FleetMode mode) {
+    return !endedAsAsked(storeState(r, mode)) || aboveNotifyLimit(r, mode);
+}
+
+std::string storeMessage(const StoreResult& r, FleetMode mode) {
+    if (aboveNotifyLimit(r, mode))
+        return std::to_string(*r.values) + " values differ, more than " +
+               (r.notifyDrift.own ? std::string(kNotifyDriftSetting) + "=" + std::to_string(*r.notifyDrift.count) +
+                                        " in " + r.store.settingsShown
+                                  : "--notify-drift " + std::to_string(*r.notifyDrift.count));
+    // The refusal says "--max-changes N" as the single-store unit's does; say where N came from.
+    if (storeState(r, mode) == "refused" && r.maxChanges.own)
+        return r.message + "; " + kMaxChangesSetting + "=" + std::to_string(r.maxChanges.count.value_or(0)) + " in " +
+               r.store.settingsShown;
+    return r.message;
+}
+
 std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const Options& options,
                                   const FleetSettings& settings,
                                   const std::function<void(const StoreResult&, std::size_t done)>& finished) {
@@ -97,45 +161,67 @@ std::vector<StoreResult> runFleet(const std::vector<FleetStore>& stores, const O
 
     auto runStore = [&](size_t i) {
         StoreResult& result = results[i];
+        const FleetStore& store = stores[i];
         const Clock::time_point started = Clock::now();
         std::ostringstream log;
-        if (stores[i].problem) {
-            log << "vornel-batch: " << *stores[i].problem << "; not run\n";
+        std::string said; // the run's failure, as it wrote it
+        auto notRun = [&](const std::string& why) {
+            log << "vornel-batch: " << why << "; not run\n";
+            said = why;
             result.status = kFailed;
+        };
+        if (store.problem) {
+            notRun(*store.problem);
         } else {
-            const Options store = storeOptions(options, stores[i], settings);
-            if (auto warning = readableByOthersWarning(stores[i].definition)) {
+            result.database = definitionDatabase(store.definition);
+            try {
+                const StoreSettings own = readStoreSettings(store.settings);
+                result.hasSettings = own.found;
+                result.maxChanges = limit(own.maxChanges, options.maxChanges);
+                result.notifyDrift = limit(own.notifyDrift, options.notifyDrift);
+            } catch (const std::exception& e) {
+                notRun(failureText(e));
+            }
+        }
+        if (result.status < 0) {
+            const Options run = storeOptions(options, result, settings);
+            if (auto warning = readableByOthersWarning(store.definition)) {
                 log << "vornel-batch: " << *warning << '\n';
-                result.warnings.push_back(*warning);
+                result.warnings.push_back(namedAsShown(*warning, store));
             }
             Discard discard;
             std::ostream out(&discard);
             RunOutcome outcome;
             const RunConsole console{out, log, false, false, &running[i].canceller, &outcome};
-            result.status = reportingFailures(store, out, log, [&] {
-                return store.explain ? runExplain(store, console)
-                       : store.check ? runCheck(store, console)
-                                     : runCorrection(store, console);
-            });
+            result.status = reportingFailures(
+                run, out, log,
+                [&] {
+                    return run.explain ? runExplain(run, console)
+                           : run.check ? runCheck(run, console)
+                                       : runCorrection(run, console);
+                },
+                &said);
             result.values = outcome.values;
             result.journal = outcome.journal;
+            if (said.empty()) said = outcome.refusal;
+            if (said.empty() && result.status != kDone && result.status != kDrift) said = lastErrorLine(log.str());
             std::error_code error;
-            if (!store.reports.empty() && fs::exists(store.reports.front(), error))
-                result.report = store.reports.front().string();
+            if (!run.reports.empty() && fs::exists(run.reports.front(), error))
+                result.report = run.reports.front().string();
         }
         result.timedOut = running[i].canceller.cancelled() && !db::StopSignals::received();
         if (result.timedOut) {
-            log << "vornel-batch: stopped after the store's limit of " << settings.storeLimit.count() << " s\n";
+            said = "stopped after the store's limit of " + std::to_string(settings.storeLimit.count()) + " s";
+            log << "vornel-batch: " << said << '\n';
             result.status = kFailed;
         }
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        if (storeState(result, fleetMode(options)) == "failed")
-            result.message = lastErrorLine(log.str());
+        if (!endedAsAsked(storeState(result, fleetMode(options)))) result.message = namedAsShown(said, store);
         // A store that was not run has its one line in the summary; its name may be no file name.
-        if (settings.reportDir && !stores[i].problem) {
-            const fs::path file = *settings.reportDir / (stores[i].name + "-" + settings.day + ".log");
+        if (settings.reportDir && !store.problem) {
+            const fs::path file = *settings.reportDir / (store.name + "-" + settings.day + ".log");
             std::ofstream written(file, std::ios::trunc);
-            written << log.str() << std::flush;
+            written << namedAsShown(log.str(), store) << std::flush;
             if (written) result.log = file.string();
             else result.warnings.push_back("cannot write the log " + file.string());
         }

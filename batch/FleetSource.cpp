@@ -27,20 +27,18 @@ std::optional<std::string> nameProblem(const std::string& name) {
     return "\"" + terminalText(name) + "\" is not a store name (letters, digits, . _ @ -)";
 }
 
-// Why the definition cannot be read as one, looked at without opening it.
-std::optional<std::string> definitionProblem(const fs::path& definition) {
+// Why the definition cannot be read as one, looked at without opening it; `shown` names it.
+std::optional<std::string> definitionProblem(const fs::path& definition, const std::string& shown) {
     struct stat status {};
     if (::stat(definition.c_str(), &status) != 0) {
         const int error = errno;
         struct stat link {};
-        if (::lstat(definition.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return definition.string() + " is a link to nothing";
-        return "cannot read " + definition.string() + ": " + std::strerror(error);
+        if (::lstat(definition.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return shown + " is a link to nothing";
+        return "cannot read " + shown + ": " + std::strerror(error);
     }
-    if (S_ISDIR(status.st_mode)) return definition.string() + " is a folder, not a definition file";
-    if (!S_ISREG(status.st_mode)) return definition.string() + " is no regular file (a FIFO or a device)";
-    if (::access(definition.c_str(), R_OK) != 0)
-        return "cannot read " + definition.string() + ": " + std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return shown + " is a folder, not a definition file";
+    if (!S_ISREG(status.st_mode)) return shown + " is no regular file (a FIFO or a device)";
+    if (::access(definition.c_str(), R_OK) != 0) return "cannot read " + shown + ": " + std::strerror(errno);
     return std::nullopt;
 }
 
@@ -50,10 +48,21 @@ std::string trimmed(const std::string& line) {
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
-FleetStore store(const fs::path& definition) {
-    FleetStore s{definition.stem().string(), definition, std::nullopt};
+FleetStore store(const fs::path& definition, const std::string& shown, const std::optional<fs::path>& settingsFolder) {
+    FleetStore s;
+    s.name = definition.stem().string();
+    s.definition = definition;
+    s.shown = shown;
+    const std::string conf = s.name + ".conf";
+    if (settingsFolder) {
+        s.settings = *settingsFolder / conf;
+        s.settingsShown = s.settings.string();
+    } else {
+        s.settings = definition.parent_path() / conf;
+        s.settingsShown = fs::path(shown).replace_filename(conf).string();
+    }
     s.problem = nameProblem(s.name);
-    if (!s.problem) s.problem = definitionProblem(definition);
+    if (!s.problem) s.problem = definitionProblem(definition, shown);
     return s;
 }
 
@@ -66,14 +75,14 @@ bool isStoreName(const std::string& name) {
            });
 }
 
-std::vector<FleetStore> fleetStores(const fs::path& source) {
+std::vector<FleetStore> fleetStores(const fs::path& source, const std::optional<fs::path>& settingsFolder) {
     std::vector<FleetStore> stores;
     std::error_code error;
     if (fs::is_directory(source, error)) {
         for (const auto& entry : fs::directory_iterator(source, error)) {
             const fs::path& file = entry.path();
             if (file.extension() != ".ini" || file.filename() == db::kDefinitionFileName) continue;
-            stores.push_back(store(file));
+            stores.push_back(store(file, file.filename().string(), settingsFolder));
         }
         if (error) throw std::runtime_error("cannot list the definitions in " + source.string() + ": " + error.message());
     } else {
@@ -82,7 +91,7 @@ std::vector<FleetStore> fleetStores(const fs::path& source) {
             line = trimmed(line);
             if (line.empty() || line[0] == '#') continue;
             fs::path file = line;
-            stores.push_back(store(file.is_absolute() ? file : source.parent_path() / file));
+            stores.push_back(store(file.is_absolute() ? file : source.parent_path() / file, line, settingsFolder));
         }
     }
     std::sort(stores.begin(), stores.end(), [](const FleetStore& a, const FleetStore& b) { return a.name < b.name; });
@@ -90,8 +99,7 @@ std::vector<FleetStore> fleetStores(const fs::path& source) {
     for (size_t i = 1; i < stores.size(); ++i)
         if (stores[i].name == stores[i - 1].name)
             stores[i].problem = stores[i - 1].problem = "two definitions of the store \"" + stores[i].name + "\": " +
-                                                        stores[i - 1].definition.string() + " and " +
-                                                        stores[i].definition.string();
+                                                        stores[i - 1].shown + " and " + stores[i].shown;
     if (stores.empty()) throw std::runtime_error(source.string() + " names no store definition (*.ini)");
     return stores;
 }

@@ -29,8 +29,11 @@ std::string file(const StoreResult& r) {
 using Row = std::array<std::string, 6>;
 
 Row row(const FleetFacts& facts, const StoreResult& r) {
-    return {r.store.name, storeState(r, facts.mode), values(r), secondsNumber(r.seconds), file(r), r.message};
+    return {r.store.name, storeState(r, facts.mode), values(r), secondsNumber(r.seconds), file(r),
+            storeMessage(r, facts.mode)};
 }
+
+std::optional<std::string> optional(const std::string& s) { return s.empty() ? std::nullopt : std::optional(s); }
 
 } // namespace
 
@@ -62,11 +65,14 @@ void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vect
 
 void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results) {
     out << csv::line({"store", "state", facts.check() ? "values_differing" : "values_changed", "seconds", "file",
-                      "message"},
+                      "message", "concerning"},
                      csv::LineEnd::CrLf);
     for (const StoreResult& r : results) {
         const Row cells = row(facts, r);
-        out << csv::line({cells.begin(), cells.end()}, csv::LineEnd::CrLf);
+        std::vector<std::string> fields(cells.begin(), cells.end());
+        // Last, so that a line-by-line reader finds it whatever the message holds.
+        fields.push_back(concerning(r, facts.mode) ? "true" : "false");
+        out << csv::line(fields, csv::LineEnd::CrLf);
     }
 }
 
@@ -77,26 +83,33 @@ void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vecto
     json.key("command").string("fleet");
     json.key("mode").string(facts.mode == FleetMode::Check ? "check"
                             : facts.mode == FleetMode::Explain ? "explain" : "correction");
-    json.key("source").string(facts.source);
     json.key("jobs").integer(static_cast<long long>(facts.jobs));
     json.key("seconds").rawNumber(secondsNumber(facts.seconds));
     json.key("stores").beginArray();
     for (const StoreResult& r : results) {
         json.beginObject();
         json.key("store").string(r.store.name);
-        json.key("definition").string(r.store.definition.string());
+        json.key("definition").string(r.store.shown);
+        json.key("database").optionalString(optional(r.database));
+        json.key("settings").optionalString(r.hasSettings ? std::optional(r.store.settingsShown) : std::nullopt);
         json.key("state").string(storeState(r, facts.mode));
         if (r.status < 0) json.key("exit_status").null();
         else json.key("exit_status").integer(r.status);
         json.key(facts.check() ? "values_differing" : "values_changed");
         if (r.values) json.integer(static_cast<long long>(*r.values));
         else json.null();
+        for (const auto& [key, limit] :
+             {std::pair{"max_changes", &r.maxChanges}, std::pair{"notify_drift", &r.notifyDrift}}) {
+            json.key(key);
+            if (limit->count) json.integer(*limit->count);
+            else json.null();
+        }
+        json.key("concerning").boolean(concerning(r, facts.mode));
         json.key("seconds").rawNumber(secondsNumber(r.seconds));
-        auto optional = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional(s); };
         json.key("report").optionalString(optional(r.report));
         json.key("journal").optionalString(optional(r.journal));
         json.key("log").optionalString(optional(r.log));
-        json.key("message").optionalString(optional(r.message));
+        json.key("message").optionalString(optional(storeMessage(r, facts.mode)));
         json.endObject();
     }
     json.endArray();
@@ -114,7 +127,6 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
     auto fact = [&](const std::string& label, const std::string& value) {
         out << "<dt>" << label << "</dt><dd>" << html::escape(value) << "</dd>\n";
     };
-    fact(html::label("來源", "Definitions"), facts.source);
     fact(html::label("時間", "Time"), facts.time);
     fact(html::label("版本", "Version"), "vornel-batch " + facts.version);
     fact(html::label("同時執行", "Stores at a time"), std::to_string(facts.jobs));
@@ -128,10 +140,10 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
                    facts.check() ? html::label("各店差異值數", "Values differing per store")
                                : html::label("各店變更值數", "Values changed per store"),
                    bars);
-    html::Table table{{html::label("門市", "Store"), html::label("狀態", "State"),
+    html::Table table{{html::label("門市", "Store"), html::label("資料庫", "Database"), html::label("狀態", "State"),
                        facts.check() ? html::label("差異值數", "Values differing") : html::label("變更值數", "Values changed"),
                        html::label("秒", "Seconds"), html::label("報告", "Report"), html::label("訊息", "Message")},
-                      {false, false, true, true, false, false},
+                      {false, false, false, true, true, false, false},
                       {}};
     for (const StoreResult& r : results) {
         // Reports sit beside the index: link them by name, so the folder can move. Only a
@@ -141,9 +153,10 @@ void writeFleetHtml(std::ostream& out, const FleetFacts& facts, const std::vecto
             if (!isStoreName(name)) return html::textCell(name);
             return "<td><a href=\"./" + html::escape(name) + "\">" + html::escape(name) + "</a></td>";
         };
-        table.rows.push_back({html::textCell(r.store.name), html::textCell(storeState(r, facts.mode)),
-                              html::numberCell(values(r)), html::numberCell(secondsNumber(r.seconds)),
-                              link(!r.report.empty() ? r.report : r.log), html::textCell(r.message)});
+        table.rows.push_back({html::textCell(r.store.name), html::textCell(r.database),
+                              html::textCell(storeState(r, facts.mode)), html::numberCell(values(r)),
+                              html::numberCell(secondsNumber(r.seconds)), link(!r.report.empty() ? r.report : r.log),
+                              html::textCell(storeMessage(r, facts.mode))});
     }
     html::sortableTable(out, "stores", table);
 }

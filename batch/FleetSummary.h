@@ -14,7 +14,6 @@ struct FleetFacts {
     // Whether the values counted are values that differ (a check's or an explanation's
     // figures) rather than values a correction changed.
     bool check() const { return mode != FleetMode::Correction; }
-    std::string source;
     std::string time;
     std::string version;
     std::size_t jobs = 0;
@@ -22,8 +21,10 @@ struct FleetFacts {
 };
 
 // One row per store: store, state, values, seconds, file (the report or journal; the
-// log when the store failed), message. Never a password: the rows hold what each store's
-// own run said, which names the definition file and user only.
+// log when the store failed), message (with the limit that decided a refusal or a
+// concerning drift); the CSV adds whether the store is concerning, the JSON and the page
+// the database. Never a password, and never a folder of definitions: a store is named by
+// its name, its definition and settings as its source names them.
 void writeFleetTable(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
 void writeFleetCsv(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);
 void writeFleetJson(std::ostream& out, const FleetFacts& facts, const std::vector<StoreResult>& results);

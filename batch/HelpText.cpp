@@ -14,7 +14,8 @@ std::string helpText() {
        vornel-batch explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
-                    [--report-dir DIR] [--max-changes N] [--format text|csv|json|html]
+                    [--report-dir DIR] [--settings DIR] [--max-changes N] [--notify-drift N]
+                    [--format text|csv|json|html]
        vornel-batch history DIR [--store NAME] [--recurring K/N] [--nights N]
                     [--format text|json|html | --pages PAGES_DIR]
        vornel-batch remove-objects [--check] [--connections FILE]
@@ -137,28 +138,39 @@ dbxconnections.ini is no store), or a list file of definition files, one per lin
 server that does not answer, a conflict) or runs longer than --store-seconds S
 (default VORNEL_FLEET_STORE_SECONDS, else 1800; it is then stopped as a stop signal
 stops a run) never stops the others; a stop signal stops the running stores and
-starts no more. Standard output holds one summary: store, state (clean, drift,
-corrected, explained, failed, timed out, stopped, not run), values differing or changed,
-seconds, report or journal, message; as a table, CSV, JSON or the index page
-(--format). With --report-dir DIR each store's page and JSON (check:
-STORE-YYYYMMDD.html and .json; explanation: STORE-YYYYMMDD-explain.html and .json;
-correction: STORE-YYYYMMDD-changes.html) and log
-(STORE-YYYYMMDD.log) go into DIR, with the index page fleet-YYYYMMDD.html, linking
-them, and fleet-YYYYMMDD.json. One line per store as it ends and a summary line go to
-standard error. Exit status: 1 when a store failed, else 3 when a store has drift,
-else 0.
+starts no more. A store's settings, as the single-store units read them, come from
+NAME.conf beside its definition (or in --settings DIR): KEY=VALUE lines as systemd's
+EnvironmentFile= reads them, of which VORNEL_MAX_CHANGES (its correction's
+--max-changes) and VORNEL_NOTIFY_DRIFT (its check is concerning above that many values
+differing) are read; they win over --max-changes and --notify-drift, and a value that
+is not a count fails that store alone. Standard output holds one summary: store, state
+(clean, drift, corrected, explained, refused, duplicate rows, failed, timed out,
+stopped, not run), values differing or changed, seconds, report or journal, message
+(as a single run of the store says it; with the limit that refused it or that its
+drift is above); as a table, CSV (with "concerning"), JSON (with each store's
+database and limits) or the index page (--format). Stores are named by their names,
+their definitions as the source names them, never by the source's folder. With
+--report-dir DIR each store's page and JSON (check: STORE-YYYYMMDD.html and .json;
+explanation: STORE-YYYYMMDD-explain.html and .json; correction:
+STORE-YYYYMMDD-changes.html) and log (STORE-YYYYMMDD.log) go into DIR, with the index
+page fleet-YYYYMMDD.html, linking them, and fleet-YYYYMMDD.json. One line per store as
+it ends and a summary line go to standard error. Exit status, the worst store's: 1 a
+store failed or timed out, else 6 duplicate balance rows, else 4 a correction refused
+by its --max-changes, else 3 drift, else 0.
 
 )" + optionsHelp() + R"(
 Exit status:
   0  done (with --check: nothing differs; with --fleet: in every store)
   1  failed; the error's message is on standard error (with --fleet: some store
-     failed, timed out or refused its correction)
+     failed or timed out)
   2  bad usage; no product has the id PRODUCT (nothing checked or changed);
      --explain: W is not listed or not recounted
   3  --check: some stored values differ (with --fleet: in some store); --undo: some values had moved and were
      left alone
   4  the correction would change more values than --max-changes allows; nothing
-     was changed
+     was changed (with --fleet: in some store)
+  6  --check of every product: a product has more than one balance row in a
+     warehouse, which a correction refuses (with --fleet: in some store)
   129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE (standard output closed) or
      SIGTERM (128 + the signal): the statement in progress is rolled back, what was
      committed before stays, the journal is left not completed, and standard error

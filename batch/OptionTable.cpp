@@ -148,6 +148,18 @@ constexpr OptionSpec kOptions[] = {
      "with --fleet: each store's page, JSON and log, and the\n"
      "index page",
      [](Options& o, const std::string& v) { o.reportDir = nonEmpty(v, "--report-dir needs a folder"); }},
+    {"settings", 0, V::Required, "DIR",
+     "with --fleet: each store's settings NAME.conf from DIR\n"
+     "(default: beside its definition)",
+     [](Options& o, const std::string& v) { o.settings = nonEmpty(v, "--settings needs a folder"); }},
+    {"notify-drift", 0, V::Required, "N",
+     "with --fleet --check: a store with more than N values\n"
+     "differing is concerning (its own VORNEL_NOTIFY_DRIFT wins)",
+     [](Options& o, const std::string& v) {
+         const auto n = wholeNumber(v, 0);
+         if (!n) throw UsageError("--notify-drift needs a count of values, 0 or more");
+         o.notifyDrift = n;
+     }},
     {"remove-objects", 0, V::None, "", "drop the views and the claim table Vornel left (the command)",
      [](Options& o, const std::string&) { o.removeObjects = true; }},
     {"help", 'h', V::None, "", "show this text", [](Options& o, const std::string&) { o.help = true; }},

@@ -187,8 +187,9 @@ Options parseOptions(const std::vector<std::string>& given) {
         if (!options.reports.empty()) throw UsageError("--fleet writes each store's report into --report-dir, not --report");
         if (options.logFile || options.verbose) throw UsageError("--fleet keeps each store's log lines in --report-dir");
         if (options.format == Format::CsvExcel) throw UsageError("--fleet writes its summary as text, csv, json or html");
-    } else if (options.jobs || options.storeSeconds || options.reportDir) {
-        throw UsageError("--jobs, --store-seconds and --report-dir go with --fleet");
+        if (options.notifyDrift && !options.check) throw UsageError("--notify-drift goes with a fleet check");
+    } else if (options.jobs || options.storeSeconds || options.reportDir || options.settings || options.notifyDrift) {
+        throw UsageError("--jobs, --store-seconds, --report-dir, --settings and --notify-drift go with --fleet");
     }
     if (options.undo && options.product) throw UsageError("--undo takes no product id");
     if (options.forceDatabase && !options.undo) throw UsageError("--force-database goes with --undo");

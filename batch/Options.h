@@ -50,6 +50,10 @@ struct Options {
     std::optional<long long> jobs;
     std::optional<long long> storeSeconds;
     std::optional<std::filesystem::path> reportDir;
+    // Each store's settings NAME.conf from this folder instead of beside its definition,
+    // and the notify limit of stores whose settings give none.
+    std::optional<std::filesystem::path> settings;
+    std::optional<long long> notifyDrift;
     // Why a product's balances are what they are (UTF-8 ids as given), in one warehouse
     // or all recounted ones.
     std::optional<std::string> explain;

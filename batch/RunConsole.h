@@ -37,6 +37,7 @@ private:
 struct RunOutcome {
     std::optional<std::size_t> values; // differing (check) or changed (correction)
     std::string journal;               // a correction's
+    std::string refusal;               // why it changed nothing: too many changes, duplicate balance rows
 };
 
 // Where a check or a correction writes: its report or result, and its progress and

@@ -32,8 +32,7 @@ std::string CorrectionRun::rollUpPlace(const char* kind) const {
 CorrectionRun::CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log)
     : context_{db, std::move(scope), progress, log}, writer_(db) {}
 
-void CorrectionRun::connect() {
-    db::SqlConnection& connection = context_.db.connection();
+void connectAtStartUp(db::SqlConnection& connection) {
     try {
         connection.open();
     } catch (const db::DbError& e) {
@@ -48,7 +47,7 @@ void CorrectionRun::connect() {
 
 void CorrectionRun::prepare() {
     context_.splitReturns = false;
-    connect();
+    connectAtStartUp(context_.db.connection());
     db::SqlConnection& connection = context_.db.connection();
     // Catalogue reads every warehouse's pass makes: prepared once, not per warehouse.
     for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kViewLookup)})

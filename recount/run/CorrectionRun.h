@@ -13,6 +13,12 @@ namespace vornel::recount {
 
 class CorrectionClaim;
 
+// Connects as a run's start-up does, for every command that works on a database: a
+// failure of the server or the client library names the step and the database
+// ("start-up (connecting to host:/path): ..."); a fault of the definition file itself
+// keeps its own message, which names the file.
+void connectAtStartUp(db::SqlConnection& connection);
+
 // An on-hand correction between its first and its last step: the claim on the database
 // and the run's journal, which the run's writer records into meanwhile. Dropped before
 // finishOnHand (a step failed), it gives the claim back and leaves the journal marked
@@ -70,7 +76,6 @@ public:
     RecountContext& context() { return context_; }
 
 private:
-    void connect();
     void enterStage(Stage stage);
     void closeStage();
     std::string rollUpPlace(const char* kind) const;

@@ -16,9 +16,13 @@ struct DuplicateBalanceRows {
     std::size_t rows = 0;
 };
 
+// The pairs a correction's refusal names; a check lists every pair besides.
+inline constexpr std::size_t kDuplicatePairsNamed = 20;
+
 // The first `most` such pairs, by product and warehouse (ids that differ only by trailing
 // blanks are one id, as the server compares them).
-std::vector<DuplicateBalanceRows> findDuplicateBalanceRows(db::SqlConnection& connection, std::size_t most = 20);
+std::vector<DuplicateBalanceRows> findDuplicateBalanceRows(db::SqlConnection& connection,
+                                                           std::size_t most = kDuplicatePairsNamed);
 
 // What a correction of every product says when it refuses to start over them, and how to
 // resolve them.

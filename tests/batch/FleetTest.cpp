@@ -2,6 +2,10 @@
 #include "tests/batch/DriftedStock.h"
 #include "tests/batch/ReportPage.h"
 
+#include "batch/Commands.h"
+#include "batch/FleetRun.h"
+#include "batch/FleetStoreSettings.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +26,28 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Each store of a fleet's JSON summary, by name.
+std::map<std::string, QJsonObject> storesOf(const std::string& json) {
+    std::map<std::string, QJsonObject> stores;
+    for (const auto& item : QJsonDocument::fromJson(QByteArray::fromStdString(json))["stores"].toArray())
+        stores[item.toObject()["store"].toString().toStdString()] = item.toObject();
+    return stores;
+}
+
+// What a single run said last as its own error, without the program's name.
+std::string lastError(const std::string& err) {
+    std::string last;
+    for (const std::string& line : lines(err))
+        if (line.rfind("vornel-batch: ", 0) == 0) last = line.substr(14);
+    return last;
+}
+
+std::string withoutPath(std::string text, const std::string& path, const std::string& shown) {
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + shown.size()))
+        text.replace(at, path.size(), shown);
+    return text;
+}
 
 // Four stores: one drifted, one corrected before (clean), one whose definition lacks its
 // section, one whose server does not answer.
@@ -137,7 +163,7 @@ TEST_F(FleetTest, SummaryFormsAgree) {
     EXPECT_EQ(csv.status, 1);
     const std::vector<std::string> rows = lines(csv.out);
     ASSERT_EQ(rows.size(), 5u) << csv.out;
-    EXPECT_EQ(rows[0], "store,state,values_differing,seconds,file,message");
+    EXPECT_EQ(rows[0], "store,state,values_differing,seconds,file,message,concerning");
     // By name, as the table lists them.
     for (const char* store : {"broken,failed", "clean,clean,0", "drifted,drift", "offline,failed"})
         EXPECT_THAT(csv.out, HasSubstr(std::string("\r\n") + store));
@@ -220,6 +246,320 @@ TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
     EXPECT_EQ(fifo.status, 1);
     EXPECT_THAT(fifo.err, HasSubstr("is a FIFO, not a regular file"));
     fs::remove_all(folder);
+}
+
+// A store's own NAME.conf decides its limits as the single-store units' settings do: its
+// VORNEL_NOTIFY_DRIFT and VORNEL_MAX_CHANGES win over the command line's, quoted as
+// systemd reads them; given empty they leave the store without one. The row and the JSON
+// say which limit decided, and where it came from.
+TEST_F(FleetTest, EachStoresSettingsFileDecidesItsLimits) {
+    const fs::path stores = folder / "limits";
+    fs::create_directories(stores);
+    // Three stores on one drifted database, run one after the other in name order.
+    for (const char* name : {"a-own", "b-none", "c-default"}) {
+        fs::copy_file(drifted.definitionFile(), stores / (std::string(name) + ".ini"));
+        fs::permissions(stores / (std::string(name) + ".ini"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::ofstream(stores / "a-own.conf") << "# this store's limits\nVORNEL_NOTIFY_DRIFT=\"2\"\nOTHER=x\n"
+                                         << "VORNEL_MAX_CHANGES = '2'\n";
+    std::ofstream(stores / "b-none.conf") << "VORNEL_NOTIFY_DRIFT=\nVORNEL_MAX_CHANGES=\n";
+    const std::string journals = (folder / "journals").string();
+
+    const BatchResult check = runBatch({"--fleet", stores.string(), "--check", "--notify-drift", "1", "--format", "json"});
+    EXPECT_EQ(check.status, 3) << check.err;
+    auto rows = storesOf(check.out);
+    ASSERT_EQ(rows.size(), 3u) << check.out;
+    const int drift = rows["a-own"]["values_differing"].toInt();
+    ASSERT_GT(drift, 2);
+    EXPECT_TRUE(rows["a-own"]["concerning"].toBool());
+    EXPECT_EQ(rows["a-own"]["notify_drift"].toInt(), 2);
+    EXPECT_EQ(rows["a-own"]["settings"].toString(), "a-own.conf");
+    EXPECT_EQ(rows["a-own"]["message"].toString().toStdString(),
+              std::to_string(drift) + " values differ, more than VORNEL_NOTIFY_DRIFT=2 in a-own.conf");
+    EXPECT_FALSE(rows["b-none"]["concerning"].toBool());
+    EXPECT_TRUE(rows["b-none"]["notify_drift"].isNull());
+    EXPECT_TRUE(rows["b-none"]["message"].isNull());
+    EXPECT_TRUE(rows["c-default"]["concerning"].toBool());
+    EXPECT_TRUE(rows["c-default"]["settings"].isNull());
+    EXPECT_THAT(rows["c-default"]["message"].toString().toStdString(), HasSubstr("more than --notify-drift 1"));
+    for (const auto& [name, row] : rows) EXPECT_EQ(row["state"].toString(), "drift") << name;
+    // The CSV says it last on each line, where a line-by-line reader finds it.
+    const BatchResult csv = runBatch({"--fleet", stores.string(), "--check", "--notify-drift", "1", "--format", "csv"});
+    for (const char* row : {"a-own,drift,", "b-none,drift,", "c-default,drift,"}) {
+        SCOPED_TRACE(row);
+        const std::vector<std::string> all = lines(csv.out);
+        const auto line = std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(row, 0) == 0; });
+        ASSERT_NE(line, all.end()) << csv.out;
+        EXPECT_EQ(line->substr(line->rfind(',') + 1), std::string(row) == "b-none,drift," ? "false" : "true");
+    }
+
+    const DatabaseContents before = contents(drifted);
+    const BatchResult run = runBatch({"--fleet", stores.string(), "--max-changes", "1", "--jobs", "1", "--format", "json",
+                                      "--journal-dir", journals});
+    EXPECT_EQ(run.status, 4) << run.err;
+    rows = storesOf(run.out);
+    EXPECT_EQ(rows["a-own"]["state"].toString(), "refused");
+    EXPECT_EQ(rows["a-own"]["exit_status"].toInt(), 4);
+    EXPECT_EQ(rows["a-own"]["max_changes"].toInt(), 2);
+    EXPECT_THAT(rows["a-own"]["message"].toString().toStdString(),
+                HasSubstr("more than --max-changes 2; nothing changed (see them with --check); "
+                          "VORNEL_MAX_CHANGES=2 in a-own.conf"));
+    // Its own empty limit lets it change what the command line's 1 would refuse.
+    EXPECT_EQ(rows["b-none"]["state"].toString(), "corrected") << run.out;
+    EXPECT_EQ(rows["b-none"]["values_changed"].toInt(), drift);
+    EXPECT_TRUE(rows["b-none"]["max_changes"].isNull());
+    EXPECT_EQ(rows["c-default"]["max_changes"].toInt(), 1);
+    EXPECT_NE(contents(drifted), before);
+}
+
+// A settings file that cannot be read as one, or a value that is not a count, fails its
+// own store alone, with a message naming the file and line; nothing is waited for.
+TEST(FleetSettings, SettingsThatCannotBeReadFailTheirStoreAlone) {
+    TestDatabase database{"fleet_settings"};
+    const fs::path stores = database.folder() / "stores";
+    fs::create_directories(stores);
+    struct Case {
+        const char* store;
+        std::string conf; // empty: made below
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"letters", "VORNEL_MAX_CHANGES=5x\n", "letters.conf line 1: VORNEL_MAX_CHANGES=\"5x\" is not a count (0, 1, 2, ...)"},
+        {"negative", "# limits\n\nVORNEL_NOTIFY_DRIFT=-1\n", "negative.conf line 3: VORNEL_NOTIFY_DRIFT=\"-1\" is not a count"},
+        // systemd reads no comment after a value: the value is "500   # refuse above".
+        {"comment", "VORNEL_MAX_CHANGES=500   # refuse above\n", "comment.conf line 1: VORNEL_MAX_CHANGES=\"500   # refuse"},
+        {"quoted", "A='x\ny'\nVORNEL_NOTIFY_DRIFT=\"1\n0\"\n", "quoted.conf line 3: VORNEL_NOTIFY_DRIFT=\"1\\x0a0\""},
+        {"huge", "VORNEL_MAX_CHANGES=99999999999999999999\n", "huge.conf line 1"},
+        {"fifo", "", "fifo.conf is a FIFO, not a regular file"},
+        {"folder", "", "folder.conf is a folder, not a regular file"},
+        {"large", "", "large.conf is larger than 1 MiB"},
+        {"dangling", "", "cannot open the settings dangling.conf"},
+        {"good", "export X=1\n VORNEL_NOTIFY_DRIFT = \"3\" \r\nVORNEL_MAX_CHANGES='12'\n", ""},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(database.definitionFile(), stores / (std::string(c.store) + ".ini"));
+        fs::permissions(stores / (std::string(c.store) + ".ini"), fs::perms::owner_read | fs::perms::owner_write);
+        if (!c.conf.empty()) std::ofstream(stores / (std::string(c.store) + ".conf")) << c.conf;
+    }
+    ASSERT_EQ(::mkfifo((stores / "fifo.conf").c_str(), 0600), 0);
+    fs::create_directories(stores / "folder.conf");
+    std::ofstream(stores / "large.conf") << std::string(1024 * 1024 + 1, '#');
+    fs::create_symlink(stores / "nowhere.conf", stores / "dangling.conf");
+
+    const BatchResult run = runBatch({"--fleet", stores.string(), "--check", "--format", "json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    auto rows = storesOf(run.out);
+    ASSERT_EQ(rows.size(), cases.size()) << run.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        const QJsonObject row = rows[c.store];
+        if (c.message.empty()) {
+            EXPECT_EQ(row["state"].toString(), "clean") << run.out;
+            EXPECT_EQ(row["notify_drift"].toInt(), 3);
+            EXPECT_EQ(row["max_changes"].toInt(), 12);
+            continue;
+        }
+        EXPECT_EQ(row["state"].toString(), "failed");
+        EXPECT_THAT(row["message"].toString().toStdString(), HasSubstr(c.message));
+        EXPECT_THAT(row["message"].toString().toStdString(), Not(HasSubstr(stores.string())));
+    }
+    // Named where the administrator keeps them, the settings are read there.
+    const fs::path settings = database.folder() / "settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "letters.conf") << "VORNEL_MAX_CHANGES=7\n";
+    std::ofstream(settings / "good.conf") << "VORNEL_MAX_CHANGES=x\n";
+    const BatchResult elsewhere =
+        runBatch({"--fleet", stores.string(), "--check", "--settings", settings.string(), "--format", "json"});
+    rows = storesOf(elsewhere.out);
+    EXPECT_EQ(rows["letters"]["state"].toString(), "clean") << elsewhere.out;
+    EXPECT_EQ(rows["letters"]["max_changes"].toInt(), 7);
+    EXPECT_EQ(rows["fifo"]["state"].toString(), "clean");
+    EXPECT_EQ(rows["good"]["message"].toString().toStdString(),
+              (settings / "good.conf").string() + " line 1: VORNEL_MAX_CHANGES=\"x\" is not a count (0, 1, 2, ...)");
+}
+
+// The settings are read as systemd's EnvironmentFile= reads them, line by line.
+TEST(FleetSettings, AssignmentsAreReadAsTheUnitsReadThem) {
+    using vornel::batch::environmentAssignments;
+    struct Case {
+        std::string text;
+        std::vector<std::tuple<std::string, std::string, int>> assignments; // name, value, line
+    };
+    const std::vector<Case> cases{
+        {"A=1", {{"A", "1", 1}}},
+        {"  A =  1 \t\n", {{"A", "1", 1}}},
+        {"# c\n; c\nno equals sign\nB=2", {{"B", "2", 4}}},
+        {"A=1 # no comment here", {{"A", "1 # no comment here", 1}}},
+        {"A=\"x \\\" \\\\ \\$ \\` \\n y\"", {{"A", "x \" \\ $ ` \\n y", 1}}},
+        {"A='a\\b \"c\"'", {{"A", "a\\b \"c\"", 1}}},
+        {"A=a\\\nb\nB=\\ x\\ ", {{"A", "ab", 1}, {"B", " x ", 3}}},
+        {"A=\"two\nlines\"\nB=3", {{"A", "two\nlines", 1}, {"B", "3", 3}}},
+        {"A=\"5\"x 'y' ", {{"A", "5x 'y'", 1}}}, // a quote counts only where the value starts
+        {"A=1\r\nB=2\r\n", {{"A", "1", 1}, {"B", "2", 2}}},
+        {"A=\nB", {{"A", "", 1}}},
+        {"A=1\nA=2", {{"A", "1", 1}, {"A", "2", 2}}},
+        {"A=\"unended", {{"A", "unended", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::tuple<std::string, std::string, int>> read;
+        for (const auto& a : environmentAssignments(c.text)) read.emplace_back(a.name, a.value, a.line);
+        EXPECT_EQ(read, c.assignments);
+    }
+}
+
+// Under the fleet unit the definitions are links in a temporary folder to private copies
+// in the credentials folder, and the settings are read from where the administrator keeps
+// them. No summary, page, JSON or log names either folder: a store goes by its name, its
+// definition by its file name, its database as the definition names it.
+TEST_F(FleetTest, NoOutputNamesTheTemporaryCopiesOfTheDefinitions) {
+    const fs::path credentials = folder / "credentials";
+    const fs::path settings = folder / "etc";
+    fs::create_directories(credentials);
+    fs::create_directories(settings);
+    char linksTemplate[] = "/tmp/tmp.XXXXXXXXXX";
+    ASSERT_NE(::mkdtemp(linksTemplate), nullptr);
+    const fs::path links = linksTemplate;
+    for (const char* store : {"drifted", "broken", "offline"}) {
+        const fs::path copy = credentials / ("definitions_" + std::string(store) + ".ini");
+        fs::copy_file(folder / "stores" / (std::string(store) + ".ini"), copy);
+        fs::create_symlink(copy, links / (std::string(store) + ".ini"));
+    }
+    std::ofstream(settings / "drifted.conf") << "VORNEL_NOTIFY_DRIFT=1\n";
+    std::ofstream(settings / "offline.conf") << "VORNEL_NOTIFY_DRIFT=one\n";
+    const fs::path reports = folder / "reports";
+    const BatchResult run = runBatch({"--fleet", links.string(), "--check", "--settings", settings.string(),
+                                      "--report-dir", reports.string(), "--format", "json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    auto rows = storesOf(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_EQ(rows["drifted"]["definition"].toString(), "drifted.ini");
+    EXPECT_EQ(rows["drifted"]["database"].toString().toStdString(), drifted.databaseName());
+    EXPECT_TRUE(rows["drifted"]["concerning"].toBool());
+    EXPECT_EQ(rows["broken"]["message"].toString(), "Missing DriverName property: broken.ini has no [Kestrune] section");
+    EXPECT_THAT(rows["offline"]["message"].toString().toStdString(), HasSubstr("offline.conf line 1"));
+
+    std::vector<std::pair<std::string, std::string>> outputs{{"standard output", run.out}};
+    for (const auto& entry : fs::directory_iterator(reports)) outputs.emplace_back(entry.path().string(), readFile(entry.path()));
+    EXPECT_GE(outputs.size(), 6u); // the index and its JSON, a store's page and JSON, logs
+    for (const auto& [name, text] : outputs) {
+        EXPECT_THAT(text, Not(HasSubstr(links.string()))) << name;
+        EXPECT_THAT(text, Not(HasSubstr(credentials.string()))) << name;
+        EXPECT_THAT(text, Not(HasSubstr("definitions_"))) << name;
+    }
+    fs::remove_all(links);
+}
+
+// A broken store reads the same whatever the mode (check, correction, explanation) and
+// wherever it is told (a single run's standard error, the fleet's row): one text, the
+// fleet's naming the definition as its folder does. Duplicate balance rows stop a check
+// (6) and a correction (1) with the same words; an explanation of one product, like a
+// correction of one, sums the rows and explains.
+TEST(FleetFailures, BrokenStoreReadsTheSameInEveryModeAndInTheFleet) {
+    TestDatabase duplicates{"fleet_duplicates"};
+    fillDriftedStock(duplicates);
+    duplicates.exec("INSERT INTO STORE_QTY VALUES ('P2', 'W1 ', 0, 5, 1)");
+    const auto before = quantities(duplicates);
+    const fs::path folder = duplicates.folder() / "broken-fleet";
+    const fs::path stores = folder / "stores";
+    fs::create_directories(stores);
+    const std::string definition = readFile(duplicates.definitionFile());
+    std::ofstream(stores / "duplicates.ini") << definition;
+    std::ofstream(stores / "login.ini") << withoutPath(definition, "Password=" + testPassword(), "Password=not-it");
+    std::ofstream(stores / "nosection.ini") << "[Other]\nDatabase=x\n";
+    std::ofstream(stores / "offline.ini") << "[Kestrune]\nDriverName=Interbase\nDatabase=127.0.0.1/1:/tmp/vornel-none.fdb\n"
+                                          << "User_Name=SYSDBA\nPassword=" << testPassword() << "\n";
+    for (const auto& entry : fs::directory_iterator(stores))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string journals = (folder / "journals").string();
+
+    struct Mode {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Mode modes[] = {{"check", {"--check"}}, {"correction", {}}, {"explanation", {"--explain", "P2"}}};
+    struct Store {
+        const char* name;
+        int statuses[3]; // check, correction, explanation
+        const char* text; // in every failed mode's text
+    };
+    const Store broken[] = {
+        {"nosection", {1, 1, 1}, "Missing DriverName property: "},
+        {"login", {1, 1, 1}, "start-up (connecting to "},
+        {"offline", {1, 1, 1}, "start-up (connecting to 127.0.0.1/1:/tmp/vornel-none.fdb): "},
+        {"duplicates", {6, 1, 0}, "a product has more than one balance row in a warehouse ('P2' in 'W1 ': 2 rows); "
+                                  "nothing was changed"},
+    };
+    std::map<std::string, std::string> fleetOut;
+    for (const Mode& mode : modes) {
+        std::vector<std::string> arguments{"--fleet", stores.string(), "--format", "json", "--journal-dir", journals};
+        arguments.insert(arguments.end(), mode.arguments.begin(), mode.arguments.end());
+        const BatchResult fleet = runBatch(arguments);
+        EXPECT_EQ(fleet.status, 1) << mode.name << fleet.err;
+        fleetOut[mode.name] = fleet.out;
+    }
+    for (const Store& store : broken) {
+        SCOPED_TRACE(store.name);
+        const fs::path file = stores / (std::string(store.name) + ".ini");
+        std::string text; // the one text, from the first failed mode
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            SCOPED_TRACE(modes[m].name);
+            std::vector<std::string> arguments = modes[m].arguments;
+            if (arguments.empty()) arguments.push_back("correct");
+            arguments.insert(arguments.end(), {"--connections", file.string(), "--journal-dir", journals});
+            const BatchResult single = runBatch(arguments);
+            EXPECT_EQ(single.status, store.statuses[m]) << single.err;
+            const QJsonObject row = storesOf(fleetOut[modes[m].name])[store.name];
+            EXPECT_EQ(row["exit_status"].toInt(), store.statuses[m]) << fleetOut[modes[m].name];
+            if (store.statuses[m] == 0) {
+                EXPECT_EQ(row["state"].toString(), "explained");
+                EXPECT_THAT(single.out, HasSubstr("2 balance rows"));
+                continue;
+            }
+            const std::string said = lastError(single.err);
+            EXPECT_THAT(said, HasSubstr(store.text));
+            if (text.empty()) text = said;
+            EXPECT_EQ(said, text);
+            EXPECT_EQ(row["message"].toString().toStdString(), withoutPath(said, file.string(), file.filename().string()));
+        }
+    }
+    // Every correction refused before it wrote.
+    EXPECT_EQ(quantities(duplicates), before);
+    fs::remove_all(folder);
+}
+
+// The fleet ends with its worst store's status: a failure over duplicate rows over a
+// refused correction over drift over clean.
+TEST(FleetStatus, WorstStoreDecides) {
+    using namespace vornel::batch;
+    auto status = [](std::initializer_list<int> statuses) {
+        std::vector<StoreResult> results;
+        for (int s : statuses) results.emplace_back().status = s;
+        return fleetStatus(results);
+    };
+    EXPECT_EQ(status({kDone, kDone}), kDone);
+    EXPECT_EQ(status({kDone, kDrift, kDone}), kDrift);
+    EXPECT_EQ(status({kDrift, kTooManyChanges, kDrift}), kTooManyChanges);
+    EXPECT_EQ(status({kTooManyChanges, kDuplicateBalanceRows, kDrift}), kDuplicateBalanceRows);
+    EXPECT_EQ(status({kDuplicateBalanceRows, kFailed, kTooManyChanges}), kFailed);
+    // A product missing in a store (2) fails the fleet.
+    EXPECT_EQ(status({kDrift, kBadUsage}), kFailed);
+}
+
+// The fleet's own options go with the fleet only, and with the mode they serve.
+TEST(FleetStatus, SettingsOptionsGoWithTheFleet) {
+    const std::vector<std::vector<std::string>> refused{
+        {"check", "--settings", "/etc/vornel"},
+        {"check", "--notify-drift", "5"},
+        {"fleet", "--notify-drift", "5"},
+        {"fleet", "--check", "--notify-drift", "many"},
+        {"fleet", "--check", "--settings="},
+    };
+    for (const auto& arguments : refused) {
+        const BatchResult run = runBatch(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.back() << run.err;
+        EXPECT_THAT(run.err, HasSubstr("Try \"vornel-batch --help\"")) << arguments.back();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "batch/DriftFormat.h"
 #include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
+#include "batch/RunStore.h"
 #include "batch/RunSummary.h"
 
 #include "db/Database.h"
@@ -75,7 +76,6 @@ int runCorrection(const Options& options, const RunConsole& console) {
         window.logTo(&out, logOnTerminal);
 
     recount::CorrectionRun run(database, scope, window, window);
-    run.journalTo(journalSettings(options));
     auto summary = [&] {
         window.finish();
         out << std::flush;
@@ -97,6 +97,8 @@ int runCorrection(const Options& options, const RunConsole& console) {
 
     window.showStage("connecting");
     run.prepare();
+    // Named by the run's store, once its definition is known to read.
+    run.journalTo(runJournalSettings(options));
     if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)

@@ -38,6 +38,7 @@ Options storeOptions(const Options& fleet, const FleetStore& store, const FleetS
     Options options = fleet;
     options.fleet.reset();
     options.connections = store.definition;
+    options.store = store.name; // its journal's, as --store gives a single run's
     options.format = Format::Text;
     options.quiet = true;
     options.verbose = false;

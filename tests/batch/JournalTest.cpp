@@ -664,6 +664,12 @@ TEST_F(StoreJournalTest, LastCorrectionOfAStoreIsFoundListedAndUndone) {
                                south.definitionFile().string()});
     EXPECT_THAT(again.err, HasSubstr("the last correction of store south-2: " + southJournal + "\n"));
 
+    // A definition whose stem is no store name: its database's file names the store.
+    fs::copy_file(north.definitionFile(), base / "stores" / "my shop.ini");
+    fs::permissions(base / "stores" / "my shop.ini", fs::perms::owner_read | fs::perms::owner_write);
+    BatchResult byDatabase = batch({"undo", "last", "--check", "--connections", (base / "stores" / "my shop.ini").string()});
+    EXPECT_THAT(byDatabase.err, HasSubstr("the last correction of store north: " + byStore["north"].front().string()));
+
     BatchResult none = batch({"undo", "last", "--store", "east"});
     EXPECT_EQ(none.status, 2) << none.err;
     EXPECT_THAT(none.err, HasSubstr("no journal of a correction of store east in " + journals.string()));

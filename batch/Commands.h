@@ -21,6 +21,9 @@ int runCorrection(const Options& options, const RunConsole& console);
 // The drift report on the console's output. Errors propagate.
 int runCheck(const Options& options, const RunConsole& console);
 
+// What --undo takes for the newest correction of the run's store (runStore).
+inline constexpr const char* kLastJournal = "last";
+
 // Undoes the run of options.undo (or, with options.check, says what that would do).
 int runUndo(const Options& options);
 
@@ -42,7 +45,11 @@ int runHistory(const Options& options);
 // The folders --journals lists: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone;
 // else this user's own and, when this user may read it, the units' folder too.
 std::vector<std::filesystem::path> listedJournalFolders(const Options& options);
-// Where this program keeps its change journals.
+// The journals of `folders`, newest first across them.
+std::vector<std::filesystem::path> listedJournals(const std::vector<std::filesystem::path>& folders);
+// "FOLDER or FOLDER", for messages.
+std::string foldersText(const std::vector<std::filesystem::path>& folders);
+// Where this program keeps its change journals (with no store: see runJournalSettings).
 recount::JournalSettings journalSettings(const Options& options);
 
 } // namespace vornel::batch

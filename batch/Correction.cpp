@@ -8,6 +8,7 @@
 #include "batch/DriftFormat.h"
 #include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
+#include "batch/RunStore.h"
 #include "batch/RunSummary.h"
 
 #include "db/ConnectionDefinition.h"
@@ -80,7 +81,6 @@ int runCorrection(const Options& options, const RunConsole& console) {
         window.logTo(&out, logOnTerminal);
 
     recount::CorrectionRun run(database, scope, window, window);
-    run.journalTo(journalSettings(options));
     auto summary = [&] {
         window.finish();
         out << std::flush;
@@ -102,6 +102,8 @@ int runCorrection(const Options& options, const RunConsole& console) {
 
     window.showStage("connecting");
     run.prepare();
+    // Named by the run's store, once its definition is known to read.
+    run.journalTo(runJournalSettings(options));
     if (scope.product && !productExists(database, *scope.product)) {
         window.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)

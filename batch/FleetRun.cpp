@@ -72,6 +72,7 @@ Options storeOptions(const Options& fleet, const StoreResult& result, const Flee
     options.notifyDrift.reset();
     if (!fleet.check && !fleet.explain) options.maxChanges = result.maxChanges.count;
     options.connections = store.definition;
+    options.store = store.name; // its journal's, as --store gives a single run's
     options.format = Format::Text;
     options.quiet = true;
     options.verbose = false;

@@ -8,9 +8,9 @@ std::string helpText() {
                     [--max-changes N] [--format text|json] [--report FILE]... [PRODUCT]
        vornel-batch check [--format text|csv|csv-excel|json|html] [--report FILE]...
                     [--quiet] [--connections FILE] [PRODUCT]
-       vornel-batch undo JOURNAL [--check] [--force-database] [--force-journal-owner] [--connections FILE]
-                    [--journal-dir DIR] [--format text|json]
-       vornel-batch journals [--journal-dir DIR] [--format text|json]
+       vornel-batch undo JOURNAL [--check] [--force-database] [--force-journal-owner]
+                    [--store NAME] [--connections FILE] [--journal-dir DIR] [--format text|json]
+       vornel-batch journals [--store NAME] [--journal-dir DIR] [--format text|json]
        vornel-batch explain PRODUCT [--warehouse W] [--format text|json|html]
                     [--connections FILE]
        vornel-batch fleet [SOURCE] [--check | --explain PRODUCT] [--jobs N] [--store-seconds S]
@@ -50,12 +50,14 @@ VORNEL_CONFLICT_SECONDS seconds (default 120) before the run fails on it.
 
   Every value the correction changes is recorded, with the value before and the value
 written, in a change journal: a CSV file per run in the journal folder, named by the
-run's start time. Each group of writes is on disk in the journal before it commits, so
-a run that dies leaves every value it changed in its journal. The scrap lines it
-deletes are recorded whole. The folder is VORNEL_JOURNAL_DIR, else $XDG_DATA_HOME/vornel/journal,
-else ~/.local/share/vornel/journal (with neither set, as under a unit, a run refuses
-to guess one); journals older than VORNEL_JOURNAL_DAYS days (default 90) are removed
-when a run starts. Standard error names the run's journal.
+run's store and start time (vornel-STORE-YYYYMMDD-HHMMSSmmm-PID.csv; the store is
+--store, else the definition file's stem, else, for dbxconnections.ini, its database
+file's; without one the name has none). Each group of writes is on disk in the journal
+before it commits, so a run that dies leaves every value it changed in its journal. The
+scrap lines it deletes are recorded whole. The folder is VORNEL_JOURNAL_DIR, else
+$XDG_DATA_HOME/vornel/journal, else ~/.local/share/vornel/journal (with neither set, as
+under a unit, a run refuses to guess one); journals older than VORNEL_JOURNAL_DAYS days
+(default 90) are removed when a run starts. Standard error names the run's journal.
 
 With --undo JOURNAL: puts back each value of the journal, newest first, where the
 column still holds what the run wrote; a value that moved since (a posting, a later
@@ -65,7 +67,10 @@ anything is written. An undo runs only on the database the journal was made on (
 definition's Database and the server's creation time of the database), unless
 --force-database is given, and never while a correction runs. The undo writes a journal
 of its own. With --check it only lists what it would restore and what it would skip.
-The summary line (restored, skipped) goes to standard error.
+The summary line (values restored and skipped, scrap lines put back, counted as the
+correction's summary counts them) goes to standard error. With JOURNAL last, the undo
+takes the newest journal of a correction of the store (--store, else the definition's)
+from the folders --journals lists; exit status 2 when there is none.
 
 With remove-objects: lists what Vornel left in the database, its recount views (those
 carrying its stamp; a view of the same name another program made stays) and its claim
@@ -73,9 +78,10 @@ table VORNEL_CLAIM, then drops them, claiming the database while it drops the vi
 is refused while a correction, an undo or another removal runs. With --check it only
 lists them. The next correction makes its views again.
 
-With --journals: lists the journals of the folder, newest first: start time, mode,
-values changed, whether the run completed, file. Unless a folder is named, the units'
-folder /var/lib/vornel/journal is listed too when this user may read it (root).
+With --journals: lists the journals of the folder, newest first: start time, store,
+database, mode, values changed, scrap lines deleted (apart from the values), whether the
+run completed, file; with --store NAME, that store's only. Unless a folder is named, the
+units' folder /var/lib/vornel/journal is listed too when this user may read it (root).
 
 With --history DIR: reads the check reports NAME-YYYYMMDD.json in DIR (as the nightly
 check unit keeps them; other files are passed over) and shows the trend, each store NAME

@@ -2,13 +2,13 @@
 
 #include "batch/Json.h"
 #include "batch/TerminalText.h"
+#include "batch/TextTable.h"
 #include "recount/journal/JournalFolder.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
 #include <iostream>
 #include <vector>
 
@@ -43,36 +43,77 @@ std::vector<std::filesystem::path> listedJournalFolders(const Options& options) 
     return folders;
 }
 
+std::vector<std::filesystem::path> listedJournals(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& folder : folders) {
+        const auto found = recount::journalFiles(folder);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    std::stable_sort(files.begin(), files.end(), recount::startedLater);
+    return files;
+}
+
+std::string foldersText(const std::vector<std::filesystem::path>& folders) {
+    std::string text;
+    for (size_t i = 0; i < folders.size(); ++i) text += (i == 0 ? "" : " or ") + folders[i].string();
+    return text;
+}
+
 namespace {
 
+// One journal as listed: its header and counts when it reads, else its name's store.
+struct Listed {
+    std::filesystem::path file;
+    std::optional<recount::JournalReader> journal;
+    std::string store;
+
+    explicit Listed(std::filesystem::path path) : file(std::move(path)) {
+        try {
+            journal.emplace(file);
+            store = journal->header().store;
+        } catch (const std::exception&) {
+            if (const auto name = recount::journalName(file)) store = name->store;
+        }
+    }
+};
+
+std::optional<std::string> optionalText(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+void optionalCount(JsonWriter& json, const char* key, const std::optional<recount::JournalReader>& journal,
+                   size_t (recount::JournalReader::*count)() const) {
+    json.key(key);
+    if (journal) json.integer(static_cast<long long>(((*journal).*count)()));
+    else json.null();
+}
+
 // Unreadable journals are listed with "readable": false and nulls.
-void writeJournalsJson(std::ostream& out, const std::vector<std::filesystem::path>& folders,
-                       const std::vector<std::filesystem::path>& files) {
+void writeJournalsJson(std::ostream& out, const Options& options, const std::vector<std::filesystem::path>& folders,
+                       const std::vector<Listed>& listed) {
     JsonWriter json(out);
     json.beginObject();
     json.key("schema_version").integer(kJsonSchemaVersion);
     json.key("command").string("journals");
+    json.key("store").optionalString(options.store);
     json.key("folders").beginArray();
     for (const auto& folder : folders) json.string(folder.string());
     json.endArray();
     json.key("journals").beginArray();
-    for (const auto& file : files) {
+    for (const Listed& l : listed) {
+        const auto& journal = l.journal;
         json.beginObject();
-        json.key("file").string(file.string());
-        std::optional<recount::JournalReader> journal;
-        try {
-            journal.emplace(file);
-        } catch (const std::exception&) {
-        }
+        json.key("file").string(l.file.string());
         json.key("readable").boolean(journal.has_value());
+        json.key("store").optionalString(optionalText(l.store));
+        json.key("database").optionalString(journal ? std::optional(journal->header().database) : std::nullopt);
         json.key("started").optionalString(journal ? std::optional(journal->header().started) : std::nullopt);
         json.key("mode").optionalString(journal ? std::optional(journal->header().mode) : std::nullopt);
-        json.key("product").optionalString(journal && !journal->header().product.empty()
-                                               ? std::optional(journal->header().product)
-                                               : std::nullopt);
-        json.key("rows"); // values changed and lines deleted
-        if (journal) json.integer(static_cast<long long>(journal->rows()));
-        else json.null();
+        json.key("product").optionalString(journal ? optionalText(journal->header().product) : std::nullopt);
+        optionalCount(json, "values_changed", journal, &recount::JournalReader::values);
+        optionalCount(json, "scrap_lines_deleted", journal, &recount::JournalReader::wholeRowsDeleted);
+        optionalCount(json, "scrap_lines_put_back", journal, &recount::JournalReader::wholeRowsPutBack);
+        optionalCount(json, "rows", journal, &recount::JournalReader::rows); // all of them
         json.key("completed");
         if (journal) json.boolean(journal->header().completed);
         else json.null();
@@ -82,21 +123,26 @@ void writeJournalsJson(std::ostream& out, const std::vector<std::filesystem::pat
     json.endObject();
 }
 
+// "3 deleted", "3 put back" (an undo's), "0".
+std::string scrapLinesText(const recount::JournalReader& journal) {
+    std::string text;
+    if (journal.wholeRowsDeleted()) text = std::to_string(journal.wholeRowsDeleted()) + " deleted";
+    if (journal.wholeRowsPutBack())
+        text += (text.empty() ? "" : ", ") + std::to_string(journal.wholeRowsPutBack()) + " put back";
+    return text.empty() ? "0" : text;
+}
+
 } // namespace
 
 int runJournalList(const Options& options) {
     const std::vector<std::filesystem::path> folders = listedJournalFolders(options);
-    std::vector<std::filesystem::path> files;
-    for (const auto& folder : folders) {
-        const auto found = recount::journalFiles(folder);
-        files.insert(files.end(), found.begin(), found.end());
+    std::vector<Listed> listed;
+    for (const auto& file : listedJournals(folders)) {
+        Listed l(file);
+        if (!options.store || l.store == *options.store) listed.push_back(std::move(l));
     }
-    // Names are start times: newest first across the folders.
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.filename() > b.filename();
-    });
     if (options.format == Format::Json) {
-        writeJournalsJson(std::cout, folders, files);
+        writeJournalsJson(std::cout, options, folders, listed);
         return kDone;
     }
     if (folders.empty()) {
@@ -105,42 +151,25 @@ int runJournalList(const Options& options) {
                      "name one with --journal-dir\n";
         return kDone;
     }
-    if (files.empty()) {
-        std::cout << "no journals in " << terminalText(folders.front().string());
-        for (size_t i = 1; i < folders.size(); ++i) std::cout << " or " << terminalText(folders[i].string());
-        std::cout << '\n';
+    if (listed.empty()) {
+        std::cout << "no journals" << (options.store ? " of store " + *options.store : std::string()) << " in "
+                  << terminalText(foldersText(folders)) << '\n';
         return kDone;
     }
-    struct Row {
-        std::string started, mode, values, completed, file;
-    };
-    std::vector<Row> rows{{"started", "mode", "values", "completed", "file"}};
-    for (const auto& file : files) {
-        Row row{"?", "(unreadable)", "?", "?", terminalText(file.string())};
-        try {
-            const recount::JournalReader journal(file);
-            // A header is the file's text: shown escaped, as the file's name.
-            row.started = terminalText(journal.header().started);
-            row.mode = terminalText(journal.header().mode);
-            if (!journal.header().product.empty()) row.mode += " " + terminalText(journal.header().product);
-            row.values = std::to_string(journal.rows());
-            row.completed = journal.header().completed ? "yes" : "no";
-        } catch (const std::exception&) {
+    // Texts of the header are the file's: the table shows them escaped.
+    std::vector<std::vector<std::string>> rows{
+        {"started", "store", "database", "mode", "values", "scrap lines", "completed", "file"}};
+    for (const Listed& l : listed) {
+        if (!l.journal) {
+            rows.push_back({"?", l.store, "?", "(unreadable)", "?", "?", "?", l.file.string()});
+            continue;
         }
-        rows.push_back(std::move(row));
+        const recount::JournalHeader& h = l.journal->header();
+        rows.push_back({h.started, h.store, h.database, h.product.empty() ? h.mode : h.mode + " " + h.product,
+                        std::to_string(l.journal->values()), scrapLinesText(*l.journal), h.completed ? "yes" : "no",
+                        l.file.string()});
     }
-    // An undo's mode names its journal: the columns widen to the longest.
-    size_t started = 0, mode = 0, values = 0, completed = 0;
-    for (const Row& row : rows) {
-        started = std::max(started, row.started.size());
-        mode = std::max(mode, row.mode.size());
-        values = std::max(values, row.values.size());
-        completed = std::max(completed, row.completed.size());
-    }
-    for (const Row& row : rows)
-        std::cout << std::left << std::setw(int(started + 2)) << row.started << std::setw(int(mode + 2))
-                  << row.mode << std::right << std::setw(int(values)) << row.values << "  " << std::left
-                  << std::setw(int(completed + 2)) << row.completed << row.file << '\n';
+    writeAligned(std::cout, rows, {false, false, false, false, true, false, false, false});
     return kDone;
 }
 

@@ -95,7 +95,9 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.store = nonEmpty(v, "--store needs a name"); }},
     {"journal-dir", 0, V::Required, "DIR", "the folder of the change journals",
      [](Options& o, const std::string& v) { o.journalDir = nonEmpty(v, "--journal-dir needs a folder"); }},
-    {"undo", 0, V::Required, "JOURNAL", "undo the run that wrote JOURNAL",
+    {"undo", 0, V::Required, "JOURNAL",
+     "undo the run that wrote JOURNAL (last: the store's last\n"
+     "correction)",
      [](Options& o, const std::string& v) { o.undo = nonEmpty(v, "--undo needs a journal file"); }},
     {"force-database", 0, V::None, "",
      "with --undo: undo on the database the definition names even\n"

@@ -2,11 +2,14 @@
 #include "batch/ConsoleStreams.h"
 #include "batch/Json.h"
 #include "batch/Plural.h"
+#include "batch/RunStore.h"
 #include "batch/RunSummary.h"
 #include "batch/TerminalText.h"
 
+#include "db/ConnectionDefinition.h"
 #include "db/Database.h"
 #include "db/TextCodec.h"
+#include "recount/journal/JournalFolder.h"
 #include "recount/run/Undo.h"
 
 #include <iostream>
@@ -39,6 +42,42 @@ std::string untrustedJournal(const std::filesystem::path& file) {
     return "";
 }
 
+// `undo last`: the newest journal of a correction of `store` (an undo's own journals
+// are passed over) in the folders --journals lists; none when there is none. Counts the
+// journals passed over that have no store, as those of earlier versions.
+std::optional<std::filesystem::path> lastCorrectionJournal(const std::vector<std::filesystem::path>& folders,
+                                                           const std::string& store, size_t& withoutStore) {
+    for (const auto& file : listedJournals(folders)) {
+        recount::JournalHeader header;
+        try {
+            header = recount::readJournalHeader(file);
+        } catch (const std::exception& e) {
+            // One of this store's that cannot be read may be the last: an older one is not
+            // the one meant.
+            const auto name = recount::journalName(file);
+            if (name && name->store == store)
+                throw std::runtime_error(std::string(e.what()) + "; it may be the last journal of store " + store +
+                                         ": name the journal to undo. Nothing was written");
+            continue;
+        }
+        if (header.store.empty()) ++withoutStore;
+        if (header.store == store && !header.ofUndo()) return file;
+    }
+    return std::nullopt;
+}
+
+// The scrap lines of an undo's summary: put back (or deleted again, undoing an undo).
+std::string wholeRowsText(const recount::JournalReader& journal, const recount::UndoCounts& rows, bool check) {
+    if (journal.wholeRowsDeleted() + journal.wholeRowsPutBack() == 0) return "";
+    const char* done = journal.wholeRowsPutBack() == 0 ? (check ? " to put back" : " put back")
+                       : journal.wholeRowsDeleted() == 0 ? (check ? " to delete again" : " deleted again")
+                                                          : (check ? " to restore" : " restored");
+    std::string text = ", " + counted(static_cast<long long>(rows.restored), "scrap line") + done;
+    if (rows.alreadyBefore) text += ", " + std::to_string(rows.alreadyBefore) + " there already";
+    if (rows.skipped) text += ", " + std::to_string(rows.skipped) + (check ? " to skip" : " skipped");
+    return text;
+}
+
 } // namespace
 
 // The journal --undo names: a path as given, or a bare name as --journals lists it, found
@@ -54,7 +93,35 @@ std::filesystem::path namedJournal(const Options& options) {
 
 int runUndo(const Options& given) {
     Options options = given;
-    options.undo = namedJournal(given);
+    if (*given.undo == kLastJournal) {
+        const std::optional<std::string> store = runStore(given);
+        if (!store) {
+            std::cerr << Priority::Error << "vornel-batch: undo last needs the store: the definition "
+                      << terminalText(given.connections.value_or(db::defaultDefinitionFile()).string())
+                      << " names none (neither its file nor its database has a store name); give --store NAME\n";
+            return kBadUsage;
+        }
+        const auto folders = listedJournalFolders(given);
+        size_t withoutStore = 0;
+        const auto last = lastCorrectionJournal(folders, *store, withoutStore);
+        if (!last) {
+            std::cerr << Priority::Error << "vornel-batch: no journal of a correction of store " << *store << " in "
+                      << terminalText(folders.empty() ? std::string("any folder (none is known: name one with "
+                                                                    "--journal-dir)")
+                                                      : foldersText(folders));
+            if (withoutStore)
+                std::cerr << " (passed over " << counted(static_cast<long long>(withoutStore), "journal")
+                          << " without a store, as earlier versions wrote them: --journals lists them; undo one "
+                             "by its name)";
+            std::cerr << "; nothing was written\n";
+            return kBadUsage;
+        }
+        std::cerr << Priority::Info << "vornel-batch: the last correction of store " << *store << ": "
+                  << terminalText(last->string()) << '\n';
+        options.undo = *last;
+    } else {
+        options.undo = namedJournal(given);
+    }
     const auto started = std::chrono::steady_clock::now();
     // A FIFO or a device would block the reader or never end: never read, forced or not.
     if (struct stat st {}; ::lstat(options.undo->c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -82,7 +149,7 @@ int runUndo(const Options& given) {
         json->key("values").beginArray();
     }
     const recount::UndoSummary summary = recount::undoJournal(
-        database, journal, journalSettings(options), {options.check, options.forceDatabase},
+        database, journal, runJournalSettings(options), {options.check, options.forceDatabase},
         [&](const recount::UndoOutcome& o) {
             const recount::JournalEntry& e = o.row.entry;
             if (json) {
@@ -129,25 +196,33 @@ int runUndo(const Options& given) {
                   << " written ahead of a commit that is not "
                      "marked: each is restored only where the column holds what the run wrote\n";
     if (!summary.databaseWarning.empty()) std::cerr << Priority::Warning << "vornel-batch: warning: " << summary.databaseWarning << '\n';
+    const recount::UndoCounts& values = summary.values;
+    const bool allBack = values.skipped == 0 && summary.wholeRows.skipped == 0;
     if (json) {
+        auto count = [&](const char* key, size_t n) { json->key(key).integer(static_cast<long long>(n)); };
         json->endArray();
-        json->key("restored").integer(static_cast<long long>(summary.restored));
-        json->key("skipped").integer(static_cast<long long>(summary.skipped));
-        json->key("as_before").integer(static_cast<long long>(summary.alreadyBefore));
+        count("restored", values.restored);
+        count("skipped", values.skipped);
+        count("as_before", values.alreadyBefore);
+        count("scrap_lines_restored", summary.wholeRows.restored);
+        count("scrap_lines_skipped", summary.wholeRows.skipped);
+        count("scrap_lines_as_before", summary.wholeRows.alreadyBefore);
         json->key("undo_journal").optionalString(summary.journal ? std::optional(summary.journal->string()) : std::nullopt);
         json->endObject();
         json.reset();
     }
     std::cout << std::flush;
-    std::cerr << (summary.skipped == 0 ? Priority::Info : Priority::Warning) << "summary: "
-              << summary.restored << (summary.restored == 1 ? " value " : " values ")
-              << (options.check ? "to restore, " : "restored, ") << summary.skipped
+    // The values count as the correction's summary and --journals count them; scrap lines apart.
+    std::cerr << (allBack ? Priority::Info : Priority::Warning) << "summary: "
+              << values.restored << (values.restored == 1 ? " value " : " values ")
+              << (options.check ? "to restore, " : "restored, ") << values.skipped
               << (options.check ? " to skip" : " skipped");
-    if (summary.alreadyBefore) std::cerr << ", " << summary.alreadyBefore << " as before already";
+    if (values.alreadyBefore) std::cerr << ", " << values.alreadyBefore << " as before already";
+    std::cerr << wholeRowsText(journal, summary.wholeRows, options.check);
     std::cerr << ", " << secondsText(std::chrono::steady_clock::now() - started);
     if (summary.journal) std::cerr << ", journal: " << summary.journal->string();
     std::cerr << '\n';
-    return summary.skipped == 0 ? kDone : kDrift;
+    return allBack ? kDone : kDrift;
 }
 
 } // namespace vornel::batch

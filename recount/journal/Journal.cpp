@@ -72,13 +72,18 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     stamp += frac;
     stamp += "-" + std::to_string(::getpid());
     for (int n = 1; fd_ < 0; ++n) {
-        std::string id = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+        std::string id = journalRunId(settings.store, n == 1 ? stamp : stamp + "-" + std::to_string(n));
         file_ = folder / (kFilePrefix + id + kFileSuffix);
+        // The store goes into the name: it must stay one name in this folder, and read back.
+        const auto named = journalName(file_);
+        if (file_.parent_path() != folder || !named || named->store != settings.store)
+            throw JournalError("the store \"" + oneLine(settings.store) + "\" cannot name a journal; nothing was changed");
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno != EEXIST) fail("cannot create");
         if (fd_ >= 0) header.runId = id;
     }
     header.frontEnd = settings.frontEnd;
+    header.store = settings.store;
     if (header.started.empty())
         header.started = journal_format::timeText(now, "%Y-%m-%dT%H:%M:%S", true);
 
@@ -91,6 +96,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     text += "# front end: " + oneLine(header.frontEnd) + "\n";
     text += "# mode: " + oneLine(header.mode) + "\n";
     text += "# product: " + oneLine(header.product) + "\n";
+    text += "# store: " + oneLine(header.store) + "\n";
     text += "# database: " + oneLine(header.database) + "\n";
     text += "# database identity: " + oneLine(header.databaseIdentity) + "\n";
     text += "# version: " + oneLine(header.version) + "\n";

@@ -13,11 +13,21 @@
 
 namespace vornel::recount {
 
+// The mode of an undo's journal: this, then the name of the journal it undid.
+inline constexpr const char* kUndoMode = "undo of ";
+
 // Where a front end keeps its journals and for how long.
 struct JournalSettings {
+    JournalSettings(std::filesystem::path folder = {}, std::string frontEnd = {}, int retentionDays = 90,
+                    std::string store = {})
+        : folder(std::move(folder)), frontEnd(std::move(frontEnd)), retentionDays(retentionDays),
+          store(std::move(store)) {}
+
     std::filesystem::path folder;
     std::string frontEnd; // "window", "vornel-batch", ...
     int retentionDays = 90;
+    // The store the run is of, for the journal's name and header; empty for none.
+    std::string store;
 };
 
 // $XDG_DATA_HOME/vornel/journal, else ~/.local/share/vornel/journal; empty when neither
@@ -35,13 +45,17 @@ struct JournalHeader {
     std::string ended;   // empty while the run has not completed
     bool completed = false;
     std::string frontEnd; // the settings' front end
-    std::string mode;    // "all products", "one product", "undo of FILE"
+    std::string mode;    // "all products", "one product", kUndoMode + FILE
     std::string product; // empty for every product
+    std::string store;   // the settings' store; empty in journals without one
     std::string database; // the definition file's Database key, never the password
     // What the server says of the database itself (db::identifyDatabase): a journal is
     // undone only where this is the same. Empty in journals written before it was kept.
     std::string databaseIdentity;
     std::string version;
+
+    // Whether the journal is an undo's own rather than a correction's.
+    bool ofUndo() const { return mode.rfind(kUndoMode, 0) == 0; }
 };
 
 // One value a run changed. Ids are the database's Big5 bytes; the warehouse is empty
@@ -59,6 +73,9 @@ struct JournalEntry {
     // Whether the row's table is kept per warehouse, so that `warehouse` is an id (the
     // empty one too) rather than left out.
     bool ofWarehouse() const;
+    // Whether the row is a whole row (a scrap line) deleted or put back, not a value:
+    // values changed never count it.
+    bool wholeRow() const { return column == journal_format::kWholeRow; }
 };
 
 struct Journal {
@@ -126,6 +143,11 @@ public:
     const std::filesystem::path& file() const { return file_; }
     const JournalHeader& header() const { return header_; }
     size_t rows() const { return rows_; }
+    // Of the rows, the values changed, and the whole rows (scrap lines) deleted or put
+    // back, which are no values.
+    size_t values() const { return rows_ - wholeRowsDeleted_ - wholeRowsPutBack_; }
+    size_t wholeRowsDeleted() const { return wholeRowsDeleted_; }
+    size_t wholeRowsPutBack() const { return wholeRowsPutBack_; }
     // Rows of groups without a commit mark: written ahead of a commit that may not have
     // happened.
     size_t unmarkedRows() const { return unmarkedRows_; }
@@ -149,10 +171,16 @@ private:
     JournalHeader header_;
     bool grouped_ = true;
     size_t rows_ = 0;
+    size_t wholeRowsDeleted_ = 0;
+    size_t wholeRowsPutBack_ = 0;
     size_t unmarkedRows_ = 0;
     size_t cutOffLine_ = 0;
     std::vector<Checkpoint> checkpoints_; // every kRowsPerCheckpoint rows
 };
+
+// A journal's header alone, as the reader reads it; throws JournalError when the file
+// cannot be read or is no journal. Its rows are not looked at.
+JournalHeader readJournalHeader(const std::filesystem::path& file);
 
 // A whole journal in memory, for small ones; ids come back as the run's Big5 bytes.
 Journal readJournal(const std::filesystem::path& file);

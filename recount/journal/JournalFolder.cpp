@@ -100,6 +100,11 @@ bool startsAsJournal(const fs::path& file) {
     return journal;
 }
 
+bool digits(const std::string& text, size_t least, size_t most) {
+    return text.size() >= least && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
 
 void makeOwnerOnlyFolder(const fs::path& folder) {
@@ -142,10 +147,48 @@ fs::path trustedJournalFolder(const fs::path& folder) {
     return resolved;
 }
 
-bool isJournalName(const fs::path& file) {
-    std::string name = file.filename().string();
-    return name.rfind(kFilePrefix, 0) == 0 && file.extension() == kFileSuffix;
+std::optional<JournalName> journalName(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string prefix = kFilePrefix, suffix = kFileSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    std::vector<std::string> parts;
+    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    for (size_t at = 0;;) {
+        const size_t dash = id.find('-', at);
+        parts.push_back(id.substr(at, dash - at));
+        if (dash == std::string::npos) break;
+        at = dash + 1;
+    }
+    // The stamp is the date (8 digits) and time (9), then the process and perhaps a number:
+    // only one place in the name fits, whatever dashes and digits the store holds.
+    for (size_t at = 0; at + 3 <= parts.size(); ++at) {
+        const size_t tail = parts.size() - at - 2;
+        if (!digits(parts[at], 8, 8) || !digits(parts[at + 1], 9, 9) || tail < 1 || tail > 2) continue;
+        if (!std::all_of(parts.begin() + at + 2, parts.end(), [](const std::string& p) { return digits(p, 1, 18); }))
+            continue;
+        JournalName parsed;
+        for (size_t i = 0; i < at; ++i) parsed.store += (i ? "-" : "") + parts[i];
+        if (at > 0 && parsed.store.empty()) return std::nullopt;
+        for (size_t i = at; i < parts.size(); ++i) parsed.started += (i > at ? "-" : "") + parts[i];
+        return parsed;
+    }
+    return std::nullopt;
 }
+
+std::string journalRunId(const std::string& store, const std::string& stamp) {
+    return store.empty() ? stamp : store + "-" + stamp;
+}
+
+bool startedLater(const fs::path& a, const fs::path& b) {
+    const auto ofA = journalName(a), ofB = journalName(b);
+    const std::string startedA = ofA ? ofA->started : "", startedB = ofB ? ofB->started : "";
+    if (startedA != startedB) return startedA > startedB;
+    return a.filename() > b.filename();
+}
+
+bool isJournalName(const fs::path& file) { return journalName(file).has_value(); }
 
 std::vector<fs::path> journalFiles(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -157,9 +200,7 @@ std::vector<fs::path> journalFiles(const fs::path& folder) {
         if (entry.symlink_status(kind).type() != fs::file_type::regular) continue;
         if (isJournalName(entry.path()) && startsAsJournal(entry.path())) files.push_back(entry.path());
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename() > b.filename();
-    });
+    std::sort(files.begin(), files.end(), startedLater);
     return files;
 }
 

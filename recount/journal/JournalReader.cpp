@@ -108,6 +108,7 @@ void readHeaderLine(JournalHeader& h, const std::string& line) {
     else if (key == "front end") h.frontEnd = value;
     else if (key == "mode") h.mode = value;
     else if (key == "product") h.product = value;
+    else if (key == "store") h.store = value;
     else if (key == "database") h.database = value;
     else if (key == "database identity") h.databaseIdentity = value;
     else if (key == "version") h.version = value;
@@ -115,26 +116,44 @@ void readHeaderLine(JournalHeader& h, const std::string& line) {
 
 } // namespace
 
-JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) throw JournalError("cannot read the journal " + file_.string() + ": " + std::strerror(errno));
+namespace {
+
+// The header of the journal `in` reads, up to and with its columns line; says whether its
+// rows carry groups. Throws JournalError when `file` is no journal.
+bool readHeader(std::istream& in, const fs::path& file, JournalHeader& header, size_t& lineNumber) {
     std::string line;
-    size_t lineNumber = 0;
-    bool columnsSeen = false;
-    while (!columnsSeen && std::getline(in, line)) {
+    while (std::getline(in, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (lineNumber == 1 && line != kJournalFirstLine) break;
-        if (line == journal_format::kColumns || line == journal_format::kColumnsWithoutGroups) {
-            grouped_ = line == journal_format::kColumns;
-            columnsSeen = true;
-        } else if (line.rfind("# ", 0) == 0) {
-            readHeaderLine(header_, line);
-        } else {
-            break;
-        }
+        if (line == journal_format::kColumns || line == journal_format::kColumnsWithoutGroups)
+            return line == journal_format::kColumns;
+        if (line.rfind("# ", 0) != 0) break;
+        readHeaderLine(header, line);
     }
-    if (!columnsSeen) throw JournalError(file_.string() + " is not a Vornel change journal");
+    throw JournalError(file.string() + " is not a Vornel change journal");
+}
+
+std::ifstream openJournal(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw JournalError("cannot read the journal " + file.string() + ": " + std::strerror(errno));
+    return in;
+}
+
+} // namespace
+
+JournalHeader readJournalHeader(const fs::path& file) {
+    std::ifstream in = openJournal(file);
+    JournalHeader header;
+    size_t lineNumber = 0;
+    readHeader(in, file, header, lineNumber);
+    return header;
+}
+
+JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
+    std::ifstream in = openJournal(file_);
+    size_t lineNumber = 0;
+    grouped_ = readHeader(in, file_, header_, lineNumber);
     if (newerVersion(header_.version, VORNEL_VERSION))
         throw JournalError(file_.string() + " was written by version " + header_.version +
                            ", newer than this one (" + VORNEL_VERSION + "): its rows may mean what this one cannot tell");
@@ -160,7 +179,8 @@ JournalReader::JournalReader(fs::path file) : file_(std::move(file)) {
                     throw records.error(record.line, std::to_string(record.fields.size()) +
                                                          " fields where a row has " + std::to_string(fields));
                 try {
-                    journal_format::entryFromFields(record.fields, record.quoted);
+                    const JournalEntry entry = journal_format::entryFromFields(record.fields, record.quoted);
+                    if (entry.wholeRow()) ++(entry.before ? wholeRowsDeleted_ : wholeRowsPutBack_);
                 } catch (const JournalError& e) {
                     throw records.error(record.line, e.what());
                 }

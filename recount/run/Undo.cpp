@@ -45,7 +45,7 @@ std::string cellOf(const JournalEntry& e) {
 std::string placeOf(const std::filesystem::path& file, const JournalRow& row) {
     const JournalEntry& e = row.entry;
     std::string place = file.filename().string() + " line " + std::to_string(row.line) + " (" + e.table;
-    if (e.column != journal_format::kWholeRow) place += ", product '" + db::utf8FromBig5(e.product) + "'";
+    if (!e.wholeRow()) place += ", product '" + db::utf8FromBig5(e.product) + "'";
     if (e.ofWarehouse() || !e.warehouse.empty()) place += ", warehouse '" + db::utf8FromBig5(e.warehouse) + "'";
     return place + ", " + e.column + ")";
 }
@@ -158,7 +158,7 @@ void refuseValuesNoRunWrote(db::SqlConnection& connection, const JournalReader& 
     };
     journal.forEach([&](const JournalRow& row) {
         const JournalEntry& e = row.entry;
-        if (e.column == journal_format::kWholeRow) return;
+        if (e.wholeRow()) return;
         const BalanceTable& table = tableOf(e);
         for (size_t k = 0; k < table.key.size() && k < 2; ++k) {
             const std::string& id = k == 0 ? e.product : e.warehouse;
@@ -213,9 +213,9 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
     };
     auto report = [&](const JournalRow& row, bool restored, db::Value now, bool gone) {
         const JournalEntry& e = row.entry;
-        const bool already = !restored && (e.column == journal_format::kWholeRow ? e.before.has_value()
-                                                                                  : !gone && now == e.before);
-        restored ? ++summary.restored : already ? ++summary.alreadyBefore : ++summary.skipped;
+        const bool already = !restored && (e.wholeRow() ? e.before.has_value() : !gone && now == e.before);
+        UndoCounts& counts = e.wholeRow() ? summary.wholeRows : summary.values;
+        restored ? ++counts.restored : already ? ++counts.alreadyBefore : ++counts.skipped;
         tell(UndoOutcome{row, restored, already, std::move(now), gone});
     };
     // A row left alone is told with what its column holds: the value before when a row
@@ -239,7 +239,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                 std::map<std::string, size_t> cellIndex;
                 for (const JournalRow& row : chunk) {
                     const JournalEntry& e = row.entry;
-                    if (e.column == journal_format::kWholeRow) continue;
+                    if (e.wholeRow()) continue;
                     const std::string cell = cellOf(e);
                     if (repeated.repeated(cell) && now.count(cell)) continue;
                     if (cellIndex.emplace(cell, cells.size()).second) cells.push_back(&e);
@@ -248,7 +248,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                 for (const JournalRow& row : chunk) {
                     at(placeOf(file, row), [&] {
                         const JournalEntry& e = row.entry;
-                        if (e.column == journal_format::kWholeRow) {
+                        if (e.wholeRow()) {
                             report(row, restoreWholeRow(row, nullptr), std::nullopt, false);
                             return;
                         }
@@ -277,7 +277,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
     }
 
     CorrectionClaim claim(connection, "undo");
-    JournalWriter undoJournal(settings, runJournalHeader(connection, "undo of " + file.filename().string(),
+    JournalWriter undoJournal(settings, runJournalHeader(connection, kUndoMode + file.filename().string(),
                                                          journal.header().product));
     summary.journal = undoJournal.file();
     BalanceWriter writer(db);
@@ -290,7 +290,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
         std::vector<const JournalEntry*> cells;
         std::map<std::string, size_t> cellIndex;
         for (const JournalRow& row : chunk)
-            if (row.entry.column != journal_format::kWholeRow && cellIndex.emplace(cellOf(row.entry), cells.size()).second)
+            if (!row.entry.wholeRow() && cellIndex.emplace(cellOf(row.entry), cells.size()).second)
                 cells.push_back(&row.entry);
         std::vector<std::vector<db::Value>> held;
         if (!cells.empty())
@@ -299,7 +299,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
         std::vector<char> restored(chunk.size(), 0);
         for (size_t i = 0; i < chunk.size(); ++i) {
             const JournalEntry& e = chunk[i].entry;
-            if (e.column == journal_format::kWholeRow) continue;
+            if (e.wholeRow()) continue;
             db::Params values{e.before};
             const db::Params key = rowParams(e);
             values.insert(values.end(), key.begin(), key.end());
@@ -313,7 +313,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
             const JournalRow& row = chunk[i];
             at(placeOf(file, row), [&] {
                 const JournalEntry& e = row.entry;
-                if (e.column == journal_format::kWholeRow) {
+                if (e.wholeRow()) {
                     report(row, restoreWholeRow(row, &undoJournal), std::nullopt, false);
                     return;
                 }

@@ -26,10 +26,19 @@ struct UndoOutcome {
     bool rowGone = false;  // no such row when it was left alone
 };
 
-struct UndoSummary {
+// What became of a kind of journal row, in counts.
+struct UndoCounts {
     size_t restored = 0;
     size_t alreadyBefore = 0;
-    size_t skipped = 0; // moved since the run: left alone
+    size_t skipped = 0; // moved since the run (a value), or no such row (a row put back): left alone
+};
+
+struct UndoSummary {
+    // The values of the journal: as many as its run changed, and as --journals counts them.
+    UndoCounts values;
+    // Its whole rows (scrap lines), counted apart: restored is put back (or, for the rows
+    // an undo put back, deleted again), alreadyBefore a row with the same key there already.
+    UndoCounts wholeRows;
     std::optional<std::filesystem::path> journal; // the undo's own journal
     // Set when the journal was made on another database and the undo went ahead anyway.
     std::string databaseWarning;

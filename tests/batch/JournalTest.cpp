@@ -1,11 +1,17 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
 
+#include "batch/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/journal/Journal.h"
+#include "recount/journal/JournalFolder.h"
 #include "support/Till.h"
 #include "tests/support/ChildProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +24,9 @@
 
 using namespace vornel;
 using namespace vornel::test;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,6 +69,14 @@ fs::path journalNamed(const std::string& err) {
     auto at = err.rfind("journal: ");
     if (at == std::string::npos) return {};
     return fs::path(err.substr(at + 9, err.find('\n', at) - at - 9));
+}
+
+// The journals --journals --format json lists, by file.
+std::map<std::string, QJsonObject> listedJson(const std::string& out) {
+    std::map<std::string, QJsonObject> listed;
+    for (const auto& item : QJsonDocument::fromJson(QByteArray::fromStdString(out))["journals"].toArray())
+        listed[item.toObject()["file"].toString().toStdString()] = item.toObject();
+    return listed;
 }
 
 class JournalTest : public ::testing::Test {
@@ -128,7 +144,13 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         BatchResult list = batch({"--journals"});
         EXPECT_EQ(list.status, 0) << list.err;
         EXPECT_THAT(list.out, HasSubstr(file.string()));
-        EXPECT_THAT(list.out, HasSubstr(std::to_string(journal.entries.size()) + "  yes"));
+        // Values changed, and the scrap lines deleted apart, as the summary line counts them.
+        size_t scrapLines = 0;
+        for (const auto& e : journal.entries) scrapLines += e.wholeRow();
+        const std::string counts = " " + std::to_string(journal.entries.size() - scrapLines) + "  " +
+                                   (scrapLines ? std::to_string(scrapLines) + " deleted" : "0");
+        EXPECT_THAT(run.err, HasSubstr(" " + std::to_string(journal.entries.size() - scrapLines) + " values changed"));
+        EXPECT_THAT(list.out, ::testing::ContainsRegex(counts + " +yes "));
 
         BatchResult check = batch({"--undo", file.string(), "--check"});
         EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -148,12 +170,14 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         // Back to the drifted store for the next mode.
         ASSERT_EQ(batch({"--undo", journalNamed(redo.err).string()}).status, 0);
 
-        // The undos' long modes do not push the file column out of line.
+        // The undos' long modes and the wide characters of a product do not push the file
+        // column out of line on a terminal.
         const std::vector<std::string> listed = lines(batch({"--journals"}).out);
         ASSERT_GT(listed.size(), 3u);
         const size_t fileColumn = listed.front().find("file");
         for (size_t i = 1; i < listed.size(); ++i)
-            EXPECT_EQ(listed[i].rfind(folder.string()), fileColumn) << listed[i];
+            EXPECT_EQ(batch::displayWidth(listed[i].substr(0, listed[i].rfind(folder.string()))), fileColumn)
+                << listed[i];
     }
 }
 
@@ -516,6 +540,180 @@ TEST_F(JournalTest, JournalsPastTheRetentionAreRemovedWhenARunStarts) {
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(other));
+}
+
+} // namespace
+
+namespace {
+
+// Scrap lines deleted are no values changed: the summary line, --journals (text and JSON)
+// and the undo give one count of values and the scrap lines apart, and each value the run
+// changed is counted once.
+TEST_F(JournalTest, ValuesChangedAreCountedAlikeBySummaryListAndUndo) {
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W2', 2, '2024/01/03')");
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02')");
+    const Quantities drifted = quantities(database);
+    BatchResult run = batch({"correct"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t values = changed(drifted, quantities(database)).size();
+    const std::string counted = std::to_string(values);
+    EXPECT_THAT(run.err, HasSubstr("summary: " + counted + " values changed ("));
+    EXPECT_THAT(run.err, HasSubstr(", 3 scrap lines deleted, "));
+    const std::string file = journalNamed(run.err).string();
+
+    BatchResult text = batch({"--journals"});
+    EXPECT_THAT(text.out, ContainsRegex("  " + counted + "  3 deleted +yes +" + file));
+    auto listed = listedJson(batch({"--journals", "--format", "json"}).out);
+    EXPECT_EQ(listed[file]["values_changed"].toInt(), int(values));
+    EXPECT_EQ(listed[file]["scrap_lines_deleted"].toInt(), 3);
+
+    BatchResult check = batch({"undo", file, "--check"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_THAT(check.err, HasSubstr("summary: " + counted + " values to restore, 0 to skip, 3 scrap lines to put back, "));
+    BatchResult undo = batch({"undo", file});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_THAT(undo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 3 scrap lines put back, "));
+    EXPECT_EQ(quantities(database), drifted);
+
+    // The undo's own journal counts the same values, and the scrap lines it put back.
+    const std::string undoFile = journalNamed(undo.err).string();
+    listed = listedJson(batch({"--journals", "--format", "json"}).out);
+    EXPECT_EQ(listed[undoFile]["values_changed"].toInt(), int(values));
+    EXPECT_EQ(listed[undoFile]["scrap_lines_put_back"].toInt(), 3);
+    BatchResult redo = batch({"undo", undoFile});
+    EXPECT_THAT(redo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 3 scrap lines deleted again, "));
+}
+
+// A chain's stores, corrected by the fleet and one by one: each journal is named by its
+// store and says its store and database; --journals --store lists one store's, and
+// `undo last` finds the last correction of the store meant, never an undo's journal,
+// and leaves the other store alone.
+class StoreJournalTest : public ::testing::Test {
+protected:
+    StoreJournalTest() {
+        fs::remove_all(base);
+        fs::create_directories(base / "stores");
+        for (TestDatabase* store : {&north, &south}) fillDriftedStock(*store);
+        fs::copy_file(north.definitionFile(), base / "stores" / "north.ini");
+        fs::copy_file(south.definitionFile(), base / "stores" / "south-2.ini");
+        for (const auto& entry : fs::directory_iterator(base / "stores"))
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ~StoreJournalTest() override { fs::remove_all(base); }
+
+    BatchResult batch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--journal-dir", journals.string()});
+        return runBatch(arguments);
+    }
+
+    const fs::path base = fs::temp_directory_path() / ("vornel-store-journal-test-" + std::to_string(::getpid()));
+    const fs::path journals = base / "journals";
+    TestDatabase north{"north"};
+    TestDatabase south{"south"};
+};
+
+TEST_F(StoreJournalTest, LastCorrectionOfAStoreIsFoundListedAndUndone) {
+    const auto northDrifted = balances(north), southDrifted = balances(south);
+    BatchResult fleet = batch({"fleet", (base / "stores").string()});
+    ASSERT_EQ(fleet.status, 0) << fleet.out << fleet.err;
+    // The default definition names no store: the database's file does.
+    BatchResult single = batch({"correct", "--connections", north.definitionFile().string()});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const auto northCorrected = balances(north), southCorrected = balances(south);
+
+    std::map<std::string, std::vector<fs::path>> byStore;
+    for (const fs::path& file : recount::journalFiles(journals)) {
+        const recount::JournalHeader header = recount::readJournalHeader(file);
+        EXPECT_EQ(recount::journalName(file)->store, header.store);
+        EXPECT_EQ(header.database, (header.store == "north" ? north : south).databaseName()) << file;
+        byStore[header.store].push_back(file);
+    }
+    ASSERT_EQ(byStore["north"].size(), 2u);
+    ASSERT_EQ(byStore["south-2"].size(), 1u);
+    EXPECT_EQ(byStore.size(), 2u);
+    const std::string southJournal = byStore["south-2"].front().string();
+
+    BatchResult listed = batch({"journals", "--store", "south-2"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(lines(listed.out).size(), 2u) << listed.out;
+    EXPECT_THAT(listed.out, HasSubstr("  south-2  " + south.databaseName() + "  all products  "));
+    const auto json = listedJson(batch({"journals", "--store", "north", "--format", "json"}).out);
+    ASSERT_EQ(json.size(), 2u);
+    for (const auto& [file, journal] : json) {
+        EXPECT_EQ(journal["store"].toString(), "north");
+        EXPECT_EQ(journal["database"].toString().toStdString(), north.databaseName());
+    }
+
+    // The store named, or the definition's: what it would restore, then the undo.
+    BatchResult check = batch({"undo", "last", "--store", "south-2", "--check", "--connections",
+                               south.definitionFile().string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_THAT(check.err, HasSubstr("the last correction of store south-2: " + southJournal + "\n"));
+    EXPECT_THAT(check.out, HasSubstr("would restore: 'P1' STORE_QTY 'W1' NOW_QTY"));
+    EXPECT_EQ(balances(south), southCorrected);
+    BatchResult undo = batch({"--undo", "last", "--connections", (base / "stores" / "south-2.ini").string()});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_THAT(undo.err, HasSubstr("the last correction of store south-2: " + southJournal + "\n"));
+    EXPECT_EQ(balances(south), southDrifted);
+    EXPECT_EQ(balances(north), northCorrected);
+
+    // The undo's own journal is the store's newest, but no correction's.
+    const auto afterUndo = listedJson(batch({"journals", "--store", "south-2", "--format", "json"}).out);
+    EXPECT_EQ(afterUndo.size(), 2u);
+    BatchResult again = batch({"undo", "last", "--store", "south-2", "--check", "--connections",
+                               south.definitionFile().string()});
+    EXPECT_THAT(again.err, HasSubstr("the last correction of store south-2: " + southJournal + "\n"));
+
+    // A definition whose stem is no store name: its database's file names the store.
+    fs::copy_file(north.definitionFile(), base / "stores" / "my shop.ini");
+    fs::permissions(base / "stores" / "my shop.ini", fs::perms::owner_read | fs::perms::owner_write);
+    BatchResult byDatabase = batch({"undo", "last", "--check", "--connections", (base / "stores" / "my shop.ini").string()});
+    EXPECT_THAT(byDatabase.err, HasSubstr("the last correction of store north: " + byStore["north"].front().string()));
+
+    BatchResult none = batch({"undo", "last", "--store", "east"});
+    EXPECT_EQ(none.status, 2) << none.err;
+    EXPECT_THAT(none.err, HasSubstr("no journal of a correction of store east in " + journals.string()));
+    EXPECT_THAT(none.err, HasSubstr("nothing was written"));
+    EXPECT_EQ(balances(north), northCorrected);
+    EXPECT_EQ(balances(south), southDrifted);
+    EXPECT_NE(northDrifted, northCorrected);
+}
+
+// Journals of earlier versions have no store in their name or header: listed, read and
+// undone by name as before; `undo last` passes them over and says so. A header's store
+// is the file's text: shown escaped.
+TEST_F(JournalTest, OlderJournalsWithoutAStoreStillListAndUndo) {
+    const auto drifted = balances(database);
+    BatchResult run = batch({"correct"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path written = journalNamed(run.err);
+    EXPECT_EQ(recount::journalName(written)->store, "journal");
+    std::string text = readFile(written);
+    text = std::regex_replace(text, std::regex("# store: journal\n"), "");
+    const fs::path older = folder / ("vornel-" + recount::journalName(written)->started + ".csv");
+    std::ofstream(older, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(older.c_str(), 0600), 0);
+    fs::remove(written);
+    const fs::path forged = folder / "vornel-x-20200101-000000000-1.csv";
+    std::ofstream(forged, std::ios::binary) << std::regex_replace(text, std::regex("# database: "),
+                                                                  "# store: e\x1b[2Jvil\n# database: ");
+
+    BatchResult listed = batch({"--journals"});
+    EXPECT_THAT(listed.out, HasSubstr(older.string()));
+    EXPECT_THAT(listed.out, HasSubstr("e\\x1b[2Jvil"));
+    EXPECT_THAT(listed.out, Not(HasSubstr("\x1b")));
+    const auto json = listedJson(batch({"--journals", "--format", "json"}).out);
+    EXPECT_TRUE(json.at(older.string())["store"].isNull());
+    EXPECT_TRUE(json.at(older.string())["readable"].toBool());
+    fs::remove(forged);
+
+    BatchResult last = batch({"undo", "last"});
+    EXPECT_EQ(last.status, 2) << last.err;
+    EXPECT_THAT(last.err, HasSubstr("no journal of a correction of store journal in " + folder.string() +
+                                    " (passed over 1 journal without a store"));
+    BatchResult undo = batch({"undo", older.filename().string()});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(balances(database), drifted);
 }
 
 } // namespace

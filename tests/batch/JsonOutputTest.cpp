@@ -112,6 +112,9 @@ TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
     ASSERT_EQ(journalsListed.size(), 1) << listed.out;
     const QJsonObject journal = journalsListed[0].toObject();
     EXPECT_EQ(journal.value("file"), result.value("journal"));
+    // One count of values changed, scrap lines apart, as the summary line gives them.
+    EXPECT_EQ(journal.value("values_changed").toInt(), values);
+    EXPECT_EQ(journal.value("scrap_lines_deleted"), changes.value("scrap_lines_deleted"));
     EXPECT_EQ(journal.value("rows").toInt(), values + changes.value("scrap_lines_deleted").toInt());
     EXPECT_TRUE(journal.value("completed").toBool());
 
@@ -120,7 +123,8 @@ TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
     ASSERT_EQ(undo.status, 0) << undo.err;
     const QJsonObject undone = parsed(undo.out);
     EXPECT_EQ(undone.value("schema_version").toInt(), 1);
-    EXPECT_EQ(undone.value("restored").toInt(), journal.value("rows").toInt());
+    EXPECT_EQ(undone.value("restored").toInt(), values);
+    EXPECT_EQ(undone.value("scrap_lines_restored"), changes.value("scrap_lines_deleted"));
     EXPECT_EQ(undone.value("values").toArray().size(), journal.value("rows").toInt());
 }
 

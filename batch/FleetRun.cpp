@@ -89,6 +89,7 @@ Options storeOptions(const Options& fleet, const StoreResult& result, const Flee
             options.reports.push_back(*settings.reportDir / (stem + ".json"));
         } else {
             options.reports.push_back(*settings.reportDir / (stem + "-changes.html"));
+            options.reports.push_back(*settings.reportDir / (stem + "-changes.json"));
         }
     }
     return options;

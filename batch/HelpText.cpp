@@ -158,7 +158,7 @@ database and limits) or the index page (--format). Stores are named by their nam
 their definitions as the source names them, never by the source's folder. With
 --report-dir DIR each store's page and JSON (check: STORE-YYYYMMDD.html and .json;
 explanation: STORE-YYYYMMDD-explain.html and .json; correction:
-STORE-YYYYMMDD-changes.html) and log (STORE-YYYYMMDD.log) go into DIR, with the index
+STORE-YYYYMMDD-changes.html and .json) and log (STORE-YYYYMMDD.log) go into DIR, with the index
 page fleet-YYYYMMDD.html, linking them, and fleet-YYYYMMDD.json. One line per store as
 it ends and a summary line go to standard error. Exit status, the worst store's: 1 a
 store failed or timed out, else 6 duplicate balance rows, else 4 a correction refused

@@ -20,11 +20,12 @@ for package in "${packages[@]}"; do
     *) present+=("the package $package ($state)") ;;
   esac
 done
-for path in /var/lib/vornel /etc/vornel; do
+for path in /var/lib/vornel /var/lib/vornel-batch /etc/vornel; do
   [ -e "$path" ] && present+=("$path")
 done
 getent passwd vornel >/dev/null && present+=("the user vornel")
 getent group vornel >/dev/null && present+=("the group vornel")
+getent group vornel-reports >/dev/null && present+=("the group vornel-reports")
 if ((${#present[@]})); then
   {
     echo "package test: refused: this machine has a Vornel that the test did not install:"
@@ -35,6 +36,7 @@ if ((${#present[@]})); then
   exit 1
 fi
 installed_here=()
+group_made_here=no
 
 : "${VORNEL_TEST_SYSDBA_PASSWORD:=vornel-test}"
 server=${VORNEL_TEST_SERVER:-127.0.0.1}
@@ -112,6 +114,8 @@ cleanup() {
     ((${#left[@]} == 0)) || apt_get purge "${left[@]}"
     rmdir /etc/vornel 2>/dev/null
   fi
+  rm -f "/etc/systemd/system/timers.target.wants/vornel-check@$name.timer"
+  [ "$group_made_here" = no ] || delgroup --system --quiet vornel-reports
 }
 trap cleanup EXIT
 
@@ -153,9 +157,32 @@ check "vornel-batch brings no window" test ! -e /usr/bin/Vornel
 check "vornel-batch depends on no Qt library" \
   bash -c "dpkg-deb -f '$batch_deb' Depends | grep -q libfbclient && ! dpkg-deb -f '$batch_deb' Depends | grep -q qt"
 check "the package made the system user vornel" bash -c 'getent passwd vornel | grep -q ":/var/lib/vornel:/usr/sbin/nologin$"'
-for folder in /var/lib/vornel /var/lib/vornel/journal /var/lib/vornel/reports; do
-  check "$folder is vornel's, 0750" test "$(stat -c %U:%G:%a "$folder")" = vornel:vornel:750
-done
+check "the package made the system group vornel-reports, vornel not in it" \
+  bash -c 'getent group vornel-reports && ! id -Gn vornel | grep -qw vornel-reports'
+# The reports' readers pass through vornel's home; the journals stay vornel's alone.
+while read -r folder owner; do
+  check "$folder is $owner" test "$(stat -c %U:%G:%a "$folder")" = "$owner"
+done <<FOLDERS
+/var/lib/vornel vornel:vornel-reports:750
+/var/lib/vornel/journal vornel:vornel:750
+/var/lib/vornel/reports vornel:vornel-reports:2750
+FOLDERS
+# Reports an older package wrote owner-only go to the group when the package is configured;
+# a link in the folder leads root nowhere.
+install -d -o vornel -g vornel -m 700 /var/lib/vornel/reports/old
+install -o vornel -g vornel -m 600 /dev/null /var/lib/vornel/reports/old/store-20250101.html
+install -m 600 /dev/null "$work/root-only"
+ln -s "$work/root-only" /var/lib/vornel/reports/root-only.html
+chown -h vornel:vornel /var/lib/vornel/reports/root-only.html
+/var/lib/dpkg/info/vornel-batch.postinst configure 0.1.0
+check "configuring gives an older package's reports to the group and leaves a link's target alone" test \
+  "$(stat -c %G:%a /var/lib/vornel/reports/old /var/lib/vornel/reports/old/store-20250101.html "$work/root-only" |
+     tr '\n' ' ')" = "vornel-reports:2750 vornel-reports:640 root:600 "
+rm -rf /var/lib/vornel/reports/old /var/lib/vornel/reports/root-only.html
+# A member of the group, as a web server's user would be, and an account outside it.
+as_reader() { setpriv --reuid=nobody --regid=nogroup --groups=vornel-reports -- "$@"; }
+as_outsider() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
+export -f as_reader as_outsider
 check "/etc/vornel is root's, group vornel, 0750" test "$(stat -c %U:%G:%a /etc/vornel)" = root:vornel:750
 
 # The installed example, filled in; it holds a password, so owner-only.
@@ -187,17 +214,24 @@ rm -f /etc/vornel/dbxconnections.ini
 
 # What the nightly units run: the unit's command line, user and environment, with the
 # definition handed over as systemd hands a credential (a copy only the service user reads).
-unit_run() { # unit_run check|correct: runs the unit's ExecStart= as the unit would
-  local unit=/usr/lib/systemd/system/vornel-$1@.service command environment file
+unit_run() { # unit_run check|correct|fleet-check|fleet-correct [NAME=VALUE...]: runs the
+  # unit's ExecStart= as the unit would; the settings given as if from /etc/default/vornel
+  local unit=/usr/lib/systemd/system/vornel-$1@.service credentials=$work/credentials command environment file mask
+  if [[ $1 == fleet-* ]]; then
+    unit=/usr/lib/systemd/system/vornel-$1.service
+    credentials=$fleet_credentials
+  fi
+  shift
+  mask=$(sed -n 's/^UMask=//p' "$unit")
   command=$(sed -n "s/^ExecStart=//; T; s/%i/$name/g; p" "$unit")
-  environment=$(sed -n 's/^Environment=//p' "$unit")
+  environment="$(sed -n 's/^Environment=//p' "$unit") $*"
   # The settings files, later ones overriding (plain NAME=VALUE lines here).
   for file in $(sed -n "s/^EnvironmentFile=-\{0,1\}//; T; s/%i/$name/g; p" "$unit"); do
     [ -f "$file" ] && environment+=" $(grep -E '^[A-Z_]+=' "$file" | tr '\n' ' ')"
   done
   # shellcheck disable=SC2086 # the unit's words, as systemd splits them
   runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
-    CREDENTIALS_DIRECTORY="$work/credentials" $environment $command
+    CREDENTIALS_DIRECTORY="$credentials" $environment sh -c 'umask "$0" && exec "$@"' "$mask" $command
 }
 install -m 600 "$definition" "/etc/vornel/$name.ini"
 install -d -o vornel -g vornel -m 500 "$work/credentials"
@@ -217,24 +251,34 @@ status_of status /usr/bin/vornel-batch --connections "$definition" --check --for
   >"$work/drift.json" 2>/dev/null
 json=${report%.csv}.json
 index=/var/lib/vornel/reports/index.html
+store_history=/var/lib/vornel/reports/$name-history.html
 day=${report%.csv}
 day=${day##*-}
 night=${day:0:4}-${day:4:2}-${day:6:2}
 check "the check unit writes the same check's JSON: $json" cmp -s "$json" "$work/drift.json"
-check "the check unit draws the history page index.html, vornel's, the night one column" bash -c \
-  "test \"\$(stat -c %U '$index')\" = vornel &&
-   test \"\$(grep -c 'class=\"bar\"[^>]* data-night=\"$night\"' '$index')\" = 1 && grep -q '$name' '$index'"
+check "the check unit draws the overview index.html linking the store's history page, the night one column" bash -c \
+  "test \"\$(stat -c %U '$index' '$store_history' | sort -u)\" = vornel &&
+   grep -q 'href=\"./$name-history.html\"' '$index' &&
+   test \"\$(grep -c 'class=\"bar\"[^>]* data-night=\"$night\"' '$store_history')\" = 1"
 /usr/bin/vornel-batch --history /var/lib/vornel/reports --store "$name" --format json >"$work/history.json"
 check "root reads the folder's history: $night, 20 values differing" bash -c \
   "grep -q '\"date\": \"$night\"' '$work/history.json' && grep -q '\"values_differing\": 20,' '$work/history.json'"
+check "the check's report, JSON, page and history page are vornel's, 0640, group vornel-reports" test \
+  "$(stat -c %U:%G:%a "$report" "$json" "${report%.csv}.html" "$index" "$store_history" | sort -u)" = vornel:vornel-reports:640
+check "a member of vornel-reports reads the page and the history page" \
+  bash -c "as_reader cat '${report%.csv}.html' '$index' >/dev/null"
+check "an account outside the group reads neither" \
+  bash -c "! as_outsider cat '${report%.csv}.html' 2>/dev/null && ! as_outsider cat '$index' 2>/dev/null"
 # A report that is no JSON is named as a warning; the check's status and page stand.
-install -o vornel -g vornel -m 600 /dev/null "/var/lib/vornel/reports/$name-19990101.json"
+# (Yesterday's: an older one would go with the old reports before the page is drawn.)
+malformed=$name-$(date -d yesterday +%Y%m%d).json
+install -o vornel -g vornel -m 600 /dev/null "/var/lib/vornel/reports/$malformed"
 status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.err"
 check "a malformed report beside them: the check stays status 3 (was $status), the file is named, the page redrawn" \
-  bash -c "test $status = 3 && grep -q 'skipped .*$name-19990101.json: not JSON' '$work/run.err' &&
-           grep -q '$name-19990101.json' '$index'"
-rm -f "$report" "$json" "/var/lib/vornel/reports/$name-19990101.json"
+  bash -c "test $status = 3 && grep -q 'skipped .*$malformed: not JSON' '$work/run.err' &&
+           grep -q '$malformed' '$store_history'"
+rm -f "$report" "$json" "/var/lib/vornel/reports/$malformed"
 
 # Settings per store: more drift than VORNEL_NOTIFY_DRIFT fails the check (5) so that its
 # notice goes out; a setting that is no count stops the run before it connects.
@@ -259,6 +303,38 @@ status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev
 check "the refused correction changed nothing (exit status 3, was $status)" test "$status" = 3
 rm -f "$settings" /var/lib/vornel/reports/"$name"-*.csv
 
+# Retention: after its run a store's unit removes its own reports dated more than
+# VORNEL_REPORT_DAYS days before, by the names the units write, and nothing else.
+reports=/var/lib/vornel/reports
+old=$(date -d '31 days ago' +%Y%m%d)
+older=$(date -d '32 days ago' +%Y%m%d)
+kept=$(date -d '30 days ago' +%Y%m%d)
+removed=("$name-$old.csv" "$name-$old.json" "$name-$old.html" "$name-$old.log" "$name-$old-changes.html"
+         "$name-$old-changes.json")
+stays=("$name-$kept.json" "other-$old.json" "fleet-$old.html" "$name-$old-explain.json" "$name-$old.csv.part"
+       "$name-$old.pdf" "notes-$old.txt" "$name-${old}0.json")
+for file in "${removed[@]}" "${stays[@]}"; do
+  install -o vornel -g vornel-reports -m 640 /dev/null "$reports/$file"
+done
+install -d -o vornel -g vornel-reports -m 2750 "$reports/$name-$older.json"
+ln -s "$name-$kept.json" "$reports/$name-$older.html"
+echo VORNEL_REPORT_DAYS=0 >"$settings"
+status_of status unit_run check >"$work/run.log" 2>&1
+check "VORNEL_REPORT_DAYS=0 is refused before the run (exit status 2, was $status), nothing removed" \
+  bash -c "test $status = 2 && grep -q 'VORNEL_REPORT_DAYS=\"0\" is not a count of days' '$work/run.log' &&
+           test -e '$reports/$name-$old.csv'"
+echo VORNEL_REPORT_DAYS=30 >"$settings"
+status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
+remaining=$(cd "$reports" && for file in "${removed[@]}"; do [ ! -e "$file" ] || echo "$file"; done | paste -sd ' ')
+missing=$(cd "$reports" && for file in "${stays[@]}" "$name-$older.json" "$name-$older.html"; do
+  [ -e "$file" ] || echo "$file"; done | paste -sd ' ')
+check "VORNEL_REPORT_DAYS=30: the check (status $status) removes the store's reports of $old (left: $remaining)" \
+  test "$status|$remaining" = "3|"
+check "and keeps the night after, other stores', other names, folders and links (gone: $missing)" test -z "$missing"
+check "the history pages drawn after it show no removed night" bash -c "! grep -q '$name-$old' '$index' '$store_history'"
+rm -rf "${stays[@]/#/$reports/}" "$reports/$name-$older.json" "$reports/$name-$older.html" "$settings" \
+  "$reports/$name"-*.csv
+
 status_of status runuser -u vornel -- /usr/lib/vornel/scheduled-run check "$name" >"$work/run.log"
 check "the helper refuses a definition owned by another user (exit status 1, was $status)" \
   bash -c "test $status = 1 && grep -q 'belongs to user root, not to vornel' '$work/run.log'"
@@ -271,40 +347,73 @@ check "the helper refuses a definition others may read (exit status 1, was $stat
 chmod 600 "/etc/vornel/$name.ini"
 
 # The nightly fleet check: every /etc/vornel/NAME.ini, from the unit's credentials
-# (definitions_NAME.ini), here with a broken store beside the drifted one.
+# (definitions_NAME.ini), here with a broken store beside the drifted one, into a folder
+# of its own.
+find "$reports" -mindepth 1 -delete
 fleet_credentials=$work/fleet-credentials
 install -d -o vornel -g vornel -m 500 "$fleet_credentials"
 install -o vornel -g vornel -m 400 "/etc/vornel/$name.ini" "$fleet_credentials/definitions_$name.ini"
 printf '[Other]\n' >"$work/broken.ini"
 install -o vornel -g vornel -m 400 "$work/broken.ini" "$fleet_credentials/definitions_broken.ini"
-status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin JOURNAL_STREAM=8:1 \
-  CREDENTIALS_DIRECTORY="$fleet_credentials" VORNEL_JOURNAL_DIR=/var/lib/vornel/journal \
-  VORNEL_REPORT_DIR=/var/lib/vornel/reports /usr/lib/vornel/fleet-check >"$work/run.log" 2>"$work/run.err"
+status_of status unit_run fleet-check >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.log"
-fleet_summary=$(echo /var/lib/vornel/reports/fleet-[0-9]*[0-9].csv)
+fleet_summary=$(echo "$reports"/fleet-check/fleet-[0-9]*[0-9].csv)
 check "the fleet check fails for the broken store (status 1, was $status) and names it" \
   bash -c "test $status = 1 && grep -q '^<3>.*stores concerned: broken' '$work/run.log'"
 check "the fleet summary lists the store's drift and the broken store" \
   bash -c "grep -q '^$name,drift,20,' '$fleet_summary' && grep -q '^broken,failed,' '$fleet_summary'"
-check "the fleet's index page links the store's page, written beside it" \
+check "the fleet's index page links the store's page, written beside it in reports/fleet-check" \
   bash -c "grep -q 'href=\"./$name-[0-9]*.html\"' '${fleet_summary%.csv}.html' &&
-           test -s /var/lib/vornel/reports/$name-$(date +%Y%m%d).html"
+           test -s '$reports/fleet-check/$name-$(date +%Y%m%d).html'"
+check "the fleet check draws its folder's history page and leaves the single store's folder alone" \
+  bash -c "grep -q '$name' '$reports/fleet-check/index.html' &&
+           [ -z \"\$(find '$reports' -maxdepth 1 -type f -print -quit)\" ]"
+check "the fleet's reports and folder are the group's" test \
+  "$(stat -c %G:%a "$reports/fleet-check" "$fleet_summary" "${fleet_summary%.csv}.html" | paste -sd ' ')" = \
+  "vornel-reports:2750 vornel-reports:640 vornel-reports:640"
+# A store whose own check timer is enabled goes its own way.
+install -d /etc/systemd/system/timers.target.wants
+ln -s /usr/lib/systemd/system/vornel-check@.timer "/etc/systemd/system/timers.target.wants/vornel-check@$name.timer"
+status_of status unit_run fleet-check >"$work/run.log" 2>"$work/run.err"
+rm "/etc/systemd/system/timers.target.wants/vornel-check@$name.timer"
+cat "$work/run.log"
+check "with vornel-check@$name.timer enabled the fleet check leaves the store out and says so" \
+  bash -c "grep -q '^<6>.*$name is left to its own vornel-check@$name.timer' '$work/run.log' &&
+           ! grep -q '^$name,' '$fleet_summary' && grep -q '^broken,' '$fleet_summary'"
 # An administrator's notice command that keeps its arguments, for this and the next checks.
 printf '#!/bin/sh\nprintf "%%s|" "$@" >%s/notified\n' "$work" >"$work/notify-command"
 chmod 755 "$work/notify-command"
 install -m 666 /dev/null "$work/notified"
-status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
-  MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=1 /usr/lib/vornel/notify vornel-fleet-check >"$work/run.log"
-check "the fleet's notice passes the index page and the stores concerned (was $status)" \
-  test "$status|$(cat "$work/notified")" = "0|fleet|1|${fleet_summary%.csv}.html|broken|"
-rm -f /var/lib/vornel/reports/fleet-* /var/lib/vornel/reports/broken-* /var/lib/vornel/reports/"$name"-*
+notify_as_unit() { # notify_as_unit STATUS UNIT: the notice systemd starts when UNIT failed
+  runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
+    MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS="$1" /usr/lib/vornel/notify "$2"
+}
+status_of status notify_as_unit 1 vornel-fleet-check >"$work/run.log"
+check "the fleet's notice passes the index page, the stores concerned and the unit (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|fleet|1|${fleet_summary%.csv}.html|broken||vornel-fleet-check|"
 
-# The notice of a failed run: the administrator's command gets store, status and report.
-status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND="$work/notify-command" \
-  MONITOR_EXIT_CODE=exited MONITOR_EXIT_STATUS=1 /usr/lib/vornel/notify "vornel-correct@$name" >"$work/run.log"
+# The fleet's correction, into its own folder: the store refused by VORNEL_MAX_CHANGES (as
+# set in /etc/default/vornel), the broken one failed; nothing changed.
+status_of status unit_run fleet-correct VORNEL_MAX_CHANGES=19 >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log" "$work/run.err"
+fleet_corrections=$(echo "$reports"/fleet-correct/fleet-[0-9]*[0-9].csv)
+check "the fleet correction fails (status 1, was $status), both stores concerned" \
+  bash -c "test $status = 1 && grep -q '^<3>.*stores concerned: broken $name' '$work/run.log'"
+check "its summary in reports/fleet-correct: the store refused, the broken one failed" \
+  bash -c "grep -q '^$name,refused,' '$fleet_corrections' && grep -q '^broken,failed,' '$fleet_corrections'"
+status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null 2>&1
+check "the refused fleet correction changed nothing (exit status 3, was $status)" test "$status" = 3
+status_of status notify_as_unit 1 vornel-fleet-correct >"$work/run.log"
+check "the fleet correction's notice passes its index page and the stores concerned (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|fleet|1|${fleet_corrections%.csv}.html|broken $name||vornel-fleet-correct|"
+rm -rf "$reports"/fleet-check "$reports"/fleet-correct "$reports"/index.html
+
+# The notice of a failed run: the administrator's command gets store, status, page (none:
+# the correction failed before writing one), stores, journal (none) and unit.
+status_of status notify_as_unit 1 "vornel-correct@$name" >"$work/run.log"
 cat "$work/run.log"
-check "the notice runs the administrator's command with store, status and report (was $status)" \
-  test "$status|$(cat "$work/notified")" = "0|$name|1||"
+check "the notice runs the administrator's command with store, status and no page (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|$name|1||||vornel-correct@$name|"
 status_of status runuser -u vornel -- env -i PATH=/usr/bin:/bin VORNEL_NOTIFY_COMMAND=/nonexistent \
   /usr/lib/vornel/notify "vornel-check@$name" >"$work/run.log"
 check "without a command the notice only logs (exit status 0, was $status)" \
@@ -320,10 +429,12 @@ if command -v systemd-analyze >/dev/null; then
     units+=("/usr/lib/systemd/system/${unit}$name.service" "/usr/lib/systemd/system/${unit}$name.timer")
   done
   units+=("/usr/lib/systemd/system/vornel-notify@vornel-correct@$name.service")
-  units+=(/usr/lib/systemd/system/vornel-fleet-check.service /usr/lib/systemd/system/vornel-fleet-check.timer)
+  for unit in vornel-fleet-check vornel-fleet-correct; do
+    units+=("/usr/lib/systemd/system/$unit.service" "/usr/lib/systemd/system/$unit.timer")
+  done
   check "systemd accepts the units" systemd-analyze verify "${units[@]}"
   # Without a running systemd, the offline rating of the unit files.
-  for unit in vornel-check@.service vornel-correct@.service vornel-fleet-check.service; do
+  for unit in vornel-check@.service vornel-correct@.service vornel-fleet-check.service vornel-fleet-correct.service; do
     exposure=$(systemd-analyze security --offline=yes "/usr/lib/systemd/system/$unit" 2>/dev/null |
       sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
     echo "$unit: exposure $exposure"
@@ -351,6 +462,18 @@ cat "$work/run.err"
 check "the correction unit ends with exit status 0 (was $status)" test "$status" = 0
 journal=$(find /var/lib/vornel/journal -name 'vornel-*.csv' -user vornel)
 check "the correction unit's journal is under /var/lib/vornel/journal: $journal" test -f "$journal"
+# Its page and JSON, which names the journal, for the group; the journal stays vornel's.
+changes=$reports/$name-$(date +%Y%m%d)-changes
+check "the correction unit writes its page and JSON, 0640 for the group, the JSON naming the journal" bash -c \
+  "test \"\$(stat -c %G:%a '$changes.html' '$changes.json' | sort -u)\" = vornel-reports:640 &&
+   grep -qF '\"journal\": \"$journal\"' '$changes.json' && grep -q 'C300' '$changes.html'"
+check "a member of vornel-reports reads the page, not the journal or the journal folder" bash -c \
+  "as_reader cat '$changes.html' >/dev/null && ! as_reader cat '$journal' 2>/dev/null &&
+   ! as_reader ls /var/lib/vornel/journal >/dev/null 2>&1"
+status_of status notify_as_unit 1 "vornel-correct@$name" >"$work/run.log"
+cat "$work/run.log"
+check "the correction's notice passes its page and its journal (was $status)" \
+  test "$status|$(cat "$work/notified")" = "0|$name|1|$changes.html||$journal|vornel-correct@$name|"
 env -u VORNEL_JOURNAL_DIR /usr/bin/vornel-batch --journals >"$work/journals.txt"
 cat "$work/journals.txt"
 check "root's plain --journals lists the unit's journal" grep -qF "$journal" "$work/journals.txt"
@@ -366,6 +489,28 @@ status_of status /usr/bin/vornel-batch --connections "$definition" --check --for
   >"$work/drift-again.csv" 2>/dev/null
 check "the undo brings the drift back (exit status 3, was $status)" test "$status" = 3
 check "the unit's journal is left as it was, vornel's" test "$(stat -c %U "$journal")" = vornel
+
+# The drift back, the fleet's correction: each store's page of changes and log into
+# reports/fleet-correct, its journal beside the others.
+rm -f "$fleet_credentials/definitions_broken.ini"
+status_of status unit_run fleet-correct >"$work/run.log" 2>"$work/run.err"
+cat "$work/run.log"
+check "the fleet correction corrects the store (status 0, was $status)" \
+  bash -c "test $status = 0 && grep -q '^$name,corrected,[1-9][0-9]*,[^,]*,/var/lib/vornel/journal/vornel-' '$fleet_corrections'"
+check "the fleet correction writes the store's page of changes for the group" test \
+  "$(stat -c %G:%a "$reports/fleet-correct/$name-$(date +%Y%m%d)-changes.html")" = vornel-reports:640
+status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null 2>&1
+check "no drift left after the fleet correction (exit status 0, was $status)" test "$status" = 0
+
+# A report the correction cannot write fails the unit, though the other was written.
+rm -f "$changes.html" "$changes.json"
+install -d -o vornel -g vornel-reports -m 2750 "$changes.json"
+status_of status unit_run correct >"$work/run.log" 2>"$work/run.err"
+tail -n 3 "$work/run.log" "$work/run.err"
+check "a correction whose JSON cannot be written fails its unit (status 1, was $status)" \
+  bash -c "test $status = 1 && grep -q 'cannot write the report $changes.json' '$work/run.err' &&
+           grep -q '^<3>vornel correct $name: failed (exit status 1); page $changes.html' '$work/run.log'"
+rmdir "$changes.json"
 
 check "man -w vornel-batch" man -w vornel-batch
 check "man -w vornel" man -w vornel
@@ -411,7 +556,7 @@ check "lintian reports no errors or warnings" \
 # of vornel's beside the store's definition, then remove and purge.
 install -d /etc/systemd/system/timers.target.wants
 links=()
-for timer in "vornel-check@$name.timer" "vornel-correct@$name.timer" vornel-fleet-check.timer; do
+for timer in "vornel-check@$name.timer" "vornel-correct@$name.timer" vornel-fleet-check.timer vornel-fleet-correct.timer; do
   template=${timer/@*./@.}
   ln -sf "/usr/lib/systemd/system/$template" "/etc/systemd/system/timers.target.wants/$timer"
   links+=("/etc/systemd/system/timers.target.wants/$timer")
@@ -437,12 +582,25 @@ check "purge leaves no link of an enabled timer, the fleet's included" \
   bash -c '[ -z "$(find /etc/systemd/system -name "vornel-*" -print -quit)" ]'
 check "purge leaves no /var/lib/vornel" test ! -e /var/lib/vornel
 check "purge leaves no user vornel" bash -c '! getent passwd vornel && ! getent group vornel'
+check "purge removes the group vornel-reports, which the package made, and its note" \
+  bash -c '! getent group vornel-reports && ! [ -e /var/lib/vornel-batch ]'
 # The administrator's files stay, with no id of the user and group that are gone.
 check "purge keeps the definition and the notice command, now root's" test \
   "$(stat -c %U:%G /etc/vornel /etc/vornel/notify "/etc/vornel/$name.ini" | tr '\n' ' ')" = \
   "root:root root:root root:root "
 rm -f /etc/vornel/notify "/etc/vornel/$name.ini"
 rmdir /etc/vornel
+
+# A group vornel-reports that was there before is the administrator's: used, and kept.
+addgroup --system --quiet vornel-reports
+group_made_here=yes
+apt_get install "./$batch_deb"
+check "installed beside an existing vornel-reports, the package uses it for the reports" \
+  test "$(stat -c %G /var/lib/vornel/reports)" = vornel-reports
+apt_get purge vornel-batch
+check "purge keeps the group vornel-reports it did not make" getent group vornel-reports
+delgroup --system --quiet vornel-reports
+group_made_here=no
 echo "left after purge:"
 find /etc /usr /var /lib -xdev -name '*vornel*' 2>/dev/null | sed 's/^/  /'
 

@@ -23,6 +23,8 @@ constexpr std::uintmax_t kListLimit = 1024 * 1024;
 
 // The name becomes part of report and log file names.
 std::optional<std::string> nameProblem(const std::string& name) {
+    // Its pages would be the fleet's own fleet-YYYYMMDD.html and .json.
+    if (name == "fleet") return "\"fleet\" is the name of the fleet's own pages, not a store's; rename its definition";
     if (isStoreName(name)) return std::nullopt;
     return "\"" + terminalText(name) + "\" is not a store name (letters, digits, . _ @ -)";
 }

@@ -188,8 +188,8 @@ TEST_F(FleetTest, ExplanationRunsInEveryStoreThatHasTheProduct) {
     EXPECT_TRUE(found);
 }
 
-// What a folder or list may hold besides definitions: a name no file or link may carry, a
-// folder, a FIFO, a dangling link, a device. Each is a failed store of the summary, at
+// What a folder or list may hold besides definitions: a name no file or link may carry, the
+// fleet's own name, a folder, a FIFO, a dangling link, a device. Each is a failed store of the summary, at
 // once; nothing is left out, waited for or read without end, and no page links a name
 // that could be a script. A definition others can read is said on the fleet's own output.
 TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
@@ -201,14 +201,16 @@ TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
     fs::permissions(folder / "stores" / "good.ini", fs::perms::owner_read | fs::perms::owner_write |
                                                         fs::perms::group_read | fs::perms::others_read);
     fs::copy_file(good.definitionFile(), folder / "stores" / "javascript:alert(1)%2F%2F.ini");
+    // Its pages would overwrite the fleet's own index.
+    fs::copy_file(good.definitionFile(), folder / "stores" / "fleet.ini");
     ASSERT_EQ(::mkfifo((folder / "stores" / "fifo.ini").c_str(), 0600), 0);
     fs::create_symlink(folder / "nowhere.ini", folder / "stores" / "dangling.ini");
     std::ofstream(folder / "list") << "stores/good.ini\n/dev/zero\nstores/fifo.ini\nstores/dangling.ini\n"
-                                   << "stores/javascript:alert(1)%2F%2F.ini\n";
+                                   << "stores/javascript:alert(1)%2F%2F.ini\nstores/fleet.ini\n";
 
     const std::map<std::string, std::string> expected{
         {"good", "clean"}, {"folder", "failed"}, {"fifo", "failed"}, {"dangling", "failed"},
-        {"javascript:alert(1)%2F%2F", "failed"}, {"zero", "failed"}};
+        {"javascript:alert(1)%2F%2F", "failed"}, {"zero", "failed"}, {"fleet", "failed"}};
     for (const fs::path& source : {folder / "stores", folder / "list"}) {
         SCOPED_TRACE(source.string());
         const fs::path reports = folder / ("reports-" + source.filename().string());
@@ -222,7 +224,7 @@ TEST(FleetInput, EveryDefinitionFoundIsRunOrFailedAndNoneIsALink) {
             ++listed;
             EXPECT_THAT(row, HasSubstr("," + expected.at(store) + ",")) << row;
         }
-        EXPECT_EQ(listed, 5u) << run.out;
+        EXPECT_EQ(listed, 6u) << run.out;
         EXPECT_THAT(run.err, HasSubstr("fleet: good: warning: "));
 
         std::string index;

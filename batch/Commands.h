@@ -34,7 +34,8 @@ int runExplain(const Options& options, const RunConsole& console);
 int runJournalList(const Options& options);
 
 // The check or correction of every store of options.fleet, with one summary.
-int runFleetCommand(const Options& options);
+// `answers`: someone at a terminal to ask before a correction (see RunConsole).
+int runFleetCommand(const Options& options, std::istream* answers = nullptr);
 
 // Drops the views and the claim table this program left in the database (with
 // options.check, lists them only).

@@ -2,6 +2,7 @@
 
 #include "batch/DriftFormat.h"
 #include "batch/Plural.h"
+#include "batch/TerminalText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,17 @@ constexpr size_t kValuesShown = 20;
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+bool answeredYes(const std::string& question, std::istream& answers, std::ostream& terminal) {
+    terminal << question << std::flush;
+    std::string answer;
+    if (!std::getline(answers, answer)) {
+        terminal << '\n';
+        return false;
+    }
+    answer = lowered(answer);
+    return answer == "y" || answer == "yes";
 }
 
 } // namespace
@@ -39,14 +51,14 @@ bool correctionConfirmed(const recount::DriftReport& wouldChange, std::istream& 
     writeDriftTable(terminal, shown, recount::DisplayNames());
     if (drifts.size() > kValuesShown)
         terminal << "... and " << drifts.size() - kValuesShown << " more (\"vornel-batch check\" lists them all)\n";
-    terminal << "Correct " << (drifts.size() == 1 ? "it" : "them") << "? [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(answers, answer)) {
-        terminal << '\n';
-        return false;
-    }
-    answer = lowered(answer);
-    return answer == "y" || answer == "yes";
+    return answeredYes("Correct " + std::string(drifts.size() == 1 ? "it" : "them") + "? [y/N] ", answers, terminal);
+}
+
+bool fleetCorrectionConfirmed(const std::vector<std::string>& stores, std::istream& answers, std::ostream& terminal) {
+    terminal << "The correction of " << counted(static_cast<long long>(stores.size()), "store") << ":";
+    for (const std::string& store : stores) terminal << ' ' << terminalText(store);
+    terminal << "\n(\"vornel-batch fleet --check\" shows what each would change.)\n";
+    return answeredYes("Correct them? [y/N] ", answers, terminal);
 }
 
 } // namespace vornel::batch

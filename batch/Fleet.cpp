@@ -1,5 +1,6 @@
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
+#include "batch/CorrectionQuestion.h"
 #include "batch/FleetRun.h"
 #include "batch/FleetSummary.h"
 #include "batch/Plural.h"
@@ -31,9 +32,17 @@ long long storeSeconds(const Options& options) {
 
 } // namespace
 
-int runFleetCommand(const Options& options) {
+int runFleetCommand(const Options& options, std::istream* answers) {
     const auto started = std::chrono::steady_clock::now();
     const std::vector<FleetStore> stores = fleetStores(*options.fleet, options.settings);
+    if (answers && fleetMode(options) == FleetMode::Correction && !stores.empty()) {
+        std::vector<std::string> names;
+        for (const FleetStore& store : stores) names.push_back(store.name);
+        if (!fleetCorrectionConfirmed(names, *answers, std::cerr)) {
+            std::cerr << "vornel-batch: nothing changed\n";
+            return kDone;
+        }
+    }
     FleetSettings settings;
     settings.jobs = static_cast<size_t>(options.jobs.value_or(kDefaultJobs));
     settings.storeLimit = std::chrono::seconds(storeSeconds(options));

@@ -55,8 +55,8 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, const std::string&) { o.correct = true; }},
     {"yes", 'y', V::None, "",
      "correct without asking; on a terminal a correction\n"
-     "first shows what it would change and asks (units and\n"
-     "pipes never ask)",
+     "first shows what it would change (a fleet: its stores)\n"
+     "and asks; units and pipes are never asked",
      [](Options& o, const std::string&) { o.yes = true; }},
     {"explain", 0, V::Required, "PRODUCT", "explain the balances of PRODUCT",
      [](Options& o, const std::string& v) { o.explain = nonEmpty(v, "--explain needs a product id"); }},

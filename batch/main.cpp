@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (!options.yes && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1) console.answers = &std::cin;
     const int status = reportingFailures(options, std::cout, std::cerr, [&] {
         return options.removeObjects ? runRemoveObjects(options)
-               : options.fleet    ? runFleetCommand(options)
+               : options.fleet    ? runFleetCommand(options, console.answers)
                : options.history  ? runHistory(options)
                : options.undo     ? runUndo(options)
                : options.explain  ? runExplain(options, console)

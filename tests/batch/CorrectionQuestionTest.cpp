@@ -94,6 +94,22 @@ TEST_F(CorrectionQuestion, OnlyYesWritesAndEveryOtherAnswerChangesNothing) {
         << "a confirmed correction leaves drift";
 }
 
+TEST_F(CorrectionQuestion, FleetAsksOnceForEveryStore) {
+    const auto before = quantities(database);
+    std::filesystem::create_directories(folder / "stores");
+    std::filesystem::copy_file(database.definitionFile(), folder / "stores" / "north.ini");
+    const std::vector<std::string> fleet{"fleet", (folder / "stores").string()};
+    const TerminalRun no = onTerminal(fleet, "n");
+    EXPECT_EQ(no.status, 0) << no.screen;
+    EXPECT_THAT(no.screen, HasSubstr("The correction of 1 store: north"));
+    EXPECT_THAT(no.screen, HasSubstr("nothing changed"));
+    EXPECT_EQ(quantities(database), before);
+
+    const TerminalRun yes = onTerminal(fleet, "y");
+    EXPECT_EQ(yes.status, 0) << yes.screen;
+    EXPECT_EQ(runBatch({"check", "--connections", database.definitionFile().string()}).status, 0);
+}
+
 TEST_F(CorrectionQuestion, YesAndPipesNeverAsk) {
     const TerminalRun run = onTerminal(correct({"--yes"}), std::nullopt);
     EXPECT_EQ(run.status, 0) << run.screen;

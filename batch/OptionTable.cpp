@@ -45,10 +45,10 @@ Format format(const std::string& name) {
     throw UsageError("unknown format \"" + name + "\" (text, csv, csv-excel, json or html)");
 }
 
-using V = OptionSpec::Value;
+using V = OptionEntry::Value;
 
 // In the order --help lists them.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"check", 0, V::None, "", "report drift instead of correcting",
      [](Options& o, const std::string&) { o.check = true; }},
     {"correct", 0, V::None, "", "run the correction (the command correct)",
@@ -174,17 +174,17 @@ constexpr size_t kHelpColumn = 23;
 
 } // namespace
 
-std::span<const OptionSpec> optionTable() { return kOptions; }
+std::span<const OptionEntry> optionTable() { return kOptions; }
 
 std::string optionsHelp() {
     std::ostringstream out;
     out << "Options:\n";
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionEntry& option : kOptions) {
         std::string names = "  ";
         if (option.letter) names += std::string("-") + option.letter + ", ";
         names += std::string("--") + option.name;
-        if (option.value == OptionSpec::Value::Required) names += std::string(" ") + option.valueName;
-        if (option.value == OptionSpec::Value::Optional) names += std::string(" [") + option.valueName + "]";
+        if (option.value == OptionEntry::Value::Required) names += std::string(" ") + option.valueName;
+        if (option.value == OptionEntry::Value::Optional) names += std::string(" [") + option.valueName + "]";
         out << names;
         // A long name gets its help on the next line.
         if (names.size() + 1 > kHelpColumn) out << '\n' << std::string(kHelpColumn, ' ');

@@ -10,7 +10,7 @@ namespace vornel::batch {
 // One option of the command line: how it is written, what --help says of it, and what
 // it sets. The parser, --help and the shell completion (which reads --help) all come
 // from the one table of these.
-struct OptionSpec {
+struct OptionEntry {
     const char* name;     // the long name, without "--"
     char letter;          // the short form, or 0
     enum class Value { None, Required, Optional } value;
@@ -21,7 +21,7 @@ struct OptionSpec {
     void (*apply)(Options&, const std::string& value);
 };
 
-std::span<const OptionSpec> optionTable();
+std::span<const OptionEntry> optionTable();
 
 // The "Options:" part of --help, from the table.
 std::string optionsHelp();

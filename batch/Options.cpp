@@ -36,8 +36,8 @@ constexpr CommandWord kCommands[] = {
     {"fleet", "fleet", true},        {"remove-objects", "remove-objects", false},
 };
 
-const OptionSpec& optionNamed(std::string_view name) {
-    for (const OptionSpec& option : optionTable())
+const OptionEntry& optionNamed(std::string_view name) {
+    for (const OptionEntry& option : optionTable())
         if (name == option.name) return option;
     throw std::logic_error("no option --" + std::string(name));
 }
@@ -48,8 +48,8 @@ UsageError refusal(const std::string& argument, int code) {
         return UsageError(code == ':' ? "-" + std::string(1, static_cast<char>(optopt)) + " needs a value"
                                       : "unknown option -" + std::string(1, static_cast<char>(optopt)));
     const std::string name = argument.substr(2, argument.find('=') - 2);
-    std::vector<const OptionSpec*> matches;
-    for (const OptionSpec& option : optionTable()) {
+    std::vector<const OptionEntry*> matches;
+    for (const OptionEntry& option : optionTable()) {
         if (name == option.name) {
             matches = {&option};
             break;
@@ -59,7 +59,7 @@ UsageError refusal(const std::string& argument, int code) {
     if (matches.empty()) return UsageError("unknown option --" + name);
     if (matches.size() > 1) {
         std::string candidates;
-        for (const OptionSpec* option : matches) candidates += (candidates.empty() ? "--" : ", --") + std::string(option->name);
+        for (const OptionEntry* option : matches) candidates += (candidates.empty() ? "--" : ", --") + std::string(option->name);
         return UsageError("option --" + name + " is ambiguous (" + candidates + ")");
     }
     const std::string full = std::string("--") + matches.front()->name;
@@ -70,16 +70,16 @@ UsageError refusal(const std::string& argument, int code) {
 // abbreviations of long ones, "--name=value" or "--name value", "--" ends the options),
 // against the option table; the first word that is no option may be a command.
 Options readCommandLine(const std::vector<std::string>& given) {
-    const std::span<const OptionSpec> table = optionTable();
+    const std::span<const OptionEntry> table = optionTable();
     std::vector<option> longOptions;
     std::string shortOptions = "-:"; // words in order; a missing value reported as such
     for (size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
-        const int has = spec.value == OptionSpec::Value::None       ? no_argument
-                        : spec.value == OptionSpec::Value::Required ? required_argument
+        const OptionEntry& entry = table[i];
+        const int has = entry.value == OptionEntry::Value::None       ? no_argument
+                        : entry.value == OptionEntry::Value::Required ? required_argument
                                                                     : optional_argument;
-        longOptions.push_back({spec.name, has, nullptr, static_cast<int>(256 + i)});
-        if (spec.letter) shortOptions += std::string(1, spec.letter) + (has == required_argument ? ":" : "");
+        longOptions.push_back({entry.name, has, nullptr, static_cast<int>(256 + i)});
+        if (entry.letter) shortOptions += std::string(1, entry.letter) + (has == required_argument ? ":" : "");
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -90,7 +90,7 @@ Options readCommandLine(const std::vector<std::string>& given) {
 
     Options options;
     std::vector<std::string> positional;
-    const OptionSpec* awaitingSource = nullptr; // "--fleet SOURCE": a value that may be left out
+    const OptionEntry* awaitingSource = nullptr; // "--fleet SOURCE": a value that may be left out
     bool commandSeen = false;
     const CommandWord* command = nullptr;
     // getopt keeps its place in the C library: start it afresh, and quietly.
@@ -113,9 +113,9 @@ Options readCommandLine(const std::vector<std::string>& given) {
                 for (const CommandWord& c : kCommands)
                     if (word == c.word) command = &c;
                 if (command) {
-                    const OptionSpec& spec = optionNamed(command->option);
-                    if (spec.value == OptionSpec::Value::Optional) awaitingSource = &spec;
-                    else if (!command->takesWord) spec.apply(options, "");
+                    const OptionEntry& entry = optionNamed(command->option);
+                    if (entry.value == OptionEntry::Value::Optional) awaitingSource = &entry;
+                    else if (!command->takesWord) entry.apply(options, "");
                     continue;
                 }
             }
@@ -124,20 +124,20 @@ Options readCommandLine(const std::vector<std::string>& given) {
         }
         if (awaitingSource) awaitingSource->apply(options, "");
         awaitingSource = nullptr;
-        const OptionSpec* spec = nullptr;
-        if (code >= 256) spec = &table[static_cast<size_t>(code - 256)];
+        const OptionEntry* entry = nullptr;
+        if (code >= 256) entry = &table[static_cast<size_t>(code - 256)];
         else
-            for (const OptionSpec& s : table)
-                if (s.letter == code) spec = &s;
-        if (!spec) throw std::logic_error("getopt returned an option not in the table");
-        spec->apply(options, optarg ? optarg : "");
-        if (spec->value == OptionSpec::Value::Optional && !optarg) awaitingSource = spec;
+            for (const OptionEntry& s : table)
+                if (s.letter == code) entry = &s;
+        if (!entry) throw std::logic_error("getopt returned an option not in the table");
+        entry->apply(options, optarg ? optarg : "");
+        if (entry->value == OptionEntry::Value::Optional && !optarg) awaitingSource = entry;
     }
     // After "--" every word is a product id.
     for (int i = optind; i < argc; ++i) positional.emplace_back(argv[static_cast<size_t>(i)]);
     if (awaitingSource) awaitingSource->apply(options, "");
     size_t next = 0;
-    if (command && command->takesWord && optionNamed(command->option).value == OptionSpec::Value::Required) {
+    if (command && command->takesWord && optionNamed(command->option).value == OptionEntry::Value::Required) {
         if (positional.empty())
             throw UsageError(std::string(command->word) + " needs its " + optionNamed(command->option).valueName);
         optionNamed(command->option).apply(options, positional[next++]);

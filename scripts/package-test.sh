@@ -544,6 +544,8 @@ $work/dbxconnections.ini|vornel-batch --fleet $work/dbx
 |vornel-batch -- --che
 check correct|vornel-batch --quiet c
 $work/dbxconnections.ini|vornel-batch undo $work/dbx
+last|vornel-batch undo la
+last|vornel-batch --undo la
 $work/reports|vornel-batch history $work/rep
 |vornel-batch check T1
 CASES

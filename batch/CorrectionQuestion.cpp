@@ -4,8 +4,8 @@
 #include "batch/Plural.h"
 #include "batch/TerminalText.h"
 
-#include <algorithm>
-#include <cctype>
+#include "db/TextCase.h"
+
 #include <set>
 #include <string>
 
@@ -15,11 +15,6 @@ namespace {
 // Enough to see what kind of change it is; the check lists them all.
 constexpr size_t kValuesShown = 20;
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 bool answeredYes(const std::string& question, std::istream& answers, std::ostream& terminal) {
     terminal << question << std::flush;
     std::string answer;
@@ -27,8 +22,7 @@ bool answeredYes(const std::string& question, std::istream& answers, std::ostrea
         terminal << '\n';
         return false;
     }
-    answer = lowered(answer);
-    return answer == "y" || answer == "yes";
+    return db::sameIgnoringCase(answer, "y") || db::sameIgnoringCase(answer, "yes");
 }
 
 } // namespace

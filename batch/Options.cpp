@@ -23,18 +23,11 @@ std::optional<long long> wholeNumber(const std::string& text, long long least) {
 
 namespace {
 
-// The command words; each does what its option does, and the words after it are its own
-// argument (undo JOURNAL, explain PRODUCT, history DIR, fleet [SOURCE]) or a product.
-struct CommandWord {
-    const char* word;
-    const char* option; // its option in the table
-    bool takesWord;     // the next word is the option's value
-};
-constexpr CommandWord kCommands[] = {
-    {"check", "check", false},       {"correct", "correct", false}, {"undo", "undo", true},
-    {"journals", "journals", false}, {"explain", "explain", true},  {"history", "history", true},
-    {"fleet", "fleet", true},        {"remove-objects", "remove-objects", false},
-};
+// The command words, each the name of its option: it does what the option does, and the
+// option's value is the word after it (undo JOURNAL, explain PRODUCT, history DIR,
+// fleet [SOURCE]).
+constexpr const char* kCommands[] = {"check",   "correct", "undo",  "journals",
+                                     "explain", "history", "fleet", "remove-objects"};
 
 const OptionEntry& optionNamed(std::string_view name) {
     for (const OptionEntry& option : optionTable())
@@ -92,7 +85,7 @@ Options readCommandLine(const std::vector<std::string>& given) {
     std::vector<std::string> positional;
     const OptionEntry* awaitingSource = nullptr; // "--fleet SOURCE": a value that may be left out
     bool commandSeen = false;
-    const CommandWord* command = nullptr;
+    const OptionEntry* command = nullptr;
     // getopt keeps its place in the C library: start it afresh, and quietly.
     optind = 0;
     opterr = 0;
@@ -110,12 +103,11 @@ Options readCommandLine(const std::vector<std::string>& given) {
             }
             if (!commandSeen) {
                 commandSeen = true;
-                for (const CommandWord& c : kCommands)
-                    if (word == c.word) command = &c;
+                for (const char* name : kCommands)
+                    if (word == name) command = &optionNamed(name);
                 if (command) {
-                    const OptionEntry& entry = optionNamed(command->option);
-                    if (entry.value == OptionEntry::Value::Optional) awaitingSource = &entry;
-                    else if (!command->takesWord) entry.apply(options, "");
+                    if (command->value == OptionEntry::Value::Optional) awaitingSource = command;
+                    else if (command->value == OptionEntry::Value::None) command->apply(options, "");
                     continue;
                 }
             }
@@ -137,10 +129,9 @@ Options readCommandLine(const std::vector<std::string>& given) {
     for (int i = optind; i < argc; ++i) positional.emplace_back(argv[static_cast<size_t>(i)]);
     if (awaitingSource) awaitingSource->apply(options, "");
     size_t next = 0;
-    if (command && command->takesWord && optionNamed(command->option).value == OptionEntry::Value::Required) {
-        if (positional.empty())
-            throw UsageError(std::string(command->word) + " needs its " + optionNamed(command->option).valueName);
-        optionNamed(command->option).apply(options, positional[next++]);
+    if (command && command->value == OptionEntry::Value::Required) {
+        if (positional.empty()) throw UsageError(std::string(command->name) + " needs its " + command->valueName);
+        command->apply(options, positional[next++]);
     }
     for (; next < positional.size(); ++next) {
         if (positional[next].empty()) throw UsageError("the product id is empty");

@@ -297,24 +297,26 @@ void SqlConnection::endRetained() {
     ending->commit();
 }
 
+ResultSet SqlConnection::queryIn(Transaction& tr, PreparedInTransaction& prepared, std::string_view sql,
+                                 const Params& params) {
+    throwIfCancelled();
+    auto started = std::chrono::steady_clock::now();
+    ++counters_.statements;
+    const std::string text(sql);
+    std::unique_ptr<PreparedStatement>* statement = nullptr;
+    if (auto kept = kept_.find(text); kept != kept_.end()) statement = &kept->second;
+    else statement = &prepared[text];
+    if (!*statement) *statement = std::make_unique<PreparedStatement>(*attachment_, tr, text, options_);
+    ResultSet result = (*statement)->run(tr, params, options_);
+    if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
+    return result;
+}
+
 void SqlConnection::runIn(Transaction& tr, const std::function<void(const QueryFn&)>& work) {
     // A statement sent again in the same transaction (a group of keyed writes) is prepared
     // once. Freed with the transaction, so nothing stays in use after it.
-    std::unordered_map<std::string, std::unique_ptr<PreparedStatement>> prepared;
-    QueryFn query = [&](std::string_view sql, const Params& params) {
-        throwIfCancelled();
-        auto started = std::chrono::steady_clock::now();
-        ++counters_.statements;
-        const std::string text(sql);
-        std::unique_ptr<PreparedStatement>* statement = nullptr;
-        if (auto kept = kept_.find(text); kept != kept_.end()) statement = &kept->second;
-        else statement = &prepared[text];
-        if (!*statement) *statement = std::make_unique<PreparedStatement>(*attachment_, tr, text, options_);
-        ResultSet result = (*statement)->run(tr, params, options_);
-        if (observer_) observer_(sql, std::chrono::steady_clock::now() - started);
-        return result;
-    };
-    work(query);
+    PreparedInTransaction prepared;
+    work([&](std::string_view sql, const Params& params) { return queryIn(tr, prepared, sql, params); });
 }
 
 } // namespace vornel::db

@@ -124,6 +124,9 @@ public:
     using StatementObserver = std::function<void(std::string_view sql, std::chrono::nanoseconds)>;
     void setObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
+    // The statements a transaction prepared for itself.
+    using PreparedInTransaction = std::unordered_map<std::string, std::unique_ptr<PreparedStatement>>;
+
 private:
     enum class Isolation { Configured, Snapshot, ReadOnlySnapshot };
     std::vector<char> transactionParameters(Isolation isolation) const;
@@ -132,6 +135,8 @@ private:
     void inTransaction(Isolation isolation, const std::function<void(const QueryFn&)>& work);
     // Runs `work` with a query function on `tr`; commits nothing.
     void runIn(Transaction& tr, const std::function<void(const QueryFn&)>& work);
+    // One query of `tr`, prepared once in it (or kept prepared across transactions).
+    ResultSet queryIn(Transaction& tr, PreparedInTransaction& prepared, std::string_view sql, const Params& params);
     // Runs `attempt` until it does not fail on a concurrency conflict, within the retry's
     // attempts, or its patience when `patient`.
     void retryingConflicts(bool patient, const std::function<void()>& attempt);
@@ -155,6 +160,8 @@ private:
 
     // A transaction held open on this attachment (db/HeldTransaction.h).
     friend class HeldTransaction;
+    // A read-only snapshot as a scope (db/ReadSnapshot.h).
+    friend class ReadSnapshot;
 };
 
 } // namespace vornel::db

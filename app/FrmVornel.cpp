@@ -48,6 +48,8 @@ QString stageName(recount::Stage stage) {
     case recount::Stage::LentRollUp: return QStringLiteral("the lent roll-up");
     case recount::Stage::OnHandPasses: return QStringLiteral("the on-hand correction");
     case recount::Stage::OnHandRollUp: return QStringLiteral("the on-hand roll-up");
+    case recount::Stage::CheckSums: return QStringLiteral("the check's sums");
+    case recount::Stage::CheckStoredValues: return QStringLiteral("the check's read of the stored values");
     }
     return {};
 }
@@ -319,6 +321,12 @@ void TFormVornel::showWarehouse(std::string_view text) {
     bsSkinEdit1->setCursorPosition(0);
     bsSkinEdit1->setToolTip(warehouse_);
     if (bsSkinEdit1->isVisible()) bsSkinEdit1->repaint();
+    // An operator sees each warehouse, and its log so far, for half a second; one that is
+    // recounted for half a second more, before its rows go by.
+    const bool recounted = !passingOver_;
+    passingOver_ = false;
+    bsSkinMemo21->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(recounted ? 1000 : 500));
 }
 
 void TFormVornel::setGaugeMax(recount::Gauge which, int maximum) {
@@ -339,10 +347,7 @@ void TFormVornel::notice(std::string_view text) {
 
 void TFormVornel::requestClose() { dispatcher_.requestClose(); }
 
-void TFormVornel::pause(std::chrono::milliseconds duration) {
-    bsSkinMemo21->flush();
-    std::this_thread::sleep_for(duration);
-}
+bool TFormVornel::stopRequested() const { return db::StopSignals::received(); }
 
 void TFormVornel::beginStage(recount::Stage stage) {
     stage_ = stage;

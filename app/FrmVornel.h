@@ -6,7 +6,7 @@
 #include "db/Database.h"
 #include "recount/run/CorrectionRun.h"
 #include "recount/run/RunLog.h"
-#include "recount/run/RunProgress.h"
+#include "recount/RunProgress.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -71,8 +71,9 @@ public:
     void setGaugeMax(recount::Gauge gauge, int maximum) override;
     void setGaugeValue(recount::Gauge gauge, int value) override;
     void advanceGauge(recount::Gauge gauge) override;
-    void pause(std::chrono::milliseconds duration) override;
+    void passingOverWarehouse() override { passingOver_ = true; }
     void beginStage(recount::Stage stage) override;
+    bool stopRequested() const override;
     void line(std::string_view text) override;
     void notice(std::string_view text) override;
 
@@ -130,6 +131,8 @@ private:
     std::chrono::seconds errorTimeout_;
     std::optional<recount::Stage> stage_;
     QString warehouse_;
+    // The warehouse shown next is passed over (its id holds "/").
+    bool passingOver_ = false;
     QString stoppedAt_;
     bool closing_ = false;
     bool placed_ = false;

@@ -1,8 +1,7 @@
 #include "batch/Commands.h"
 #include "batch/TerminalText.h"
-#include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 #include "batch/DriftFormat.h"
 #include "batch/DriftHtml.h"
 #include "batch/ProductArgument.h"
@@ -27,31 +26,31 @@ int runCheck(const Options& options, const RunConsole& console) {
     std::ostream& out = console.out;
     std::ostream& err = console.err;
 
-    ConsoleWindow window(err, console.liveProgress);
+    ConsoleProgress progress(err, console.liveProgress);
+    progress.stopWith(console.canceller);
     const auto definition = options.connections.value_or(db::defaultDefinitionFile());
     // A definition that cannot be read is said before any stage line.
     db::readConnectionDefinition(definition, db::kConnectionName);
-    window.showStage("connecting");
+    progress.showStage("connecting");
     db::SqlConnection connection(definition);
     CancelAttachment attachment(console, connection);
     recount::connectAtStartUp(connection);
-    window.showStage("recomputing the quantities");
-    ConsoleCheckProgress progress(window);
+    progress.showStage("recomputing the quantities");
     recount::DriftReport report = recount::checkDrift(connection, product, &progress);
     // Pairs the correction of every product refuses; one product's sums every row.
     const auto duplicates = product ? std::vector<recount::DuplicateBalanceRows>()
                                     : recount::findDuplicateBalanceRows(connection, 1000);
     // The product master row is compared whenever the product exists.
     if (product && report.productRowsCompared == 0) {
-        window.finish();
+        progress.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing checked\n";
         return kBadUsage;
     }
     // Every form names the products that differ.
-    window.showStage("reading the names of warehouses and products");
+    progress.showStage("reading the names of warehouses and products");
     const recount::DisplayNames names = namesFor(connection, report);
-    window.finish();
+    progress.finish();
 
     const DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Check, product);
     auto write = [&](std::ostream& out, Format format) {

@@ -1,9 +1,8 @@
 #include "batch/Commands.h"
 #include "batch/TerminalText.h"
 #include "batch/ReportFile.h"
-#include "batch/ConsoleCheckProgress.h"
 #include "batch/ConsoleStreams.h"
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 #include "batch/CorrectionQuestion.h"
 #include "batch/DriftFormat.h"
 #include "batch/DriftHtml.h"
@@ -72,17 +71,18 @@ int runCorrection(const Options& options, const RunConsole& console) {
     db::readConnectionDefinition(definition, db::kConnectionName);
     db::Database database(definition);
     CancelAttachment attachment(console, database.connection());
-    ConsoleWindow window(err, console.liveProgress);
+    ConsoleProgress progress(err, console.liveProgress);
+    progress.stopWith(console.canceller);
     // A run nobody watches writes its summary and stage lines only.
     const bool logOnTerminal = console.outIsTerminal;
-    if (options.logFile) window.logTo(&logFile, false);
+    if (options.logFile) progress.logTo(&logFile, false);
     // With JSON, standard output holds the result alone.
     else if (options.format != Format::Json && (options.verbose || logOnTerminal))
-        window.logTo(&out, logOnTerminal);
+        progress.logTo(&out, logOnTerminal);
 
-    recount::CorrectionRun run(database, scope, window, window);
+    recount::CorrectionRun run(database, scope, progress, progress);
     auto summary = [&] {
-        window.finish();
+        progress.finish();
         out << std::flush;
         const recount::RunResult result = run.result();
         const auto took = std::chrono::steady_clock::now() - started;
@@ -100,22 +100,21 @@ int runCorrection(const Options& options, const RunConsole& console) {
         if (!options.reports.empty()) writeCorrectionReports(options, database.connection(), result, scope.product, took);
     };
 
-    window.showStage("connecting");
+    progress.showStage("connecting");
     run.prepare();
     // Named by the run's store, once its definition is known to read.
     run.journalTo(runJournalSettings(options));
     if (scope.product && !productExists(database, *scope.product)) {
-        window.finish();
+        progress.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing changed\n";
         return kBadUsage;
     }
     if (options.maxChanges || console.answers) {
-        window.showStage("counting what the correction would change");
-        ConsoleCheckProgress progress(window);
+        progress.showStage("counting what the correction would change");
         const recount::DriftReport wouldChange = recount::checkDrift(database.connection(), scope.product, &progress);
         if (options.maxChanges && wouldChange.drifts.size() > static_cast<unsigned long long>(*options.maxChanges)) {
-            window.finish();
+            progress.finish();
             const std::string refusal = "the correction would change " + std::to_string(wouldChange.drifts.size()) +
                                         " values, more than --max-changes " + std::to_string(*options.maxChanges) +
                                         "; nothing changed (see them with --check)";
@@ -124,7 +123,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
             return kTooManyChanges;
         }
         if (console.answers && !wouldChange.drifts.empty()) {
-            window.finish();
+            progress.finish();
             if (!correctionConfirmed(wouldChange, *console.answers, err)) {
                 err << "vornel-batch: nothing changed\n";
                 return kDone;
@@ -137,7 +136,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
         // A run refused before its first write has nothing to sum up.
         try {
             if (run.journalFile()) summary();
-            else window.finish();
+            else progress.finish();
         } catch (const std::exception& e) {
             // The run's own failure is the one to report.
             err << Priority::Warning << "vornel-batch: " << e.what() << '\n';

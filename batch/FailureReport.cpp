@@ -2,7 +2,7 @@
 
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 #include "batch/TerminalText.h"
 
 #include "db/ConnectionDefinition.h"
@@ -21,7 +21,7 @@ using db::StopSignals;
 std::string stopText(int signal) {
     std::string text = "stopped by " + StopSignals::name(signal);
     if (signal == SIGPIPE) text += " (standard output was closed)";
-    const std::string where = ConsoleWindow::lastPosition();
+    const std::string where = ConsoleProgress::lastPosition();
     if (!where.empty()) text += " during " + where + "; the statement in progress was rolled back";
     return text;
 }

@@ -1,6 +1,6 @@
 #include "batch/Commands.h"
 #include "batch/ConsoleStreams.h"
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 #include "batch/DefinitionFile.h"
 #include "batch/FailureReport.h"
 #include "batch/Options.h"

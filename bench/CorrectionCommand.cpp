@@ -1,4 +1,4 @@
-#include "bench/BenchWindow.h"
+#include "bench/BenchProgress.h"
 #include "bench/CommitProbe.h"
 #include "bench/Commands.h"
 #include "bench/EveryRowCorrection.h"
@@ -45,7 +45,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
                           const std::optional<std::filesystem::path>& journalFolder) {
     db::Database database(definitionFile);
     PhaseClock clock;
-    BenchWindow window(clock);
+    BenchProgress window(clock);
     recount::CorrectionRun run(database, product ? recount::RunScope::oneProduct(*product) : recount::RunScope::allProducts(),
                                window, window);
     if (journalFolder) run.journalTo({*journalFolder, "vornel-bench", 90});

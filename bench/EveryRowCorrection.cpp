@@ -5,7 +5,8 @@
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
-#include "recount/run/RecountPass.h"
+#include "recount/run/RecountView.h"
+#include "recount/run/WarehousePasses.h"
 #include "recount/run/RollUps.h"
 #include "recount/run/ScrapCleanUp.h"
 #include "recount/sql/SqlText.h"
@@ -30,15 +31,34 @@ void run(RecountContext& context, const std::string& statement, const db::Params
 // returned, the drop's goes to `failures`.
 std::exception_ptr remakeView(RecountContext& context, const recount::WarehousePass& pass,
                               const db::Lines& definition, recount::StageFailures& failures) {
-    failures.add(recount::attempt(pass, "dropping", [&] { recount::dropRecountView(context, pass); }));
-    return recount::attempt(pass, "creating", [&] { run(context, db::joinLines(definition)); });
+    try {
+        recount::dropRecountView(context, pass);
+    } catch (...) {
+        failures.add(recount::failureAt(recount::viewStepPlace(pass, "dropping")));
+    }
+    try {
+        run(context, db::joinLines(definition));
+    } catch (...) {
+        return recount::failureAt(recount::viewStepPlace(pass, "creating"));
+    }
+    return nullptr;
 }
 
-// The view's totals, read after the window's pause.
+// Runs a stage of the pass, returning its failure named by the view instead of raising it.
+template <typename Stage>
+std::exception_ptr failureOf(const recount::WarehousePass& pass, const char* what, Stage stage) {
+    try {
+        stage();
+    } catch (...) {
+        return recount::failureAt(recount::viewStepPlace(pass, what));
+    }
+    return nullptr;
+}
+
+// The view's totals.
 db::ResultSet viewTotals(RecountContext& context, const recount::WarehousePass& pass) {
     recount::BoundQuery sums = recount::totalsPerProduct(
         {recount::sqlIdentifier(recount::catalogueViewName(pass))}, recount::viewScope(context, pass));
-    context.progress.pause(std::chrono::milliseconds(500));
     return context.db.connection().execute(db::joinLines(sums.lines), sums.params);
 }
 
@@ -50,7 +70,7 @@ void writeEveryRow(RecountContext& context, const recount::WarehousePass& pass, 
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         std::string value = show(context, pass, rows.at(r, product), rows.at(r, total));
         std::string id = rows.at(r, product).value_or("");
-        recount::at("product '" + db::utf8FromBig5(id) + "'",
+        recount::withPlace("product '" + db::utf8FromBig5(id) + "'",
                     [&] { run(context, write, {value, id, pass.stockId}); });
     }
 }
@@ -62,12 +82,14 @@ void onHandPass(RecountContext& context, recount::BalanceWriter&, const recount:
         recount::onHandViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass),
                                       context.splitReturns),
         failures);
-    if (!stopped) stopped = recount::attempt(pass, "writing from", [&] {
+    if (!stopped) stopped = failureOf(pass, "writing from", [&] {
         db::ResultSet rows = viewTotals(context, pass);
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteNowQty, recount::showOnHandRow);
+        writeEveryRow(context, pass, rows, sql::kWriteNowQty,
+                      [](RecountContext& c, const recount::WarehousePass&, const db::Value& product,
+                         const db::Value& total) { return recount::onHandValueToWrite(c, product, total); });
     });
     failures.add(stopped);
     failures.raiseIfAny();
@@ -79,12 +101,12 @@ void lentPass(RecountContext& context, recount::BalanceWriter&, const recount::W
         context, pass,
         recount::lentViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass)),
         failures));
-    failures.add(recount::attempt(pass, "writing from", [&] {
+    failures.add(failureOf(pass, "writing from", [&] {
         db::ResultSet rows = viewTotals(context, pass);
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteLendQty, recount::showLentRow);
+        writeEveryRow(context, pass, rows, sql::kWriteLendQty, recount::lentValueToWrite);
     }));
     failures.raiseIfAny();
 }
@@ -155,7 +177,7 @@ void lent(RecountContext& context) {
     recount::recountEachWarehouse(context, unused, sql::kLentViewPrefix, lentPass, "lent pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::LentRollUp);
-    recount::at(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
+    recount::withPlace(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
 }
 
 } // namespace
@@ -163,14 +185,14 @@ void lent(RecountContext& context) {
 void correctEveryRow(RecountContext& context) {
     recount::CorrectionClaim claim(context.db.connection());
     context.progress.beginStage(recount::Stage::ScrapCleanUp);
-    recount::at("scrap clean-up", [&] { recount::deleteProductlessScrap(context.db, nullptr); });
+    recount::withPlace("scrap clean-up", [&] { recount::deleteProductlessScrap(context.db, nullptr); });
     lent(context);
     context.progress.beginStage(recount::Stage::OnHandPasses);
     recount::BalanceWriter unused(context.db);
     recount::recountEachWarehouse(context, unused, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::OnHandRollUp);
-    recount::at(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });
+    recount::withPlace(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });
 }
 
 } // namespace vornel::bench

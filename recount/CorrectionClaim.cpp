@@ -107,7 +107,7 @@ std::string refusal(const db::ResultSet& holder) {
 
 CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string activity) {
     db::ResultSet holder;
-    at(std::string("claiming the database (table ") + kTableName + ")", [&] {
+    withPlace(std::string("claiming the database (table ") + kTableName + ")", [&] {
         bool setUp = false;
         for (int attempt = 1;; ++attempt) {
             auto lock = std::make_unique<db::HeldTransaction>(connection);

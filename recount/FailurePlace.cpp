@@ -25,6 +25,20 @@ std::exception_ptr withMessage(const std::exception_ptr& failure, const std::str
     }
 }
 
+std::exception_ptr failureAt(const std::string& place) {
+    std::exception_ptr failure = std::current_exception();
+    try {
+        throw;
+    } catch (db::Failure& own) {
+        own.addPlace(place);
+        return failure;
+    } catch (...) {
+        return withMessage(failure, place + ": " + messageOf(failure));
+    }
+}
+
+void rethrowAt(const std::string& place) { std::rethrow_exception(failureAt(place)); }
+
 void StageFailures::raiseIfAny() const {
     if (failures_.empty()) return;
     std::string message = messageOf(failures_.front());

@@ -14,18 +14,18 @@ std::exception_ptr withMessage(const std::exception_ptr& failure, const std::str
 
 std::string messageOf(const std::exception_ptr& failure);
 
-// Runs `work`; a failure comes out as the same failure with "place: " in front of its
-// message, so that an operator learns where the run stopped.
+// Inside a catch block: the failure being handled, with "place: " in front of its message,
+// so that an operator learns where the run stopped. It keeps its type, codes and statement.
+std::exception_ptr failureAt(const std::string& place);
+[[noreturn]] void rethrowAt(const std::string& place);
+
+// Runs `work`; a failure comes out as rethrowAt(place) gives it.
 template <typename Work>
-void at(const std::string& place, Work&& work) {
+void withPlace(const std::string& place, Work&& work) {
     try {
         work();
-    } catch (db::Failure& failure) {
-        failure.addPlace(place);
-        throw;
     } catch (...) {
-        std::exception_ptr failure = std::current_exception();
-        std::rethrow_exception(withMessage(failure, place + ": " + messageOf(failure)));
+        rethrowAt(place);
     }
 }
 

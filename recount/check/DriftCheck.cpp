@@ -1,5 +1,7 @@
 #include "recount/check/DriftCheck.h"
 
+#include "recount/WarehouseWalk.h"
+
 #include "recount/check/CorrectionRules.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
@@ -118,8 +120,9 @@ private:
 // Reads and compares in one snapshot. Without a target, warehouse by warehouse: its pass
 // totals and balance rows, then those of warehouses the list does not name. With one, the
 // product's totals in every warehouse and then its rows, few either way.
-DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::string>& target,
-                              CheckProgress* progress) {
+DriftReport compareInSnapshot(db::SqlConnection& connection, const QueryFn& query,
+                              const std::optional<std::string>& target, RunProgress& progress) {
+    progress.beginStage(Stage::CheckSums);
     const bool splitReturns =
         returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
     db::ResultSet stock = query(sql::kWarehouseList, {});
@@ -130,14 +133,11 @@ DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::str
 
     TotalsByWarehouse targetTotals;
     std::set<std::string> seen; // warehouse keys
-    const int toRecount = static_cast<int>(std::count_if(listed.begin(), listed.end(), isRecounted));
-    int recounting = 0;
+    WarehouseWalk walk(progress, connection, listed);
     for (size_t r = 0; r < stock.rowCount(); ++r) {
         if (!stock.at(r, 0)) continue;
         const std::string& id = *stock.at(r, 0);
-        const std::string idAndName = id + ":" + stock.at(r, 1).value_or("");
-        if (progress && isRecounted(id)) progress->warehouse(++recounting, toRecount, idAndName);
-        else if (progress) progress->passingOver(idAndName);
+        walk.enter(id, id + ":" + stock.at(r, 1).value_or(""));
         if (!seen.insert(key(id)).second) continue;
         TotalsByWarehouse totals;
         if (isRecounted(id)) totals[key(id)] = passTotals(query, splitReturns, {id, target});
@@ -151,7 +151,7 @@ DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::str
     else
         for (const std::string& id : unlistedWarehouses(query)) recomputation.compareBalances(query, {id, std::nullopt}, {});
 
-    if (progress) progress->readingStoredValues();
+    progress.beginStage(Stage::CheckStoredValues);
     recomputation.compareProducts(query);
     return recomputation.finish();
 }
@@ -168,9 +168,12 @@ void orderDrifts(std::vector<Drift>& drifts) {
 }
 
 DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product,
-                       CheckProgress* progress) {
+                       RunProgress* progress) {
+    RunProgress unseen;
     DriftReport report;
-    connection.readOnly([&](const QueryFn& query) { report = compareInSnapshot(query, product, progress); });
+    connection.readOnly([&](const QueryFn& query) {
+        report = compareInSnapshot(connection, query, product, progress ? *progress : unseen);
+    });
     return report;
 }
 

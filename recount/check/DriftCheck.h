@@ -2,6 +2,7 @@
 
 #include "db/SqlConnection.h"
 #include "db/Value.h"
+#include "recount/RunProgress.h"
 
 #include <cstddef>
 #include <optional>
@@ -36,26 +37,13 @@ struct DriftReport {
 // master row; a row's columns as NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST.
 void orderDrifts(std::vector<Drift>& drifts);
 
-// What the check tells while it reads. Ids and names are Big5 bytes as stored.
-class CheckProgress {
-public:
-    virtual ~CheckProgress() = default;
-    // Warehouse `number` of the `count` recounted (from 1), "ID:name", is being summed.
-    virtual void warehouse(int number, int count, std::string_view idAndName) = 0;
-    // A listed warehouse that is not recounted (its id holds "/"), "ID:name": its balance
-    // rows are compared with what a correction leaves in them, but nothing is summed.
-    virtual void passingOver(std::string_view idAndName) = 0;
-    // The warehouses are summed and their balance rows compared; the product master is
-    // read next.
-    virtual void readingStoredValues() = 0;
-};
-
 // Recomputes, inside one read-only transaction, what a full correction would write (or,
 // given a product id in Big5, what the single-product correction of it would write) and
 // lists every stored value that differs. Renders the same movement sources as the passes,
-// as derived tables: no view is created and nothing is written.
+// as derived tables: no view is created and nothing is written. Reports its stages
+// (CheckSums, CheckStoredValues) and warehouses to `progress`.
 DriftReport checkDrift(db::SqlConnection& connection,
                        const std::optional<std::string>& product = std::nullopt,
-                       CheckProgress* progress = nullptr);
+                       RunProgress* progress = nullptr);
 
 } // namespace vornel::recount

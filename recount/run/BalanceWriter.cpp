@@ -58,6 +58,13 @@ void BalanceWriter::flush() {
     for (auto& [key, queue] : queues_) send(queue);
 }
 
+void BalanceWriter::flushBeforeFailing() noexcept {
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
 void BalanceWriter::endGroups() noexcept {
     try {
         db_.connection().endRetained();
@@ -96,7 +103,7 @@ void BalanceWriter::sendRowByRow(const Queue& queue, const std::vector<Pending>&
     for (const Pending& run : runs) {
         std::vector<Pending> one{run};
         std::vector<std::vector<JournalEntry>> changes;
-        at(run.place, [&] { changes = execute(queue, one, 1, Patience::UntilBudget); });
+        withPlace(run.place, [&] { changes = execute(queue, one, 1, Patience::UntilBudget); });
         tell(one, changes);
     }
 }

@@ -43,6 +43,10 @@ public:
     // Sends every write still waiting. Call it when the writes are done, and before a
     // failure leaves the stage, so the writes before it are written.
     void flush();
+    // flush() for a stage a row of which failed: the writes queued before that row are
+    // sent, so they stay written as they would one by one. Their own failure adds nothing
+    // to the row's, which is the cause.
+    void flushBeforeFailing() noexcept;
     // Groups go one after the other in one transaction, each committed as it is sent,
     // which saves a round trip a group; this ends that transaction. Call it when the
     // run's writes are done, so that no transaction stays open while nothing runs.

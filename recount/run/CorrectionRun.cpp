@@ -4,7 +4,7 @@
 #include "db/TextCodec.h"
 
 #include "recount/numbers/StoredForm.h"
-#include "recount/run/RecountPass.h"
+#include "recount/run/WarehousePasses.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/FailurePlace.h"
 #include "recount/journal/Journal.h"
@@ -52,17 +52,21 @@ void CorrectionRun::prepare() {
     // Catalogue reads every warehouse's pass makes: prepared once, not per warehouse.
     for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kViewLookup)})
         connection.keepPrepared(text);
-    at("start-up (split-return probe)", [&] {
+    try {
         context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
             return connection.execute(sql, {}, 1).rowCount() > 0;
         });
-    });
+    } catch (...) {
+        rethrowAt("start-up (split-return probe)");
+    }
 }
 
 void CorrectionRun::enterStage(Stage stage) {
     closeStage();
     result_.stageTimes.push_back({stage, {}});
     stageStarted_ = std::chrono::steady_clock::now();
+    // A stop asked for between stages ends the run before the next one writes.
+    if (context_.progress.stopRequested()) context_.db.connection().cancel();
     context_.progress.beginStage(stage);
 }
 
@@ -83,10 +87,14 @@ void CorrectionRun::lent() {
     recountEachWarehouse(context_, writer_, sql::kLentViewPrefix, recountLent, "lent pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::LentRollUp);
-    if (context_.singleProductMode())
-        at(rollUpPlace("lent"), [&] { rollUpLentOneProduct(context_, writer_); });
-    else
-        at(rollUpPlace("lent"), [&] { rollUpLentAllProducts(context_, writer_); });
+    try {
+        if (context_.singleProductMode())
+            rollUpLentOneProduct(context_, writer_);
+        else
+            rollUpLentAllProducts(context_, writer_);
+    } catch (...) {
+        rethrowAt(rollUpPlace("lent"));
+    }
 }
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
@@ -130,7 +138,11 @@ OnHandCorrection CorrectionRun::beginOnHand() {
     }
     OnHandCorrection correction(writer_, std::move(claim), openJournal());
     enterStage(Stage::ScrapCleanUp);
-    at("scrap clean-up", [&] { deleteProductlessScrap(context_.db, correction.journal_.get()); });
+    try {
+        deleteProductlessScrap(context_.db, correction.journal_.get());
+    } catch (...) {
+        rethrowAt("scrap clean-up");
+    }
     return correction;
 }
 
@@ -140,10 +152,14 @@ void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
         recountEachWarehouse(context_, writer_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::OnHandRollUp);
-    if (context_.singleProductMode())
-        at(rollUpPlace("on-hand"), [&] { rollUpOnHandOneProduct(context_, writer_); });
-    else
-        at(rollUpPlace("on-hand"), [&] { rollUpOnHandAllProducts(context_, writer_); });
+    try {
+        if (context_.singleProductMode())
+            rollUpOnHandOneProduct(context_, writer_);
+        else
+            rollUpOnHandAllProducts(context_, writer_);
+    } catch (...) {
+        rethrowAt(rollUpPlace("on-hand"));
+    }
     closeStage();
     if (correction.journal_) correction.journal_->complete();
     result_.completed = true;

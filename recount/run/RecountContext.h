@@ -3,7 +3,7 @@
 #include "db/Database.h"
 #include "recount/run/PassCatalogue.h"
 #include "recount/run/RunLog.h"
-#include "recount/run/RunProgress.h"
+#include "recount/RunProgress.h"
 #include "recount/run/RunScope.h"
 
 namespace vornel::recount {

@@ -1,7 +1,5 @@
 #include "recount/run/RollUps.h"
 
-#include "recount/run/RecountPass.h"
-
 #include "recount/RecountError.h"
 #include "recount/sql/Statements.h"
 
@@ -41,14 +39,18 @@ void addTotalDifferences(RecountContext& context, BalanceWriter& writer, const s
             throw RecountError("A product has more than one balance row in a warehouse; no total was changed");
         }
     }
-    writeRows(writer, [&] {
+    try {
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             // The differences, then the product they go to.
             db::Params values;
             for (size_t c = 0; c < width; ++c) values.push_back(rows.at(r, c));
             writer.add(addition, std::move(values), "product '" + db::utf8FromBig5(rows.at(r, width - 1).value_or("")) + "'");
         }
-    });
+    } catch (...) {
+        writer.flushBeforeFailing();
+        throw;
+    }
+    writer.flush();
 }
 
 // Zeroes `column` in every balance row of the products that keep no stock where it is not

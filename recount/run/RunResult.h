@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/run/RunProgress.h"
+#include "recount/RunProgress.h"
 
 #include <chrono>
 #include <cstddef>

@@ -246,7 +246,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
                 }
                 std::vector<std::vector<db::Value>> read = readCells(query, cells);
                 for (const JournalRow& row : chunk) {
-                    at(placeOf(file, row), [&] {
+                    withPlace(placeOf(file, row), [&] {
                         const JournalEntry& e = row.entry;
                         if (e.wholeRow()) {
                             report(row, restoreWholeRow(row, nullptr), std::nullopt, false);
@@ -311,7 +311,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
 
         for (size_t i = 0; i < chunk.size(); ++i) {
             const JournalRow& row = chunk[i];
-            at(placeOf(file, row), [&] {
+            withPlace(placeOf(file, row), [&] {
                 const JournalEntry& e = row.entry;
                 if (e.wholeRow()) {
                     report(row, restoreWholeRow(row, &undoJournal), std::nullopt, false);

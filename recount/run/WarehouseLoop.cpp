@@ -2,14 +2,15 @@
 
 #include "db/DbError.h"
 #include "recount/FailurePlace.h"
-#include "recount/run/KeptView.h"
-#include "recount/run/RecountPass.h"
+#include "recount/run/RecountView.h"
+#include "recount/WarehouseWalk.h"
+#include "db/ReadSnapshot.h"
 #include "recount/sql/Statements.h"
 #include "recount/sql/Warehouses.h"
 
 #include "db/TextCodec.h"
 
-#include <chrono>
+#include <vector>
 
 namespace vornel::recount {
 
@@ -31,36 +32,34 @@ int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const c
                          void (*pass)(RecountContext&, BalanceWriter&, const WarehousePass&), const char* passName) {
     db::ResultSet list;
     std::map<std::string, StoredView> views;
-    context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& query) {
-        list = query(sql::kWarehouseList, {});
+    {
+        db::ReadSnapshot snapshot(context.db.connection());
+        list = snapshot.query(sql::kWarehouseList);
         try {
-            views = readStoredViews(query, db::utf8FromBig5(viewPrefix));
+            views = readStoredViews(snapshot.queryFunction(), db::utf8FromBig5(viewPrefix));
         } catch (const db::DbError&) {
             // Views that cannot be told current are made again; the list stands.
             views.clear();
         }
-    });
+        snapshot.end();
+    }
     const size_t idColumn = list.column("STOCK_ID");
     const size_t nameColumn = list.column("STOCK_NAME");
-    context.progress.setGaugeMax(Gauge::Warehouse, static_cast<int>(list.rowCount()));
-    if (list.rowCount() == 0) return 0;
-    context.progress.setGaugeValue(Gauge::Warehouse, 0);
-    int toRecount = 0;
-    for (size_t row = 0; row < list.rowCount(); ++row) toRecount += isRecounted(list.at(row, idColumn).value_or(""));
-    context.progress.recountingWarehouses(toRecount);
+    std::vector<std::string> ids;
+    for (size_t row = 0; row < list.rowCount(); ++row) ids.push_back(list.at(row, idColumn).value_or(""));
+    WarehouseWalk walk(context.progress, context.db.connection(), ids);
     int recounted = 0;
     for (size_t row = 0; row < list.rowCount(); ++row) {
-        const std::string stockId = list.at(row, idColumn).value_or("");
+        const std::string& stockId = ids[row];
         const WarehousePass warehouse = warehousePass(stockId, viewPrefix, views);
-        if (!isRecounted(stockId)) context.progress.passingOverWarehouse();
-        context.progress.showWarehouse(stockId + ":" + list.at(row, nameColumn).value_or(""));
-        context.progress.advanceGauge(Gauge::Warehouse);
-        if (isRecounted(stockId)) {
-            ++recounted;
-            at(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'",
-               [&] { pass(context, writer, warehouse); });
+        walk.enter(stockId, stockId + ":" + list.at(row, nameColumn).value_or(""));
+        if (!isRecounted(stockId)) continue;
+        ++recounted;
+        try {
+            pass(context, writer, warehouse);
+        } catch (...) {
+            rethrowAt(std::string(passName) + ", warehouse '" + db::utf8FromBig5(stockId) + "'");
         }
-        context.progress.pause(std::chrono::milliseconds(500));
     }
     return recounted;
 }

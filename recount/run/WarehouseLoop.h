@@ -9,9 +9,8 @@
 namespace vornel::recount {
 
 // Walks the warehouse list: shows each warehouse, steps the warehouse gauge, runs `pass`
-// on it (its id, and its view named prefix + id) unless the id holds "/", and pauses
-// 500 ms after each warehouse. Tells the progress how many it recounts and which it
-// passes over. A failure names `passName` and the warehouse. Returns how many warehouses
+// on it (its id, and its view named prefix + id) unless the id holds "/". Tells the
+// progress how many it recounts and which it passes over. A failure names `passName` and the warehouse. Returns how many warehouses
 // the pass was started on.
 int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const char* viewPrefix,
                          void (*pass)(RecountContext&, BalanceWriter&, const WarehousePass&), const char* passName);

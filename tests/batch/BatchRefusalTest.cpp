@@ -1,5 +1,5 @@
 #include "tests/batch/BatchProcess.h"
-#include "tests/recount/RecordingWindow.h"
+#include "tests/recount/RecordingProgress.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(BatchRefusalTest, CorrectionWhileAnotherRunsIsRefusedAndCheckStillRuns) {
     db::Database database(fixture.definitionFile());
-    RecordingWindow window;
+    RecordingProgress window;
     recount::CorrectionRun running(database, recount::RunScope::allProducts(), window, window);
     running.prepare();
 

@@ -1,6 +1,6 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
-#include "tests/recount/RecordingWindow.h"
+#include "tests/recount/RecordingProgress.h"
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
@@ -30,7 +30,7 @@ struct RunCase {
 // The window's run on the same engine, in this process: its log lines.
 std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::string& product) {
     db::Database database(fixture.definitionFile());
-    RecordingWindow window;
+    RecordingProgress window;
     recount::CorrectionRun run(database,
                                product.empty() ? recount::RunScope::allProducts()
                                                : recount::RunScope::oneProduct(db::big5FromUtf8(product)),

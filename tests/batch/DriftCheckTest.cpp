@@ -1,5 +1,5 @@
 #include "tests/batch/DriftedStock.h"
-#include "tests/recount/RecordingWindow.h"
+#include "tests/recount/RecordingProgress.h"
 
 #include "db/Database.h"
 #include "db/TextCodec.h"
@@ -82,7 +82,7 @@ recount::DriftReport check(TestDatabase& database, const std::string& product) {
 
 void correct(TestDatabase& database, const std::string& product) {
     db::Database engine(database.definitionFile());
-    RecordingWindow window;
+    RecordingProgress window;
     recount::CorrectionRun run(engine,
                                product.empty() ? recount::RunScope::allProducts()
                                                : recount::RunScope::oneProduct(db::big5FromUtf8(product)),

@@ -3,9 +3,9 @@
 #include "db/Database.h"
 #include "db/TextCodec.h"
 #include "recount/run/CorrectionRun.h"
-#include "recount/run/KeptView.h"
+#include "recount/run/RecountView.h"
 #include "recount/run/WarehouseLoop.h"
-#include "tests/recount/RecordingWindow.h"
+#include "tests/recount/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
 
     std::unique_ptr<TestDatabase> fixture;
     db::Database database;
-    RecordingWindow window;
+    RecordingProgress window;
     recount::CorrectionRun run;
     recount::RecountContext& context = run.context();
     // A pass's writes, unjournaled, for tests that run one pass alone.

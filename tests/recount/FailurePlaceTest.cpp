@@ -16,7 +16,7 @@ template <typename Failure>
 void raiseThroughPlaces(const Failure& failure) {
     recount::StageFailures failures;
     try {
-        recount::at("warehouse W1", [&] { recount::at("updating balances", [&] { throw failure; }); });
+        recount::withPlace("warehouse W1", [&] { recount::withPlace("updating balances", [&] { throw failure; }); });
     } catch (...) {
         failures.add(std::current_exception());
     }

@@ -54,7 +54,6 @@ TEST_F(LentCorrectionTest, AllProductsRecountsEachWarehouseAndRollsUp) {
     EXPECT_EQ(window.warehouses, (std::vector<std::string>{"W/3:Consignment", "W1:Main", "W2:Second"}));
     EXPECT_EQ(window.warehouseGauge.maximum, 3);
     EXPECT_EQ(window.warehouseGauge.value, 3);
-    EXPECT_EQ(window.pauses, 5); // one per warehouse, one per recounted warehouse's pass
     EXPECT_EQ(fixture->rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR "
                             "IS NOT NULL ORDER BY 1"),
               (Rows{{"VIEW_LW1"}, {"VIEW_LW2"}}));

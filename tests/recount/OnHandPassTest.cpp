@@ -1,7 +1,7 @@
 #include "db/DbError.h"
 #include "db/FirebirdHandles.h"
 #include "recount/sql/MovementSources.h"
-#include "recount/run/RecountPass.h"
+#include "recount/run/WarehousePasses.h"
 #include "support/DatabaseFile.h"
 #include "tests/recount/EngineFixture.h"
 
@@ -121,7 +121,6 @@ TEST_F(OnHandPassTest, LogsEveryProductAndWritesOnlyExistingBalanceRows) {
     EXPECT_EQ(window.productGauge.maximum, 4);
     EXPECT_EQ(window.productGauge.value, 4);
     EXPECT_TRUE(window.notices.empty());
-    EXPECT_EQ(window.pauses, 1);
 }
 
 TEST_F(OnHandPassTest, EmptyWarehouseLeavesGaugeAndLogAlone) {

@@ -72,7 +72,7 @@ protected:
 
 TEST_F(OneCorrectionAtATimeTest, SecondCorrectionIsRefusedBeforeItWritesAnything) {
     db::Database otherDatabase(fixture->definitionFile());
-    test::RecordingWindow otherWindow;
+    test::RecordingProgress otherWindow;
     recount::CorrectionRun other(otherDatabase, recount::RunScope::allProducts(), otherWindow, otherWindow);
 
     fixture->exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/03/05')");

@@ -74,7 +74,7 @@ TEST_F(WriteStrategyTest, BothStrategiesLeaveIdenticalBalancesAndTotals) {
     test::TestDatabase baselineDb("baseline");
     baselineDb.execScript(kDriftedStore);
     db::Database baseline(baselineDb.definitionFile());
-    test::RecordingWindow baselineWindow;
+    test::RecordingProgress baselineWindow;
     recount::CorrectionRun everyRow(baseline, recount::RunScope::allProducts(), baselineWindow,
                                     baselineWindow);
     bench::correctEveryRow(everyRow.context());

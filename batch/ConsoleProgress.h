@@ -1,7 +1,8 @@
 #pragma once
 
+#include "batch/RunConsole.h"
 #include "recount/run/RunLog.h"
-#include "recount/run/RunProgress.h"
+#include "recount/RunProgress.h"
 
 #include <chrono>
 #include <ostream>
@@ -12,12 +13,11 @@ namespace vornel::batch {
 
 // A run's progress and log on a console: progress and notices on `progress`, as one live
 // line redrawn at most ten times a second when `live`, else as plain stage lines; log
-// lines, once logTo() names where, in UTF-8, one per line. The run's pauses serve the
-// window only and cost nothing here. Warehouses are counted as the summary counts them,
+// lines, once logTo() names where, in UTF-8, one per line. Warehouses are counted as the summary counts them,
 // the recounted ones only; one passed over is said once, on a line of its own.
-class ConsoleWindow : public recount::RunProgress, public recount::RunLog {
+class ConsoleProgress : public recount::RunProgress, public recount::RunLog {
 public:
-    ConsoleWindow(std::ostream& progress, bool live);
+    ConsoleProgress(std::ostream& progress, bool live);
 
     // Where the log lines go: nowhere (nullptr, the default) or `log`; `onTerminal` when
     // it shares the terminal with the live line.
@@ -26,6 +26,10 @@ public:
         logOnTerminal_ = onTerminal;
     }
 
+    // Asks the engine to stop at its next warehouse or stage once `canceller` is cancelled
+    // (a fleet's time limit); a stop signal asks it always.
+    void stopWith(const RunCanceller* canceller) { canceller_ = canceller; }
+
     // Names the stretch of work in progress on the progress output.
     void showStage(std::string name);
     // Ends the live line.
@@ -33,8 +37,7 @@ public:
     // Where the run is: the stage and, in a warehouse loop, the warehouse with its place
     // in the list ("on-hand correction, warehouse 2/5 A02:Taipei").
     std::string position() const;
-    // position() of the console window that last changed it, kept after that window
-    // is gone: what the program names when a stop signal has unwound the run.
+    // position() of the console progress that last changed it, kept after it is gone: what the program names when a stop signal has unwound the run.
     static std::string lastPosition();
 
     void showWarehouse(std::string_view text) override;
@@ -47,6 +50,7 @@ public:
     void notice(std::string_view text) override;
     bool logsEveryProduct() const override { return log_ != nullptr; }
     void beginStage(recount::Stage stage) override;
+    bool stopRequested() const override;
 
 private:
     struct GaugeState {
@@ -66,6 +70,7 @@ private:
     double stageDone() const;
     std::string timeLeft() const;
 
+    const RunCanceller* canceller_ = nullptr;
     std::ostream* log_ = nullptr;
     bool logOnTerminal_ = false;
     std::ostream& progress_;

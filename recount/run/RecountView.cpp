@@ -1,6 +1,7 @@
-#include "recount/run/KeptView.h"
+#include "recount/run/RecountView.h"
 
 #include "db/DbError.h"
+#include "db/TextCodec.h"
 
 #include "recount/sql/SqlText.h"
 #include "recount/sql/Statements.h"
@@ -31,6 +32,23 @@ std::string stamp(const db::Lines& definition, const std::string& storedSource) 
 }
 
 } // namespace
+
+std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
+
+ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
+    return {pass.stockId, context.scope.product};
+}
+
+std::string viewStepPlace(const WarehousePass& pass, const char* step) {
+    return std::string(step) + " view \"" + catalogueViewName(pass) + "\"";
+}
+
+void dropRecountView(RecountContext& context, const WarehousePass& pass) {
+    db::SqlConnection& connection = context.db.connection();
+    std::string name = catalogueViewName(pass);
+    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
+        connection.execute("DROP VIEW " + sqlIdentifier(name));
+}
 
 std::map<std::string, StoredView> readStoredViews(const db::SqlConnection::QueryFn& query,
                                                   const std::string& prefix) {

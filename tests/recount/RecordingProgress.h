@@ -2,7 +2,7 @@
 
 #include "db/TextCodec.h"
 #include "recount/run/RunLog.h"
-#include "recount/run/RunProgress.h"
+#include "recount/RunProgress.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 namespace vornel::test {
 
 // Records the run's progress and log; texts are kept as UTF-8.
-class RecordingWindow : public recount::RunProgress, public recount::RunLog {
+class RecordingProgress : public recount::RunProgress, public recount::RunLog {
 public:
     struct GaugeState { int maximum = 100; int value = 50; };
 
@@ -19,7 +19,9 @@ public:
     std::vector<std::string> notices;
     std::vector<std::string> warehouses;
     GaugeState warehouseGauge, productGauge;
-    int pauses = 0;
+    // Asks the engine to stop once this many warehouses have been shown (never when
+    // negative).
+    int stopAfterWarehouses = -1;
     std::vector<recount::Stage> stages;
     // Whether the run is to log every product's total (the window's log does).
     bool everyProduct = true;
@@ -43,7 +45,9 @@ public:
     }
     void notice(std::string_view text) override { notices.push_back(db::utf8FromBig5(text)); }
     bool logsEveryProduct() const override { return everyProduct; }
-    void pause(std::chrono::milliseconds) override { ++pauses; }
+    bool stopRequested() const override {
+        return stopAfterWarehouses >= 0 && static_cast<int>(warehouses.size()) >= stopAfterWarehouses;
+    }
     void beginStage(recount::Stage stage) override { stages.push_back(stage); }
 
 private:

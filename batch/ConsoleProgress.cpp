@@ -1,4 +1,4 @@
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 
 #include "batch/ConsoleStreams.h"
 #include "batch/TerminalText.h"
@@ -17,15 +17,15 @@ namespace {
 // Redrawing the live line more often than this only slows the run down.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 
-// Per thread: each store of a fleet runs its own window on its own thread.
+// Per thread: each store of a fleet reports its own progress on its own thread.
 thread_local std::string lastPositionShown;
 
 } // namespace
 
-ConsoleWindow::ConsoleWindow(std::ostream& progress, bool live)
+ConsoleProgress::ConsoleProgress(std::ostream& progress, bool live)
     : progress_(progress), live_(live) {}
 
-void ConsoleWindow::showStage(std::string name) {
+void ConsoleProgress::showStage(std::string name) {
     stage_ = std::move(name);
     warehouse_.clear();
     warehouses_ = {};
@@ -40,14 +40,14 @@ void ConsoleWindow::showStage(std::string name) {
     }
 }
 
-void ConsoleWindow::finish() {
+void ConsoleProgress::finish() {
     if (lineShown_) {
         clearLine();
         progress_ << std::flush;
     }
 }
 
-void ConsoleWindow::showWarehouse(std::string_view text) {
+void ConsoleProgress::showWarehouse(std::string_view text) {
     if (passingOver_) {
         passedOver_ = terminalText(db::utf8FromBig5(text));
         return;
@@ -57,22 +57,22 @@ void ConsoleWindow::showWarehouse(std::string_view text) {
     rows_ = {};
 }
 
-void ConsoleWindow::setGaugeMax(recount::Gauge g, int maximum) {
+void ConsoleProgress::setGaugeMax(recount::Gauge g, int maximum) {
     GaugeState& s = gauge(g);
     s.maximum = std::max(maximum, 0);
     s.value = std::min(s.value, s.maximum);
     redraw(false);
 }
 
-void ConsoleWindow::setGaugeValue(recount::Gauge g, int value) {
+void ConsoleProgress::setGaugeValue(recount::Gauge g, int value) {
     GaugeState& s = gauge(g);
     s.value = std::clamp(value, 0, s.maximum);
     redraw(false);
 }
 
-void ConsoleWindow::recountingWarehouses(int count) { setGaugeMax(recount::Gauge::Warehouse, count); }
+void ConsoleProgress::recountingWarehouses(int count) { setGaugeMax(recount::Gauge::Warehouse, count); }
 
-void ConsoleWindow::advanceGauge(recount::Gauge g) {
+void ConsoleProgress::advanceGauge(recount::Gauge g) {
     if (g == recount::Gauge::Warehouse && passingOver_) {
         passingOver_ = false;
         warehousePassedOver();
@@ -83,7 +83,7 @@ void ConsoleWindow::advanceGauge(recount::Gauge g) {
     if (g == recount::Gauge::Warehouse) warehouseStarted();
 }
 
-void ConsoleWindow::warehouseStarted() {
+void ConsoleProgress::warehouseStarted() {
     positionChanged();
     if (live_) {
         redraw(true);
@@ -94,7 +94,7 @@ void ConsoleWindow::warehouseStarted() {
               << std::flush;
 }
 
-void ConsoleWindow::warehousePassedOver() {
+void ConsoleProgress::warehousePassedOver() {
     if (!saidPassedOver_.insert(passedOver_).second) return;
     clearLine();
     progress_ << stage_ << ": warehouse " << passedOver_
@@ -103,7 +103,7 @@ void ConsoleWindow::warehousePassedOver() {
     progress_ << std::flush;
 }
 
-void ConsoleWindow::line(std::string_view text) {
+void ConsoleProgress::line(std::string_view text) {
     if (!log_) return;
     if (logOnTerminal_) clearLine();
     *log_ << terminalText(db::utf8FromBig5(text)) << '\n';
@@ -121,12 +121,12 @@ void ConsoleWindow::line(std::string_view text) {
     progress_ << Priority::Warning << "vornel-batch: warning: the log lines can no longer be written (" << why << ")\n" << std::flush;
 }
 
-void ConsoleWindow::notice(std::string_view text) {
+void ConsoleProgress::notice(std::string_view text) {
     clearLine();
     progress_ << Priority::Warning << "notice: " << terminalText(db::utf8FromBig5(text)) << '\n' << std::flush;
 }
 
-void ConsoleWindow::beginStage(recount::Stage stage) {
+void ConsoleProgress::beginStage(recount::Stage stage) {
     // Each roll-up belongs to the correction before it.
     switch (stage) {
     case recount::Stage::ScrapCleanUp: showStage("scrap clean-up"); break;
@@ -137,10 +137,18 @@ void ConsoleWindow::beginStage(recount::Stage stage) {
         rollingUp_ = true;
         positionChanged();
         break;
+    // The command has named this stretch: "recomputing the quantities" for a check,
+    // "counting what the correction would change" before a correction.
+    case recount::Stage::CheckSums: break;
+    case recount::Stage::CheckStoredValues: showStage("reading the stored values"); break;
     }
 }
 
-std::string ConsoleWindow::position() const {
+bool ConsoleProgress::stopRequested() const {
+    return db::StopSignals::received() || (canceller_ && canceller_->cancelled());
+}
+
+std::string ConsoleProgress::position() const {
     std::string text = stage_;
     if (rollingUp_)
         text += ", roll-up";
@@ -150,11 +158,11 @@ std::string ConsoleWindow::position() const {
     return text;
 }
 
-std::string ConsoleWindow::lastPosition() { return lastPositionShown; }
+std::string ConsoleProgress::lastPosition() { return lastPositionShown; }
 
-void ConsoleWindow::positionChanged() { lastPositionShown = position(); }
+void ConsoleProgress::positionChanged() { lastPositionShown = position(); }
 
-void ConsoleWindow::redraw(bool force) {
+void ConsoleProgress::redraw(bool force) {
     if (!live_) return;
     auto now = std::chrono::steady_clock::now();
     // Log lines on the same terminal clear the line; it comes back at the next interval.
@@ -173,13 +181,13 @@ void ConsoleWindow::redraw(bool force) {
     lineShown_ = true;
 }
 
-double ConsoleWindow::stageDone() const {
+double ConsoleProgress::stageDone() const {
     if (warehouses_.maximum <= 0 || warehouses_.value <= 0) return 0;
     double current = rows_.maximum > 0 ? double(rows_.value) / rows_.maximum : 0;
     return std::min(1.0, (warehouses_.value - 1 + current) / warehouses_.maximum);
 }
 
-std::string ConsoleWindow::timeLeft() const {
+std::string ConsoleProgress::timeLeft() const {
     const double done = stageDone();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStarted_).count();
@@ -190,7 +198,7 @@ std::string ConsoleWindow::timeLeft() const {
     return ", about " + std::to_string(left) + " s left";
 }
 
-void ConsoleWindow::clearLine() {
+void ConsoleProgress::clearLine() {
     if (!lineShown_) return;
     progress_ << "\r\033[K";
     lineShown_ = false;

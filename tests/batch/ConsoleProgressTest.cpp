@@ -1,4 +1,4 @@
-#include "batch/ConsoleWindow.h"
+#include "batch/ConsoleProgress.h"
 #include "tests/batch/DriftedStockRuns.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +17,7 @@ namespace {
 
 // A stage over two warehouses as the warehouse loop tells it: the first closed (its pass
 // is skipped), the second with 10,000 rows.
-void passOverTwoWarehouses(batch::ConsoleWindow& window, recount::Stage stage = recount::Stage::OnHandPasses) {
+void passOverTwoWarehouses(batch::ConsoleProgress& window, recount::Stage stage = recount::Stage::OnHandPasses) {
     window.beginStage(stage);
     window.setGaugeMax(Gauge::Warehouse, 2);
     window.setGaugeValue(Gauge::Warehouse, 0);
@@ -34,9 +34,9 @@ void passOverTwoWarehouses(batch::ConsoleWindow& window, recount::Stage stage = 
     }
 }
 
-TEST(ConsoleWindowTest, LiveLineIsRedrawnAtIntervalsNotPerRow) {
+TEST(ConsoleProgressTest, LiveLineIsRedrawnAtIntervalsNotPerRow) {
     std::ostringstream progress, log;
-    batch::ConsoleWindow window(progress, true);
+    batch::ConsoleProgress window(progress, true);
     window.logTo(&log, true);
     passOverTwoWarehouses(window);
     window.finish();
@@ -52,9 +52,9 @@ TEST(ConsoleWindowTest, LiveLineIsRedrawnAtIntervalsNotPerRow) {
 }
 
 // Counted as the summary counts, the warehouse passed over said once in a run.
-TEST(ConsoleWindowTest, WithoutATerminalStageLinesOnlyAndNoLogUnlessAsked) {
+TEST(ConsoleProgressTest, WithoutATerminalStageLinesOnlyAndNoLogUnlessAsked) {
     std::ostringstream progress;
-    batch::ConsoleWindow window(progress, false);
+    batch::ConsoleProgress window(progress, false);
     passOverTwoWarehouses(window, recount::Stage::LentPasses);
     passOverTwoWarehouses(window, recount::Stage::OnHandPasses);
     window.finish();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recount/run/RecountContext.h"
+#include "recount/sql/ViewBuilder.h"
 
 #include "db/SqlConnection.h"
 #include "db/Value.h"
@@ -11,6 +12,23 @@
 #include <string>
 
 namespace vornel::recount {
+
+// The view a pass builds for one warehouse: its name, what it is limited to, and the steps
+// that make it.
+
+// The current view name as the server's catalogue holds it. Metadata is stored as
+// Unicode, which refuses raw Big5 bytes in a name, so the name goes there as the same
+// text in UTF-8 (unchanged for plain ASCII ids).
+std::string catalogueViewName(const WarehousePass& pass);
+
+// What the run limits the warehouse's view to.
+ViewScope viewScope(const RecountContext& context, const WarehousePass& pass);
+
+// How a failure of a step on the view names it: "dropping view \"VIEW_W1\"".
+std::string viewStepPlace(const WarehousePass& pass, const char* step);
+
+// Looks the current view name up in the view catalogue and drops the view when found.
+void dropRecountView(RecountContext& context, const WarehousePass& pass);
 
 // A pass's view is the same statement run after run. Dropping and creating it again costs
 // two commits of metadata, more than a warehouse's writes, so a view this program created

@@ -1,0 +1,150 @@
+#include "recount/run/WarehousePasses.h"
+
+#include "recount/FailurePlace.h"
+#include "recount/RecountError.h"
+#include "recount/Texts.h"
+#include "recount/numbers/NumberText.h"
+#include "recount/run/PassTotals.h"
+#include "recount/run/RecountView.h"
+#include "recount/sql/MovementSources.h"
+#include "recount/sql/Statements.h"
+
+#include "db/TextCodec.h"
+
+namespace vornel::recount {
+namespace {
+
+// Makes the warehouse's view hold `definition`, unless a view this program created from
+// the same definition is there unchanged: the drop, whose failure goes to `failures`, then
+// the create, whose failure is returned.
+std::exception_ptr makeView(RecountContext& context, const WarehousePass& pass, const db::Lines& definition,
+                            StageFailures& failures) {
+    if (viewIsCurrent(pass.storedView, definition)) return nullptr;
+    try {
+        dropRecountView(context, pass);
+    } catch (...) {
+        failures.add(failureAt(viewStepPlace(pass, "dropping")));
+    }
+    try {
+        createStampedView(context, catalogueViewName(pass), definition);
+    } catch (...) {
+        return failureAt(viewStepPlace(pass, "creating"));
+    }
+    return nullptr;
+}
+
+// Queues the write of `product`'s balance of `column` in the pass's warehouse.
+void queueBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,
+                       const BalanceWrite& write, const std::string& product) {
+    if (write.kind == BalanceWrite::Kind::None) return;
+    writer.add(write.kind == BalanceWrite::Kind::Add ? sql::addToBalance(column) : sql::replaceBalance(column),
+               {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
+}
+
+void startProductGauge(RecountContext& context, const db::ResultSet& rows) {
+    context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
+    context.progress.setGaugeValue(Gauge::Product, 0);
+}
+
+} // namespace
+
+void recountOnHand(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
+    // A failed drop is raised once the pass is done; the pass goes on without it. A failed
+    // create ends the pass: nothing is written from a view this pass did not make.
+    StageFailures failures;
+    const db::Lines definition =
+        onHandViewDefinition(catalogueViewName(pass), viewScope(context, pass), context.splitReturns);
+    if (std::exception_ptr notMade = makeView(context, pass, definition, failures)) {
+        failures.add(notMade);
+        failures.raiseIfAny();
+    }
+    try {
+        const PassTotals totals = readSourceTotals(context, pass, column::kNowQty, onHandSources(context.splitReturns),
+                                                   TotalsRead::ChangingOnceRounded);
+        const db::ResultSet& rows = totals.rows;
+        if (rows.rowCount() > 0) {
+            startProductGauge(context, rows);
+            const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
+            try {
+                for (size_t r = 0; r < rows.rowCount(); ++r) {
+                    const db::Value& product = rows.at(r, productColumn);
+                    const std::string value = onHandValueToWrite(context, product, rows.at(r, totalColumn));
+                    const std::string id = product.value_or(std::string());
+                    queueBalanceWrite(writer, pass, column::kNowQty, totals.stored.writeFor(id, value), id);
+                }
+            } catch (...) {
+                writer.flushBeforeFailing();
+                throw;
+            }
+            writer.flush();
+        }
+    } catch (...) {
+        failures.add(failureAt(viewStepPlace(pass, "writing from")));
+    }
+    failures.raiseIfAny();
+}
+
+void recountLent(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
+    // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
+    // pass then fails with their failures, the first one first. Without a view of its own
+    // the pass reads whatever view there is, as it always has.
+    StageFailures failures;
+    const std::exception_ptr notMade =
+        makeView(context, pass, lentViewDefinition(catalogueViewName(pass), viewScope(context, pass)), failures);
+    failures.add(notMade);
+    try {
+        const PassTotals totals =
+            notMade ? readViewTotals(context, pass, column::kLendQty)
+                    : readSourceTotals(context, pass, column::kLendQty, lentSources(), TotalsRead::Changing);
+        const db::ResultSet& rows = totals.rows;
+        context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
+        if (rows.rowCount() > 0) {
+            context.progress.setGaugeValue(Gauge::Product, 0);
+            const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
+            try {
+                for (size_t r = 0; r < rows.rowCount(); ++r) {
+                    const db::Value& product = rows.at(r, productColumn);
+                    const std::string value = lentValueToWrite(context, pass, product, rows.at(r, totalColumn));
+                    queueBalanceWrite(writer, pass, column::kLendQty, totals.stored.writeFor(*product, value), *product);
+                }
+            } catch (...) {
+                writer.flushBeforeFailing();
+                throw;
+            }
+            writer.flush();
+        }
+    } catch (...) {
+        failures.add(failureAt(viewStepPlace(pass, "writing from")));
+    }
+    failures.raiseIfAny();
+}
+
+std::string onHandValueToWrite(RecountContext& context, const db::Value& product, const db::Value& total) {
+    context.progress.advanceGauge(Gauge::Product);
+    const std::string productText = product.value_or(std::string());
+    const std::string totalText = total.value_or(std::string());
+    bool logged = product.has_value();
+    if (logged) {
+        try {
+            context.log.line(texts::productLabel() + productText + texts::quantityLabel() + totalText);
+        } catch (const std::exception&) {
+            logged = false;
+        }
+    }
+    if (!logged) context.log.notice(texts::rowErrorPrefix() + productText + "  Error!");
+    return roundedQuantityText(totalText);
+}
+
+std::string lentValueToWrite(RecountContext& context, const WarehousePass& pass, const db::Value& product,
+                             const db::Value& total) {
+    context.progress.advanceGauge(Gauge::Product);
+    if (!product)
+        throw RecountError("A lent total in view \"" + db::utf8FromBig5(pass.viewName) + "\" has no product id");
+    // The total is written as read, unrounded; a null total is empty text, which the
+    // server refuses.
+    const std::string totalText = total.value_or("");
+    context.log.line(texts::productLabel() + *product + texts::quantityLabel() + totalText);
+    return totalText;
+}
+
+} // namespace vornel::recount

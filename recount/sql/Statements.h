@@ -43,38 +43,6 @@ inline std::string addedTo(const char* name) {
     return std::string(name) + " = COALESCE(" + name + ", 0) + ?";
 }
 
-// A journaled write reads the rows it changes, locked, by the write's own condition; then
-// the same rows again by their locators after it. A locator goes as text, so that it can
-// be bound again.
-inline constexpr const char* kRowLocator = "CAST(RDB$DB_KEY AS VARCHAR(8) CHARACTER SET OCTETS)";
-inline std::string columnList(const std::vector<const char*>& names) {
-    std::string list;
-    for (const char* name : names) list += std::string(", ") + name;
-    return list;
-}
-inline std::string lockRowsOf(const BalanceUpdate& update) {
-    std::string text = std::string("SELECT ") + kRowLocator;
-    for (const char* name : update.table.key) text += std::string(", ") + name;
-    text += columnList(update.columns) + " FROM " + update.table.name;
-    if (!update.where.empty()) text += " WHERE " + update.where;
-    if (update.firstRowOnly) text += " ROWS 1";
-    return text + " WITH LOCK";
-}
-inline std::string readBackRows(const BalanceUpdate& update, size_t locators) {
-    std::string text = std::string("SELECT ") + kRowLocator + columnList(update.columns) + " FROM " +
-                       update.table.name + " WHERE RDB$DB_KEY IN (";
-    for (size_t i = 0; i < locators; ++i) text += i ? ",?" : "?";
-    return text + ")";
-}
-// A single-row write tells what it changed: the row's key, then each value before and after.
-inline std::string returningChanges(const BalanceUpdate& update) {
-    std::string text = " RETURNING ";
-    for (size_t i = 0; i < update.table.key.size(); ++i)
-        text += std::string(i ? ", " : "") + "OLD." + update.table.key[i];
-    for (const char* name : update.columns) text += std::string(", OLD.") + name + ", NEW." + name;
-    return text;
-}
-
 // Stored balances of `column` in one warehouse (and the target product), one row per
 // product whose rows there are not all exactly 0.
 inline std::string storedBalances(const char* column, bool oneProduct) {
@@ -253,9 +221,6 @@ inline BalanceUpdate restoreValue(const BalanceTable& table, const char* name) {
 inline constexpr const char* kColumnForms =
     "SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_SCALE, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH FROM RDB$RELATION_FIELDS R "
     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = ?";
-inline std::string currentValue(const BalanceTable& table, const char* name) {
-    return std::string("SELECT ") + name + " FROM " + table.name + " WHERE " + rowKey(table);
-}
 
 // The drift check's stored values, of every product or (`oneProduct`, its id bound) one.
 inline std::string checkedBalances(bool oneProduct) {

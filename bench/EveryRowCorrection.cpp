@@ -8,8 +8,10 @@
 #include "recount/run/RecountPass.h"
 #include "recount/run/RollUps.h"
 #include "recount/run/ScrapCleanUp.h"
+#include "recount/sql/BalanceStatements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
 #include "recount/run/WarehouseLoop.h"
 
@@ -19,7 +21,6 @@ namespace vornel::bench {
 namespace {
 
 using recount::RecountContext;
-namespace sql = recount::sql;
 namespace texts = recount::texts;
 
 void run(RecountContext& context, const std::string& statement, const db::Params& params = {}) {
@@ -67,7 +68,7 @@ void onHandPass(RecountContext& context, recount::BalanceWriter&, const recount:
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteNowQty, recount::showOnHandRow);
+        writeEveryRow(context, pass, rows, recount::kWriteNowQty, recount::showOnHandRow);
     });
     failures.add(stopped);
     failures.raiseIfAny();
@@ -84,7 +85,7 @@ void lentPass(RecountContext& context, recount::BalanceWriter&, const recount::W
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteLendQty, recount::showLentRow);
+        writeEveryRow(context, pass, rows, recount::kWriteLendQty, recount::showLentRow);
     }));
     failures.raiseIfAny();
 }
@@ -136,7 +137,7 @@ void rollUpOnHand(RecountContext& context) {
         log.line(texts::kQty51);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
         log.line(texts::kQty6);
-        run(context, sql::updateText(sql::standardCost(sql::CostedProducts::NoStock)));
+        run(context, recount::updateText(recount::standardCost(recount::CostedProducts::NoStock)));
     }
     log.line(texts::stageDone());
 }
@@ -152,7 +153,7 @@ void lent(RecountContext& context) {
     context.progress.beginStage(recount::Stage::LentPasses);
     // Its passes write row by row themselves; the writer is the loop's, unused.
     recount::BalanceWriter unused(context.db);
-    recount::recountEachWarehouse(context, unused, sql::kLentViewPrefix, lentPass, "lent pass");
+    recount::recountEachWarehouse(context, unused, recount::kLentViewPrefix, lentPass, "lent pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::LentRollUp);
     recount::at(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
@@ -167,7 +168,7 @@ void correctEveryRow(RecountContext& context) {
     lent(context);
     context.progress.beginStage(recount::Stage::OnHandPasses);
     recount::BalanceWriter unused(context.db);
-    recount::recountEachWarehouse(context, unused, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
+    recount::recountEachWarehouse(context, unused, recount::kOnHandViewPrefix, onHandPass, "on-hand pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::OnHandRollUp);
     recount::at(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });

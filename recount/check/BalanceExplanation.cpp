@@ -4,8 +4,9 @@
 #include "recount/check/DisplayNames.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
+#include "recount/sql/CheckStatements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "recount/sql/SplitReturnProbe.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/ViewBuilder.h"
 #include "recount/sql/Warehouses.h"
 
@@ -70,17 +71,17 @@ public:
         : query_(query), product_(product), warehouse_(warehouse) {}
 
     BalanceExplanation read() {
-        db::ResultSet productRow = query_(sql::checkedProducts(true), {product_});
+        db::ResultSet productRow = query_(checkedProducts(true), {product_});
         if (productRow.rowCount() == 0) return std::move(e_);
         e_.productFound = true;
         e_.product = productRow.at(0, 0).value_or("");
         e_.stockQty = productRow.at(0, 1);
         e_.ms = productRow.at(0, 2);
-        e_.noStock = e_.stockQty == db::Value("N");
-        e_.costedFromBom = e_.ms == db::Value("Y");
+        e_.noStock = hasNoStockFlag(e_.stockQty);
+        e_.costedFromBom = hasCostedFromBillFlag(e_.ms);
         e_.productName = readProductName(query_, e_.product);
 
-        db::ResultSet stock = query_(sql::kWarehouseList, {});
+        db::ResultSet stock = query_(kWarehouseList, {});
         for (size_t r = 0; r < stock.rowCount(); ++r)
             if (stock.at(r, 0)) listed_.push_back({*stock.at(r, 0), stock.at(r, 1).value_or("")});
         if (warehouse_) {
@@ -165,7 +166,7 @@ private:
         e_.before = productTotal(amount(productRow.at(0, 4)), one.before, full.before);
         e_.lend = productTotal(amount(productRow.at(0, 5)), one.lend, full.lend);
 
-        db::ResultSet bill = query_(sql::billCosts(true), {product_});
+        db::ResultSet bill = query_(billCosts(true), {product_});
         Amount billSum;
         if (bill.rowCount() > 0) {
             billSum = amount(bill.at(0, 1));

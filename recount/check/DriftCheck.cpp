@@ -3,9 +3,9 @@
 #include "recount/check/CorrectionRules.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
+#include "recount/sql/CheckStatements.h"
 #include "recount/sql/MovementSources.h"
 #include "recount/sql/SplitReturnProbe.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/ViewBuilder.h"
 #include "recount/sql/Warehouses.h"
 
@@ -61,7 +61,7 @@ public:
     void compareProducts(const QueryFn& query) {
         const db::Params byTarget = target_ ? db::Params{target_} : db::Params{};
         std::map<std::string, Amount> bomCost; // by product key
-        db::ResultSet bom = query(sql::billCosts(target_.has_value()), byTarget);
+        db::ResultSet bom = query(billCosts(target_.has_value()), byTarget);
         for (size_t r = 0; r < bom.rowCount(); ++r)
             if (bom.at(r, 0)) bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
 
@@ -122,7 +122,7 @@ DriftReport compareInSnapshot(const QueryFn& query, const std::optional<std::str
                               CheckProgress* progress) {
     const bool splitReturns =
         returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
-    db::ResultSet stock = query(sql::kWarehouseList, {});
+    db::ResultSet stock = query(kWarehouseList, {});
     std::vector<std::string> listed;
     for (size_t r = 0; r < stock.rowCount(); ++r)
         if (stock.at(r, 0)) listed.push_back(*stock.at(r, 0));

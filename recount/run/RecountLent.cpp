@@ -3,7 +3,6 @@
 #include "recount/sql/MovementSources.h"
 #include "recount/RecountError.h"
 #include "recount/run/RecountPass.h"
-#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
 
 #include "db/TextCodec.h"

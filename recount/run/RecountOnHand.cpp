@@ -3,7 +3,6 @@
 #include "recount/sql/MovementSources.h"
 #include "recount/numbers/NumberText.h"
 #include "recount/run/RecountPass.h"
-#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
 
 namespace vornel::recount {

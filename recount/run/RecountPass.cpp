@@ -3,7 +3,8 @@
 #include "recount/FailurePlace.h"
 #include "recount/run/KeptView.h"
 #include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
+#include "recount/sql/CatalogueStatements.h"
 
 #include "db/TextCodec.h"
 
@@ -16,8 +17,8 @@ std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBi
 void dropRecountView(RecountContext& context, const WarehousePass& pass) {
     db::SqlConnection& connection = context.db.connection();
     std::string name = catalogueViewName(pass);
-    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
-        connection.execute("DROP VIEW " + sqlIdentifier(name));
+    if (connection.execute(kViewLookup, {name}, 1).firstValue())
+        connection.execute(dropView(name));
 }
 
 std::exception_ptr prepareView(RecountContext& context, const WarehousePass& pass,
@@ -65,7 +66,7 @@ ViewTotals readViewTotals(RecountContext& context, const WarehousePass& pass, co
 void addBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,
                      const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
-    writer.add(write.kind == BalanceWrite::Kind::Add ? sql::addToBalance(column) : sql::replaceBalance(column),
+    writer.add(write.kind == BalanceWrite::Kind::Add ? addToBalance(column) : replaceBalance(column),
                {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
 }
 

@@ -4,7 +4,6 @@
 #include "recount/FailurePlace.h"
 #include "recount/run/KeptView.h"
 #include "recount/run/RecountPass.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/Warehouses.h"
 
 #include "db/TextCodec.h"
@@ -14,7 +13,7 @@
 namespace vornel::recount {
 
 db::ResultSet readWarehouseList(RecountContext& context) {
-    return context.db.connection().execute(sql::kWarehouseList);
+    return context.db.connection().execute(kWarehouseList);
 }
 
 WarehousePass warehousePass(const std::string& stockId, const char* viewPrefix,
@@ -32,7 +31,7 @@ int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const c
     db::ResultSet list;
     std::map<std::string, StoredView> views;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& query) {
-        list = query(sql::kWarehouseList, {});
+        list = query(kWarehouseList, {});
         try {
             views = readStoredViews(query, db::utf8FromBig5(viewPrefix));
         } catch (const db::DbError&) {

@@ -36,6 +36,9 @@ std::string noStockProductIds();
 // The target product's master row, to read its flag.
 inline constexpr const char* kReadProduct = "SELECT * FROM PRODUCT WHERE PROD_ID = ?";
 
+// The check recomputes the totals below in check/CorrectionRules.h (listedRollUp,
+// oneProductRollUp, keepingNoStockAtZero).
+
 // All products. Each total is read with its difference from the balances over the listed
 // warehouses in one snapshot, then corrected by that difference, so a posting committed in
 // between (it changes a balance and the total alike) stays in the total; it is written only
@@ -82,6 +85,7 @@ BalanceUpdate zeroOneProduct(const BalanceTable& table, const char* name);
 // The standard cost of a product made from its bill of materials ('Y' in MS) is the sum of
 // the bill's amounts (null without lines): for every such product that keeps no stock, for
 // those of them whose cost differs, or for the target product (known to keep no stock).
+// The check recomputes it in check/CorrectionRules.h (standardCostAfter).
 enum class CostedProducts { NoStock, NoStockChanged, Target };
 BalanceUpdate standardCost(CostedProducts which);
 

@@ -102,7 +102,7 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 void rollUpLent(RecountContext& context) {
     recount::BalanceWriter writer(context.db);
     if (context.singleProductMode()) {
-        context.log.line(texts::kQtyReset2);
+        context.log.line(texts::kOneProductLentTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context, writer);
         else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
     } else {
@@ -119,24 +119,24 @@ void rollUpOnHand(RecountContext& context) {
     auto& log = context.log;
     if (context.singleProductMode()) {
         const db::Params target{context.targetProduct()};
-        log.line(texts::kQtyReset);
+        log.line(texts::kOneProductOnHandTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context, writer);
         else run(context, every_row_sql::kSumOneProductNowQty, target);
-        log.line(texts::kBeforeQtyReset);
+        log.line(texts::kOneProductBeforeTotalLine);
         db::Value before =
             context.db.connection().execute(every_row_sql::kSumOneProductBeforeQty, target, 1).firstValue();
         run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.targetProduct()});
-        log.line(texts::kTempFileReset);
+        log.line(texts::kOneProductRollUpEndLine);
     } else {
-        log.line(texts::kQty1);
+        log.line(texts::kZeroTotalsLine);
         run(context, every_row_sql::kZeroProductTotals);
-        log.line(texts::kQty2);
+        log.line(texts::kAddWarehousesLine);
         addEveryWarehouse(context, {every_row_sql::kAddWarehouseNowQty, every_row_sql::kAddWarehouseBeforeQty});
-        log.line(texts::kQty3);
+        log.line(texts::kZeroNoStockBalancesLine);
         run(context, every_row_sql::kZeroNoStockNowQty);
-        log.line(texts::kQty51);
+        log.line(texts::kZeroNoStockTotalsLine);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
-        log.line(texts::kQty6);
+        log.line(texts::kStandardCostLine);
         run(context, recount::updateText(recount::standardCost(recount::CostedProducts::NoStock)));
     }
     log.line(texts::stageDone());

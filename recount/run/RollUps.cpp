@@ -99,7 +99,7 @@ void rollUpLentAllProducts(RecountContext& context, BalanceWriter& writer) {
 }
 
 void rollUpLentOneProduct(RecountContext& context, BalanceWriter& writer) {
-    context.log.line(texts::kQtyReset2);
+    context.log.line(texts::kOneProductLentTotalLine);
     if (targetKeepsNoStock(context))
         zeroTargetLent(context, writer);
     else
@@ -109,31 +109,31 @@ void rollUpLentOneProduct(RecountContext& context, BalanceWriter& writer) {
 }
 
 void rollUpOnHandAllProducts(RecountContext& context, BalanceWriter& writer) {
-    context.log.line(texts::kQty1);
-    context.log.line(texts::kQty2);
+    context.log.line(texts::kZeroTotalsLine);
+    context.log.line(texts::kAddWarehousesLine);
     addTotalDifferences(context, writer, kOnHandTotalDifferences, addToProductNowAndBeforeQty(), {}, true);
     writer.write(zeroNoStockTotals(column::kNowQty), {});
-    context.log.line(texts::kQty3);
+    context.log.line(texts::kZeroNoStockBalancesLine);
     zeroNoStockBalances(context, writer, column::kNowQty);
     // The totals above already hold 0 for products that keep no stock.
-    context.log.line(texts::kQty51);
-    context.log.line(texts::kQty6);
+    context.log.line(texts::kZeroNoStockTotalsLine);
+    context.log.line(texts::kStandardCostLine);
     writer.write(standardCost(CostedProducts::NoStockChanged), {});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandOneProduct(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    context.log.line(texts::kQtyReset);
+    context.log.line(texts::kOneProductOnHandTotalLine);
     if (targetKeepsNoStock(context))
         zeroTargetOnHand(context, writer);
     else
         addTotalDifferences(context, writer, oneProductDifference(column::kNowQty),
                             addToProductTotal(column::kNowQty), target);
-    context.log.line(texts::kBeforeQtyReset);
+    context.log.line(texts::kOneProductBeforeTotalLine);
     addTotalDifferences(context, writer, oneProductDifference(column::kBeforeQty),
                         addToProductTotal(column::kBeforeQty), target);
-    context.log.line(texts::kTempFileReset);
+    context.log.line(texts::kOneProductRollUpEndLine);
     context.log.line(texts::stageDone());
 }
 

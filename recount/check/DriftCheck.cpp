@@ -60,20 +60,21 @@ public:
     // Compares each product master row with its roll-up and its standard cost.
     void compareProducts(const QueryFn& query) {
         const db::Params byTarget = target_ ? db::Params{target_} : db::Params{};
-        std::map<std::string, Amount> bomCost; // by product key
-        db::ResultSet bom = query(billCosts(target_.has_value()), byTarget);
-        for (size_t r = 0; r < bom.rowCount(); ++r)
-            if (bom.at(r, 0)) bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
+        std::map<std::string, Amount> billCost; // by product key
+        db::ResultSet billRows = query(billCosts(target_.has_value()), byTarget);
+        for (size_t r = 0; r < billRows.rowCount(); ++r)
+            if (billRows.at(r, 0)) billCost[key(*billRows.at(r, 0))] = amount(billRows.at(r, 1));
 
         readProducts(query, target_, [&](const StoredProduct& p) {
             auto rows = rolledUp_.find(key(p.id));
-            const RolledUp t = keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
-            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, t.now);
-            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
-            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, t.lend);
-            auto bill = bomCost.find(key(p.id));
+            const RolledUp totals =
+                keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
+            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, totals.now);
+            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, totals.before);
+            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, totals.lend);
+            auto bill = billCost.find(key(p.id));
             if (auto cost = standardCostAfter(p.noStock, p.costedFromBom,
-                                              bill == bomCost.end() ? std::nullopt : bill->second))
+                                              bill == billCost.end() ? std::nullopt : bill->second))
                 differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost, *cost);
             countRow(differs);
             ++report_.productRowsCompared;

@@ -59,7 +59,7 @@ LockOutcome takeLock(db::HeldTransaction& lock, db::SqlConnection& connection) {
     }
 }
 
-std::string text(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
+std::string orUnknown(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
 
 // The server's timestamp to the second: its fraction of ten-thousandths says nothing here.
 std::string toTheSecond(std::string timestamp) {
@@ -69,7 +69,7 @@ std::string toTheSecond(std::string timestamp) {
 
 std::string refusal(const db::ResultSet& holder) {
     bool named = holder.rowCount() > 0;
-    auto field = [&](size_t column) { return named ? text(holder.at(0, column)) : "unknown"; };
+    auto field = [&](size_t column) { return named ? orUnknown(holder.at(0, column)) : "unknown"; };
     std::string activity = named && holder.at(0, 0) ? *holder.at(0, 0) : "correction";
     return "Another " + activity + " is running on this database (host " + field(1) +
            ", process " + field(2) + ", pid " + field(3) + ", started " + toTheSecond(field(4)) +

@@ -16,7 +16,7 @@
 #include "recount/check/DisplayNames.h"
 #include "recount/check/DriftCheck.h"
 #include "recount/check/JournalChanges.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
 
 #include <fstream>
 
@@ -28,7 +28,7 @@ namespace {
 
 bool productExists(db::Database& database, const std::string& product) {
     return database.connection()
-               .execute(recount::sql::kProductLookup, {product}, 1)
+               .execute(recount::kProductLookup, {product}, 1)
                .rowCount() > 0;
 }
 

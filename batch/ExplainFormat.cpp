@@ -7,7 +7,7 @@
 #include "batch/TerminalText.h"
 #include "batch/TextTable.h"
 #include "db/TextCodec.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/ViewBuilder.h"
 
 #include <cstdlib>
 
@@ -266,7 +266,7 @@ void writeExplanationText(std::ostream& out, const BalanceExplanation& e) {
         << ": STOCK_QTY " << terminalText(shown(e.stockQty))
         << ", MS " << terminalText(shown(e.ms))
         << "; sales returns counted " << (e.splitReturns ? "in their split warehouses" : "in their own warehouse")
-        << "; lines dated from " << recount::sql::kCutOffDate << "\n";
+        << "; lines dated from " << recount::kCutOffDate << "\n";
     for (const WarehouseExplanation& w : e.warehouses) {
         out << "\nWarehouse " << terminalText(shownId(utf8(w.stockId)))
             << (w.name.empty() ? "" : " " + terminalText(utf8(w.name))) << notRecounted(w) << '\n';
@@ -287,7 +287,7 @@ void writeExplanationJson(std::ostream& out, const BalanceExplanation& e) {
     json.key("stock_qty").optionalString(e.stockQty);
     json.key("ms").optionalString(e.ms);
     json.key("split_returns").boolean(e.splitReturns);
-    json.key("cut_off_date").string(recount::sql::kCutOffDate);
+    json.key("cut_off_date").string(recount::kCutOffDate);
     json.key("warehouses").beginArray();
     for (const WarehouseExplanation& w : e.warehouses) {
         json.beginObject();
@@ -345,7 +345,7 @@ void writeExplanationHtml(std::ostream& out, const BalanceExplanation& e) {
         << "<dt>MS</dt><dd>" << html::escape(shown(e.ms)) << "</dd>"
         << "<dt>" << html::label("銷退", "Sales returns") << "</dt><dd>"
         << (e.splitReturns ? "in their split warehouses" : "in their own warehouse") << "</dd>"
-        << "<dt>" << html::label("起算日", "Lines dated from") << "</dt><dd>" << recount::sql::kCutOffDate
+        << "<dt>" << html::label("起算日", "Lines dated from") << "</dt><dd>" << recount::kCutOffDate
         << "</dd></dl>\n";
     for (size_t i = 0; i < e.warehouses.size(); ++i) {
         const WarehouseExplanation& w = e.warehouses[i];

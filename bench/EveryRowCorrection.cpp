@@ -9,8 +9,10 @@
 #include "recount/run/WarehousePasses.h"
 #include "recount/run/RollUps.h"
 #include "recount/run/ScrapCleanUp.h"
+#include "recount/sql/BalanceStatements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
 #include "recount/run/WarehouseLoop.h"
 
@@ -20,7 +22,6 @@ namespace vornel::bench {
 namespace {
 
 using recount::RecountContext;
-namespace sql = recount::sql;
 namespace texts = recount::texts;
 
 void run(RecountContext& context, const std::string& statement, const db::Params& params = {}) {
@@ -87,7 +88,7 @@ void onHandPass(RecountContext& context, recount::BalanceWriter&, const recount:
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteNowQty,
+        writeEveryRow(context, pass, rows, recount::kWriteNowQty,
                       [](RecountContext& c, const recount::WarehousePass&, const db::Value& product,
                          const db::Value& total) { return recount::onHandValueToWrite(c, product, total); });
     });
@@ -106,7 +107,7 @@ void lentPass(RecountContext& context, recount::BalanceWriter&, const recount::W
         context.progress.setGaugeMax(recount::Gauge::Product, static_cast<int>(rows.rowCount()));
         if (rows.rowCount() == 0) return;
         context.progress.setGaugeValue(recount::Gauge::Product, 0);
-        writeEveryRow(context, pass, rows, sql::kWriteLendQty, recount::lentValueToWrite);
+        writeEveryRow(context, pass, rows, recount::kWriteLendQty, recount::lentValueToWrite);
     }));
     failures.raiseIfAny();
 }
@@ -123,7 +124,7 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 void rollUpLent(RecountContext& context) {
     recount::BalanceWriter writer(context.db);
     if (context.singleProductMode()) {
-        context.log.line(texts::kQtyReset2);
+        context.log.line(texts::kOneProductLentTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context, writer);
         else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
     } else {
@@ -140,25 +141,25 @@ void rollUpOnHand(RecountContext& context) {
     auto& log = context.log;
     if (context.singleProductMode()) {
         const db::Params target{context.targetProduct()};
-        log.line(texts::kQtyReset);
+        log.line(texts::kOneProductOnHandTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context, writer);
         else run(context, every_row_sql::kSumOneProductNowQty, target);
-        log.line(texts::kBeforeQtyReset);
+        log.line(texts::kOneProductBeforeTotalLine);
         db::Value before =
             context.db.connection().execute(every_row_sql::kSumOneProductBeforeQty, target, 1).firstValue();
         run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.targetProduct()});
-        log.line(texts::kTempFileReset);
+        log.line(texts::kOneProductRollUpEndLine);
     } else {
-        log.line(texts::kQty1);
+        log.line(texts::kZeroTotalsLine);
         run(context, every_row_sql::kZeroProductTotals);
-        log.line(texts::kQty2);
+        log.line(texts::kAddWarehousesLine);
         addEveryWarehouse(context, {every_row_sql::kAddWarehouseNowQty, every_row_sql::kAddWarehouseBeforeQty});
-        log.line(texts::kQty3);
+        log.line(texts::kZeroNoStockBalancesLine);
         run(context, every_row_sql::kZeroNoStockNowQty);
-        log.line(texts::kQty51);
+        log.line(texts::kZeroNoStockTotalsLine);
         run(context, every_row_sql::kZeroNoStockProductNowQty);
-        log.line(texts::kQty6);
-        run(context, sql::updateText(sql::standardCost(sql::CostedProducts::NoStock)));
+        log.line(texts::kStandardCostLine);
+        run(context, recount::updateText(recount::standardCost(recount::CostedProducts::NoStock)));
     }
     log.line(texts::stageDone());
 }
@@ -174,7 +175,7 @@ void lent(RecountContext& context) {
     context.progress.beginStage(recount::Stage::LentPasses);
     // Its passes write row by row themselves; the writer is the loop's, unused.
     recount::BalanceWriter unused(context.db);
-    recount::recountEachWarehouse(context, unused, sql::kLentViewPrefix, lentPass, "lent pass");
+    recount::recountEachWarehouse(context, unused, recount::kLentViewPrefix, lentPass, "lent pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::LentRollUp);
     recount::withPlace(rollUpPlace(context, "lent"), [&] { rollUpLent(context); });
@@ -189,7 +190,7 @@ void correctEveryRow(RecountContext& context) {
     lent(context);
     context.progress.beginStage(recount::Stage::OnHandPasses);
     recount::BalanceWriter unused(context.db);
-    recount::recountEachWarehouse(context, unused, sql::kOnHandViewPrefix, onHandPass, "on-hand pass");
+    recount::recountEachWarehouse(context, unused, recount::kOnHandViewPrefix, onHandPass, "on-hand pass");
     context.log.line(texts::pleaseWait());
     context.progress.beginStage(recount::Stage::OnHandRollUp);
     recount::withPlace(rollUpPlace(context, "on-hand"), [&] { rollUpOnHand(context); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/sql/Statements.h"
+#include "recount/sql/RollUpStatements.h"
 
 #include <string>
 
@@ -14,8 +14,8 @@ inline constexpr const char* kAddWarehouseLendQty =
     "UPDATE PRODUCT SET LEND_QTY = LEND_QTY + COALESCE((SELECT LEND_QTY FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
 inline const std::string kZeroNoStockLendQty =
-    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::sql::keepsNoStock() + " )";
-inline const std::string kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE " + recount::sql::keepsNoStock() + " ";
+    "UPDATE STORE_QTY SET LEND_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::keepsNoStock() + " )";
+inline const std::string kZeroNoStockProductLendQty = "UPDATE PRODUCT SET LEND_QTY = 0 WHERE " + recount::keepsNoStock() + " ";
 inline constexpr const char* kSumOneProductLendQty =
     "UPDATE PRODUCT SET LEND_QTY = COALESCE((SELECT SUM(LEND_QTY) FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";
@@ -27,8 +27,8 @@ inline constexpr const char* kAddWarehouseBeforeQty =
     "UPDATE PRODUCT SET BEFORE_QTY = BEFORE_QTY + COALESCE((SELECT BEFORE_QTY FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID AND STORE_QTY.STOCK_ID = ?), 0)";
 inline const std::string kZeroNoStockNowQty =
-    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::sql::keepsNoStock() + " )";
-inline const std::string kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE " + recount::sql::keepsNoStock() + " ";
+    "UPDATE STORE_QTY SET NOW_QTY = 0 WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE " + recount::keepsNoStock() + " )";
+inline const std::string kZeroNoStockProductNowQty = "UPDATE PRODUCT SET NOW_QTY = 0 WHERE " + recount::keepsNoStock() + " ";
 inline constexpr const char* kSumOneProductNowQty =
     "UPDATE PRODUCT SET NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY "
     "WHERE STORE_QTY.PROD_ID = PRODUCT.PROD_ID), 0) WHERE PROD_ID = ?";

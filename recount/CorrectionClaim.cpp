@@ -3,7 +3,8 @@
 #include "db/DbError.h"
 #include "recount/FailurePlace.h"
 #include "recount/RecountError.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/ClaimStatements.h"
 
 #include <chrono>
 #include <thread>
@@ -11,45 +12,17 @@
 namespace vornel::recount {
 namespace {
 
-// Row 1 is the lock; row 2 names the holder. The holder's texts are the client's own
-// bytes, stored as they come.
-constexpr const char* kTableName = sql::kClaimTable;
-constexpr const char* kLockRow = "1";
-constexpr const char* kHolderRow = "2";
-constexpr const char* kTableLookup = sql::kRelationLookup;
-constexpr const char* kCreateTable =
-    "CREATE TABLE VORNEL_CLAIM (ID SMALLINT NOT NULL PRIMARY KEY, "
-    "ACTIVITY VARCHAR(60) CHARACTER SET NONE, HOLDER_HOST VARCHAR(255) CHARACTER SET NONE, "
-    "HOLDER_PROCESS VARCHAR(255) CHARACTER SET NONE, HOLDER_PID VARCHAR(20) CHARACTER SET NONE, "
-    "HOLDER_USER VARCHAR(63) CHARACTER SET NONE, STARTED TIMESTAMP)";
-constexpr const char* kRowLookup = "SELECT ID FROM VORNEL_CLAIM WHERE ID = ?";
-constexpr const char* kAddRow = "INSERT INTO VORNEL_CLAIM (ID) VALUES (?)";
-constexpr const char* kLock = "SELECT ID FROM VORNEL_CLAIM WHERE ID = 1 WITH LOCK";
-// Returns the row it named: null when the holder's row is missing.
-constexpr const char* kWriteHolder =
-    "UPDATE VORNEL_CLAIM SET ACTIVITY = ?, "
-    "HOLDER_HOST = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), "
-    "HOLDER_PROCESS = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS'), "
-    "HOLDER_PID = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), "
-    "HOLDER_USER = CURRENT_USER, STARTED = CURRENT_TIMESTAMP WHERE ID = 2 RETURNING ID";
-constexpr const char* kClearHolder =
-    "UPDATE VORNEL_CLAIM SET ACTIVITY = NULL, HOLDER_HOST = NULL, HOLDER_PROCESS = NULL, "
-    "HOLDER_PID = NULL, HOLDER_USER = NULL, STARTED = NULL WHERE ID = 2";
-constexpr const char* kReadHolder =
-    "SELECT ACTIVITY, HOLDER_HOST, HOLDER_PROCESS, HOLDER_PID, CAST(STARTED AS VARCHAR(24)) "
-    "FROM VORNEL_CLAIM WHERE ID = 2 AND STARTED IS NOT NULL";
-
 // A holder names itself just after it took the lock: a claim refused in between waits
 // this long for the name before it gives the holder as unknown.
 constexpr int kNameAttempts = 20;
 constexpr std::chrono::milliseconds kNamePause{25};
 
 bool tableExists(db::SqlConnection& connection) {
-    return connection.execute(kTableLookup, {kTableName}).rowCount() > 0;
+    return connection.execute(kRelationLookup, {kClaimTable}).rowCount() > 0;
 }
 
 bool rowExists(db::SqlConnection& connection, const char* id) {
-    return connection.execute(kRowLookup, {id}).rowCount() > 0;
+    return connection.execute(kClaimRowLookup, {id}).rowCount() > 0;
 }
 
 // Another program may create the table or its rows at the same moment: whichever loses
@@ -57,15 +30,15 @@ bool rowExists(db::SqlConnection& connection, const char* id) {
 void prepareTable(db::SqlConnection& connection) {
     if (!tableExists(connection)) {
         try {
-            connection.execute(kCreateTable);
+            connection.execute(kCreateClaimTable);
         } catch (const db::DbError&) {
             if (!tableExists(connection)) throw;
         }
     }
-    for (const char* id : {kLockRow, kHolderRow}) {
+    for (const char* id : {kClaimLockRow, kClaimHolderRow}) {
         if (rowExists(connection, id)) continue;
         try {
-            connection.execute(kAddRow, {id});
+            connection.execute(kAddClaimRow, {id});
         } catch (const db::DbError&) {
             if (!rowExists(connection, id)) throw;
         }
@@ -78,7 +51,7 @@ enum class LockOutcome { Taken, HeldByAnother, NotSetUp };
 // that has them (every run after the first) pays one statement for the claim.
 LockOutcome takeLock(db::HeldTransaction& lock, db::SqlConnection& connection) {
     try {
-        return lock.query(kLock).rowCount() > 0 ? LockOutcome::Taken : LockOutcome::NotSetUp;
+        return lock.query(kLockClaim).rowCount() > 0 ? LockOutcome::Taken : LockOutcome::NotSetUp;
     } catch (const db::DbError& e) {
         if (e.isConcurrencyConflict()) return LockOutcome::HeldByAnother;
         if (!tableExists(connection)) return LockOutcome::NotSetUp;
@@ -86,7 +59,7 @@ LockOutcome takeLock(db::HeldTransaction& lock, db::SqlConnection& connection) {
     }
 }
 
-std::string text(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
+std::string orUnknown(const db::Value& value) { return value && !value->empty() ? *value : "unknown"; }
 
 // The server's timestamp to the second: its fraction of ten-thousandths says nothing here.
 std::string toTheSecond(std::string timestamp) {
@@ -96,7 +69,7 @@ std::string toTheSecond(std::string timestamp) {
 
 std::string refusal(const db::ResultSet& holder) {
     bool named = holder.rowCount() > 0;
-    auto field = [&](size_t column) { return named ? text(holder.at(0, column)) : "unknown"; };
+    auto field = [&](size_t column) { return named ? orUnknown(holder.at(0, column)) : "unknown"; };
     std::string activity = named && holder.at(0, 0) ? *holder.at(0, 0) : "correction";
     return "Another " + activity + " is running on this database (host " + field(1) +
            ", process " + field(2) + ", pid " + field(3) + ", started " + toTheSecond(field(4)) +
@@ -107,7 +80,7 @@ std::string refusal(const db::ResultSet& holder) {
 
 CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string activity) {
     db::ResultSet holder;
-    withPlace(std::string("claiming the database (table ") + kTableName + ")", [&] {
+    withPlace(std::string("claiming the database (table ") + kClaimTable + ")", [&] {
         bool setUp = false;
         for (int attempt = 1;; ++attempt) {
             auto lock = std::make_unique<db::HeldTransaction>(connection);
@@ -117,21 +90,21 @@ CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string acti
                 break;
             }
             if (outcome == LockOutcome::NotSetUp) {
-                if (setUp) throw RecountError(std::string("the lock row of ") + kTableName + " is missing");
+                if (setUp) throw RecountError(std::string("the lock row of ") + kClaimTable + " is missing");
                 lock.reset();
                 prepareTable(connection);
                 setUp = true;
                 --attempt;
                 continue;
             }
-            holder = connection.execute(kReadHolder);
+            holder = connection.execute(kReadClaimHolder);
             if (holder.rowCount() > 0 || attempt == kNameAttempts) return;
             std::this_thread::sleep_for(kNamePause);
         }
-        const db::ResultSet named = connection.execute(kWriteHolder, {activity});
+        const db::ResultSet named = connection.execute(kWriteClaimHolder, {activity});
         if (named.rowCount() == 0 || !named.at(0, 0)) {
             prepareTable(connection);
-            connection.execute(kWriteHolder, {activity});
+            connection.execute(kWriteClaimHolder, {activity});
         }
     });
     if (!lock_) throw RecountError(refusal(holder));
@@ -141,7 +114,7 @@ CorrectionClaim::~CorrectionClaim() {
     // The holder's name goes with the lock, in one commit, so that nobody is refused in
     // the name of a run that has ended.
     try {
-        lock_->query(kClearHolder);
+        lock_->query(kClearClaimHolder);
         lock_->commit();
     } catch (...) {
         // Rolled back below, or gone with the attachment: the lock is free either way.

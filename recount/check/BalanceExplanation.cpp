@@ -4,8 +4,9 @@
 #include "recount/check/DisplayNames.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
+#include "recount/sql/CheckStatements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "recount/sql/SplitReturnProbe.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/ViewBuilder.h"
 #include "recount/sql/Warehouses.h"
 
@@ -70,30 +71,31 @@ public:
         : query_(query), product_(product), warehouse_(warehouse) {}
 
     BalanceExplanation read() {
-        db::ResultSet productRow = query_(sql::checkedProducts(true), {product_});
-        if (productRow.rowCount() == 0) return std::move(e_);
-        e_.productFound = true;
-        e_.product = productRow.at(0, 0).value_or("");
-        e_.stockQty = productRow.at(0, 1);
-        e_.ms = productRow.at(0, 2);
-        e_.noStock = e_.stockQty == db::Value("N");
-        e_.costedFromBom = e_.ms == db::Value("Y");
-        e_.productName = readProductName(query_, e_.product);
+        db::ResultSet productRow = query_(checkedProducts(true), {product_});
+        if (productRow.rowCount() == 0) return std::move(explanation_);
+        explanation_.productFound = true;
+        explanation_.product = productRow.at(0, 0).value_or("");
+        explanation_.stockQty = productRow.at(0, 1);
+        explanation_.ms = productRow.at(0, 2);
+        explanation_.noStock = hasNoStockFlag(explanation_.stockQty);
+        explanation_.costedFromBom = hasCostedFromBillFlag(explanation_.ms);
+        explanation_.productName = readProductName(query_, explanation_.product);
 
-        db::ResultSet stock = query_(sql::kWarehouseList, {});
+        db::ResultSet stock = query_(kWarehouseList, {});
         for (size_t r = 0; r < stock.rowCount(); ++r)
             if (stock.at(r, 0)) listed_.push_back({*stock.at(r, 0), stock.at(r, 1).value_or("")});
         if (warehouse_) {
-            e_.warehouseFound = false;
-            for (const auto& [id, name] : listed_) e_.warehouseFound |= idKey(id) == idKey(*warehouse_);
-            if (!e_.warehouseFound) return std::move(e_);
+            explanation_.warehouseFound = false;
+            for (const auto& [id, name] : listed_) explanation_.warehouseFound |= idKey(id) == idKey(*warehouse_);
+            if (!explanation_.warehouseFound) return std::move(explanation_);
         }
 
-        e_.splitReturns = returnsAreSplit([&](std::string_view sql) { return query_(sql, {}).rowCount() > 0; });
+        explanation_.splitReturns =
+            returnsAreSplit([&](std::string_view sql) { return query_(sql, {}).rowCount() > 0; });
         readBalances();
         recount();
         rollUp(productRow);
-        return std::move(e_);
+        return std::move(explanation_);
     }
 
 private:
@@ -105,14 +107,14 @@ private:
     // Per recounted warehouse: the sources' lines and the pass's totals, read as the
     // check reads them; what the passes leave in each balance row, in every warehouse.
     void recount() {
-        const auto& onHand = onHandSources(e_.splitReturns);
+        const auto& onHand = onHandSources(explanation_.splitReturns);
         const LinesByWarehouse onHandLines = readSourceLines(query_, onHand, product_);
         const LinesByWarehouse lentLines = readSourceLines(query_, lentSources(), product_);
         std::map<std::string, std::pair<std::optional<db::Value>, std::optional<db::Value>>> totals;
         for (const auto& [id, name] : listed_) {
             const bool wanted = !warehouse_ || idKey(id) == idKey(*warehouse_);
             if (!isRecounted(id)) {
-                if (wanted) e_.warehouses.push_back({id, name, true, false, 0, {}, {}});
+                if (wanted) explanation_.warehouses.push_back({id, name, true, false, 0, {}, {}});
                 continue;
             }
             const ViewScope scope{id, product_};
@@ -120,8 +122,9 @@ private:
             onHandTotal = totalOf(warehouseTotals(query_, onHand, scope), product_);
             lentTotal = totalOf(warehouseTotals(query_, lentSources(), scope), product_);
             if (!wanted) continue;
-            e_.warehouses.push_back({id, name, true, true, 0, {linesIn(id, onHand, onHandLines), onHandTotal, {}},
-                                     {linesIn(id, lentSources(), lentLines), lentTotal, {}}});
+            explanation_.warehouses.push_back({id, name, true, true, 0,
+                                               {linesIn(id, onHand, onHandLines), onHandTotal, {}},
+                                               {linesIn(id, lentSources(), lentLines), lentTotal, {}}});
         }
         // A correction writes in warehouses the list does not name too (a product that keeps
         // no stock is zeroed everywhere).
@@ -129,19 +132,20 @@ private:
             std::set<std::string> unlisted;
             for (const Balance& b : balances_)
                 if (!isListed(b.stockId) && unlisted.insert(idKey(b.stockId)).second)
-                    e_.warehouses.push_back({b.stockId, "", false, false, 0, {}, {}});
+                    explanation_.warehouses.push_back({b.stockId, "", false, false, 0, {}, {}});
         }
 
         for (const Balance& b : balances_) {
             auto total = totals.find(idKey(b.stockId));
             const bool recounted = total != totals.end();
+            const bool noStock = explanation_.noStock;
             RowAfterPasses row{b.stockId,
-                               onHandAfterPasses(b.now, recounted ? total->second.first : std::nullopt, e_.noStock),
+                               onHandAfterPasses(b.now, recounted ? total->second.first : std::nullopt, noStock),
                                b.before,
-                               lentAfterPasses(b.lend, recounted ? total->second.second : std::nullopt, e_.noStock)};
-            e_.balanceRows.push_back({b.stockId, isListed(b.stockId), recounted, amountText(row.now),
-                                      amountText(row.before), amountText(row.lend)});
-            for (WarehouseExplanation& w : e_.warehouses)
+                               lentAfterPasses(b.lend, recounted ? total->second.second : std::nullopt, noStock)};
+            explanation_.balanceRows.push_back({b.stockId, isListed(b.stockId), recounted, amountText(row.now),
+                                                amountText(row.before), amountText(row.lend)});
+            for (WarehouseExplanation& w : explanation_.warehouses)
                 if (idKey(w.stockId) == idKey(b.stockId) && w.balanceRows++ == 0) {
                     w.onHand.value = recomputed(b.now, row.now);
                     w.lent.value = recomputed(b.lend, row.lend);
@@ -149,30 +153,30 @@ private:
             rows_.push_back(std::move(row));
         }
         // Without a balance row: what the pass would write, had it a row to write to.
-        for (WarehouseExplanation& w : e_.warehouses)
+        for (WarehouseExplanation& w : explanation_.warehouses)
             if (w.balanceRows == 0) {
-                w.onHand.value.recomputed = amountText(onHandAfterPasses({}, w.onHand.total, e_.noStock));
-                w.lent.value.recomputed = amountText(lentAfterPasses({}, w.lent.total, e_.noStock));
+                w.onHand.value.recomputed = amountText(onHandAfterPasses({}, w.onHand.total, explanation_.noStock));
+                w.lent.value.recomputed = amountText(lentAfterPasses({}, w.lent.total, explanation_.noStock));
             }
     }
 
     void rollUp(const db::ResultSet& productRow) {
         std::vector<std::string> listedIds;
         for (const auto& [id, name] : listed_) listedIds.push_back(id);
-        const RolledUp one = oneProductRollUp(rows_, e_.noStock);
-        const RolledUp full = listedRollUp(rows_, listedIds, e_.noStock);
-        e_.now = productTotal(amount(productRow.at(0, 3)), one.now, full.now);
-        e_.before = productTotal(amount(productRow.at(0, 4)), one.before, full.before);
-        e_.lend = productTotal(amount(productRow.at(0, 5)), one.lend, full.lend);
+        const RolledUp one = oneProductRollUp(rows_, explanation_.noStock);
+        const RolledUp full = listedRollUp(rows_, listedIds, explanation_.noStock);
+        explanation_.now = productTotal(amount(productRow.at(0, 3)), one.now, full.now);
+        explanation_.before = productTotal(amount(productRow.at(0, 4)), one.before, full.before);
+        explanation_.lend = productTotal(amount(productRow.at(0, 5)), one.lend, full.lend);
 
-        db::ResultSet bill = query_(sql::billCosts(true), {product_});
+        db::ResultSet bill = query_(billCosts(true), {product_});
         Amount billSum;
         if (bill.rowCount() > 0) {
             billSum = amount(bill.at(0, 1));
-            e_.billLines = std::stoll(bill.at(0, 2).value_or("0"));
+            explanation_.billLines = std::stoll(bill.at(0, 2).value_or("0"));
         }
-        if (auto cost = standardCostAfter(e_.noStock, e_.costedFromBom, billSum))
-            e_.stdCost = recomputed(amount(productRow.at(0, 6)), *cost);
+        if (auto cost = standardCostAfter(explanation_.noStock, explanation_.costedFromBom, billSum))
+            explanation_.stdCost = recomputed(amount(productRow.at(0, 6)), *cost);
     }
 
     bool isListed(const std::string& stockId) const {
@@ -184,7 +188,7 @@ private:
     const QueryFn& query_;
     const std::string& product_;
     const std::optional<std::string>& warehouse_;
-    BalanceExplanation e_;
+    BalanceExplanation explanation_;
     std::vector<std::pair<std::string, std::string>> listed_; // id, name
     std::vector<Balance> balances_;
     std::vector<RowAfterPasses> rows_;

@@ -16,6 +16,9 @@
 
 // What a correction leaves in each value it may write, worked out without writing: the
 // rules the drift check and the balance explanation share, so they never go out of step.
+// The correction writes the roll-ups and the standard cost set-based, in SQL
+// (sql/RollUpStatements.h); RollUpRulesAgree in tests/batch/DriftCheckTest.cpp holds the
+// two forms to each other.
 namespace vornel::recount {
 
 // A quantity as a NUMERIC(15,3) column stores it; null stays null.
@@ -61,6 +64,9 @@ void addToRollUp(RolledUp& totals, const RowAfterPasses& row, int times = 1);
 // (BEFORE_QTY is summed all the same).
 RolledUp keepingNoStockAtZero(RolledUp totals, bool noStock);
 
+// The roll-ups below: the correction writes them in sql/RollUpStatements.h
+// (kOnHandTotalDifferences, kLendTotalDifferences, oneProductDifference, the no-stock zeroing).
+
 // Which balance rows the all-products roll-up adds: per listed warehouse ("/" included),
 // the first of each product's rows there, once for each time the warehouse is listed.
 // Shown the rows one at a time; it remembers the rows it has counted, so a reader that
@@ -85,7 +91,8 @@ RolledUp listedRollUp(const std::vector<RowAfterPasses>& rows, const std::vector
 
 // The STD_COST a correction writes: for a product that keeps no stock and is costed from
 // its bill of materials (MS 'Y'), the sum of its PD_BOM amounts (null with no lines);
-// none when it leaves the cost alone.
+// none when it leaves the cost alone. The correction writes it in sql/RollUpStatements.h
+// (standardCost).
 std::optional<Amount> standardCostAfter(bool noStock, bool costedFromBom, const Amount& billSum);
 
 } // namespace vornel::recount

@@ -1,7 +1,8 @@
 #include "recount/check/DisplayNames.h"
 
 #include "recount/numbers/IdKey.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/Warehouses.h"
 
 namespace vornel::recount {
 namespace {
@@ -23,7 +24,7 @@ db::Value DisplayNames::productName(const std::string& productId) const {
 }
 
 bool productTableHasNames(const db::SqlConnection::QueryFn& query) {
-    db::ResultSet columns = query(sql::kTableColumns, {std::string("PRODUCT")});
+    db::ResultSet columns = query(kTableColumns, {std::string("PRODUCT")});
     for (size_t r = 0; r < columns.rowCount(); ++r)
         if (columns.at(r, 0) == db::Value("PROD_NAME")) return true;
     return false;
@@ -31,7 +32,7 @@ bool productTableHasNames(const db::SqlConnection::QueryFn& query) {
 
 std::optional<db::Value> readProductName(const db::SqlConnection::QueryFn& query, const std::string& product) {
     if (!productTableHasNames(query)) return std::nullopt;
-    db::ResultSet row = query(sql::kProductName, {product});
+    db::ResultSet row = query(kProductName, {product});
     return row.rowCount() ? row.at(0, 1) : db::Value();
 }
 
@@ -40,7 +41,7 @@ DisplayNames readDisplayNames(db::SqlConnection& connection, const std::set<std:
     std::set<std::string> wanted;
     for (const std::string& id : products) wanted.insert(idKey(id));
     connection.readOnly([&](const db::SqlConnection::QueryFn& query) {
-        db::ResultSet stock = query(sql::kWarehouseList, {});
+        db::ResultSet stock = query(kWarehouseList, {});
         for (size_t r = 0; r < stock.rowCount(); ++r) {
             if (!stock.at(r, 0)) continue;
             names.warehouses_.emplace_back(*stock.at(r, 0), stock.at(r, 1).value_or(""));
@@ -50,8 +51,8 @@ DisplayNames readDisplayNames(db::SqlConnection& connection, const std::set<std:
         names.productsNamed_ = productTableHasNames(query);
         if (!names.productsNamed_) return;
         // One product's name is one row; any more, one read of them all.
-        db::ResultSet rows = products.size() == 1 ? query(sql::kProductName, {*products.begin()})
-                                                  : query(sql::kProductNames, {});
+        db::ResultSet rows = products.size() == 1 ? query(kProductName, {*products.begin()})
+                                                  : query(kProductNames, {});
         for (size_t r = 0; r < rows.rowCount(); ++r) {
             if (!rows.at(r, 0) || !rows.at(r, 1)) continue;
             std::string key = idKey(*rows.at(r, 0));

@@ -5,9 +5,9 @@
 #include "recount/check/CorrectionRules.h"
 #include "recount/check/StoredValues.h"
 #include "recount/numbers/IdKey.h"
+#include "recount/sql/CheckStatements.h"
 #include "recount/sql/MovementSources.h"
 #include "recount/sql/SplitReturnProbe.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/ViewBuilder.h"
 #include "recount/sql/Warehouses.h"
 
@@ -62,20 +62,21 @@ public:
     // Compares each product master row with its roll-up and its standard cost.
     void compareProducts(const QueryFn& query) {
         const db::Params byTarget = target_ ? db::Params{target_} : db::Params{};
-        std::map<std::string, Amount> bomCost; // by product key
-        db::ResultSet bom = query(sql::billCosts(target_.has_value()), byTarget);
-        for (size_t r = 0; r < bom.rowCount(); ++r)
-            if (bom.at(r, 0)) bomCost[key(*bom.at(r, 0))] = amount(bom.at(r, 1));
+        std::map<std::string, Amount> billCost; // by product key
+        db::ResultSet billRows = query(billCosts(target_.has_value()), byTarget);
+        for (size_t r = 0; r < billRows.rowCount(); ++r)
+            if (billRows.at(r, 0)) billCost[key(*billRows.at(r, 0))] = amount(billRows.at(r, 1));
 
         readProducts(query, target_, [&](const StoredProduct& p) {
             auto rows = rolledUp_.find(key(p.id));
-            const RolledUp t = keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
-            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, t.now);
-            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, t.before);
-            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, t.lend);
-            auto bill = bomCost.find(key(p.id));
+            const RolledUp totals =
+                keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
+            bool differs = compare(p.id, std::nullopt, "NOW_QTY", p.now, totals.now);
+            differs |= compare(p.id, std::nullopt, "BEFORE_QTY", p.before, totals.before);
+            differs |= compare(p.id, std::nullopt, "LEND_QTY", p.lend, totals.lend);
+            auto bill = billCost.find(key(p.id));
             if (auto cost = standardCostAfter(p.noStock, p.costedFromBom,
-                                              bill == bomCost.end() ? std::nullopt : bill->second))
+                                              bill == billCost.end() ? std::nullopt : bill->second))
                 differs |= compare(p.id, std::nullopt, "STD_COST", p.stdCost, *cost);
             countRow(differs);
             ++report_.productRowsCompared;
@@ -125,7 +126,7 @@ DriftReport compareInSnapshot(db::SqlConnection& connection, const QueryFn& quer
     progress.beginStage(Stage::CheckSums);
     const bool splitReturns =
         returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
-    db::ResultSet stock = query(sql::kWarehouseList, {});
+    db::ResultSet stock = query(kWarehouseList, {});
     std::vector<std::string> listed;
     for (size_t r = 0; r < stock.rowCount(); ++r)
         if (stock.at(r, 0)) listed.push_back(*stock.at(r, 0));

@@ -1,16 +1,16 @@
 #include "recount/journal/WholeRowUndo.h"
 
-#include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/UndoStatements.h"
 
 #include <algorithm>
 
 namespace vornel::recount {
 
 WholeRowUndo::WholeRowUndo(db::Database& db, const std::string& table) : db_(db), table_(table) {
-    db::ResultSet columns = db_.connection().execute(sql::kTableColumns, {table_});
+    db::ResultSet columns = db_.connection().execute(kTableColumns, {table_});
     for (size_t r = 0; r < columns.rowCount(); ++r) columns_.insert(columns.at(r, 0).value_or(""));
-    db::ResultSet key = db_.connection().execute(sql::kPrimaryKeyColumns, {table_});
+    db::ResultSet key = db_.connection().execute(kPrimaryKeyColumns, {table_});
     for (size_t r = 0; r < key.rowCount(); ++r) primaryKey_.push_back(key.at(r, 0).value_or(""));
 }
 
@@ -28,15 +28,16 @@ WholeRowUndo::Row WholeRowUndo::checked(const std::string& text) const {
 std::string WholeRowUndo::keyOf(const Row& row, bool wholeRow, std::string& condition,
                                 db::Params& params) const {
     std::string key;
+    std::vector<std::string> keyColumns;
     for (size_t i = 0; i < row.names.size(); ++i) {
         const bool part = wholeRow || primaryKey_.empty() ||
                           std::find(primaryKey_.begin(), primaryKey_.end(), row.names[i]) != primaryKey_.end();
         if (!part) continue;
-        condition += std::string(condition.empty() ? " WHERE " : " AND ") + sqlIdentifier(row.names[i]) +
-                     " IS NOT DISTINCT FROM ?";
+        keyColumns.push_back(row.names[i]);
         params.push_back(row.values[i]);
         key += row.names[i] + (row.values[i] ? "=" + *row.values[i] : "") + '\0';
     }
+    condition = sameValuesCondition(keyColumns);
     return key;
 }
 
@@ -46,7 +47,7 @@ bool WholeRowUndo::undo(const JournalEntry& entry, JournalWriter* journal) {
     std::string condition;
     db::Params params;
     const std::string key = keyOf(row, !putBack, condition, params);
-    const std::string count = "SELECT COUNT(*) FROM " + sqlIdentifier(table_) + condition;
+    const std::string count = countRows(table_, condition);
     // Rows without a key: as many as the journal deleted come back, no more.
     const long wanted = !putBack ? 1 : primaryKey_.empty() ? ++seen_[key] : 1;
     auto applies = [&](long present) { return putBack ? present < wanted : present >= 1; };
@@ -65,16 +66,10 @@ bool WholeRowUndo::undo(const JournalEntry& entry, JournalWriter* journal) {
         done = false;
         db::ResultSet there = query(count, params);
         if (!applies(std::stol(there.at(0, 0).value_or("0")))) return;
-        if (putBack) {
-            std::string names, marks;
-            for (size_t i = 0; i < row.names.size(); ++i) {
-                names += (i ? ", " : "") + sqlIdentifier(row.names[i]);
-                marks += i ? ", ?" : "?";
-            }
-            query("INSERT INTO " + sqlIdentifier(table_) + " (" + names + ") VALUES (" + marks + ")", row.values);
-        } else {
-            query("DELETE FROM " + sqlIdentifier(table_) + condition + " ROWS 1", params);
-        }
+        if (putBack)
+            query(insertRow(table_, row.names), row.values);
+        else
+            query(deleteOneRow(table_, condition), params);
         JournalEntry undone = entry;
         std::swap(undone.before, undone.written);
         undone.time = journalTimeNow();

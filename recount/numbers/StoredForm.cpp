@@ -2,6 +2,7 @@
 
 #include "db/ValueText.h"
 #include "recount/numbers/NumberText.h"
+#include "recount/sql/CatalogueStatements.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -16,7 +17,7 @@ ColumnForm readColumnForm(db::SqlConnection& connection, const char* table, cons
 
 ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* table,
                           const char* column) {
-    auto rows = query(kColumnFormQuery, {std::string(table), std::string(column)});
+    auto rows = query(kColumnForm, {std::string(table), std::string(column)});
     ColumnForm form;
     if (rows.rowCount() != 1 || !rows.at(0, 0) || !rows.at(0, 1)) return form;
     int type = std::atoi(rows.at(0, 0)->c_str());

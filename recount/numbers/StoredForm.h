@@ -18,13 +18,7 @@ struct ColumnForm {
     bool singleFloat = false; // approximate: FLOAT rather than DOUBLE PRECISION
 };
 
-// The catalogue's type and scale of a table's column (its name, then the column's).
-inline constexpr const char* kColumnFormQuery =
-    "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS R "
-    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-    "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?";
-
-// The column's form from the server's catalogue.
+// The column's form from the server's catalogue (kColumnForm).
 ColumnForm readColumnForm(db::SqlConnection& connection, const char* table, const char* column);
 ColumnForm readColumnForm(const db::SqlConnection::QueryFn& query, const char* table,
                           const char* column);

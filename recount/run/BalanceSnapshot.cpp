@@ -2,7 +2,7 @@
 
 #include "recount/numbers/IdKey.h"
 #include "recount/numbers/Quantity.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
 
 namespace vornel::recount {
 namespace {
@@ -28,7 +28,7 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& p
     // has only zero rows, or none. Most lent balances are 0, so this stays small.
     db::Params params{pass.stockId};
     if (context.singleProductMode()) params.push_back(context.targetProduct());
-    db::ResultSet stored = query(sql::storedBalances(column, context.singleProductMode()), params);
+    db::ResultSet stored = query(storedBalances(column, context.singleProductMode()), params);
     noStock_ = context.catalogue.noStock(query);
     rows_.reserve(stored.rowCount());
     for (size_t i = 0; i < stored.rowCount(); ++i)

@@ -2,7 +2,7 @@
 
 #include "db/DbError.h"
 #include "recount/FailurePlace.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
 #include "recount/sql/WriteBlock.h"
 
 #include <algorithm>
@@ -22,13 +22,13 @@ std::string familyKey(const BalanceUpdate& update) {
 
 std::string statementsKey(const std::vector<BalanceUpdate>& statements) {
     std::string key;
-    for (const BalanceUpdate& s : statements) key += sql::updateText(s) + "\n";
+    for (const BalanceUpdate& s : statements) key += updateText(s) + "\n";
     return key;
 }
 
 } // namespace
 
-BalanceWriter::BalanceWriter(db::Database& db) : db_(db), groupSize_(sql::kMaxRowsPerBlock) {}
+BalanceWriter::BalanceWriter(db::Database& db) : db_(db), groupSize_(kMaxRowsPerBlock) {}
 
 BalanceWriter::~BalanceWriter() {
     endGroups();
@@ -38,7 +38,7 @@ BalanceWriter::~BalanceWriter() {
 BalanceWriter::Block& BalanceWriter::block(const Queue& queue, size_t runs) {
     auto [it, made] = blocks_.try_emplace({familyKey(queue.statements.front()) + "\n" + statementsKey(queue.statements), runs});
     if (made) {
-        it->second.text = sql::writeBlock(queue.statements, runs);
+        it->second.text = writeBlock(queue.statements, runs);
         db_.connection().keepPrepared(it->second.text);
     }
     return it->second;
@@ -46,9 +46,9 @@ BalanceWriter::Block& BalanceWriter::block(const Queue& queue, size_t runs) {
 
 void BalanceWriter::add(const BalanceUpdate& update, db::Params values, std::string place, Written written) {
     Queue& queue = queues_[familyKey(update)];
-    const std::string text = sql::updateText(update);
+    const std::string text = updateText(update);
     size_t statement = 0;
-    while (statement < queue.statements.size() && sql::updateText(queue.statements[statement]) != text) ++statement;
+    while (statement < queue.statements.size() && updateText(queue.statements[statement]) != text) ++statement;
     if (statement == queue.statements.size()) queue.statements.push_back(update);
     queue.pending.push_back({statement, std::move(values), std::move(place), std::move(written)});
     if (queue.pending.size() >= groupSize_.rows()) send(queue);
@@ -86,7 +86,7 @@ void BalanceWriter::send(Queue& queue) {
     if (runs.empty()) return;
     // Every group is padded to the largest block, so that a family of writes needs one
     // statement prepared, whatever size its groups take.
-    const size_t size = sql::kMaxRowsPerBlock;
+    const size_t size = kMaxRowsPerBlock;
     std::vector<std::vector<JournalEntry>> changes;
     try {
         changes = execute(queue, runs, size, runs.size() > 1 ? Patience::Attempts : Patience::UntilBudget);

@@ -17,7 +17,7 @@ namespace vornel::recount {
 // commits.
 //
 // Writes keyed to one row as a rule wait in a group per statement; a group goes to the
-// server as one execution of a block (sql::writeBlock) in one short transaction, its
+// server as one execution of a block (writeBlock) in one short transaction, its
 // changed values are journaled from what the block returns, and the transaction commits.
 // A group meeting a till's row runs again as a whole a few times, then row by row, each
 // for as long as the connection's patience lasts: a busy row delays the run, it does not

@@ -14,7 +14,8 @@
 #include "recount/journal/RunJournalHeader.h"
 #include "recount/run/ScrapCleanUp.h"
 #include "recount/sql/SplitReturnProbe.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "recount/Texts.h"
 #include "recount/run/WarehouseLoop.h"
 
@@ -50,7 +51,7 @@ void CorrectionRun::prepare() {
     connectAtStartUp(context_.db.connection());
     db::SqlConnection& connection = context_.db.connection();
     // Catalogue reads every warehouse's pass makes: prepared once, not per warehouse.
-    for (const std::string& text : {std::string(kColumnFormQuery), sql::noStockProducts(), std::string(sql::kViewLookup)})
+    for (const std::string& text : {std::string(kColumnForm), noStockProductIds(), std::string(kViewLookup)})
         connection.keepPrepared(text);
     try {
         context_.splitReturns = returnsAreSplit([&](std::string_view sql) {
@@ -84,7 +85,7 @@ void CorrectionRun::lent() {
     } endGroups{writer_};
     context_.catalogue = {};
     enterStage(Stage::LentPasses);
-    recountEachWarehouse(context_, writer_, sql::kLentViewPrefix, recountLent, "lent pass");
+    recountEachWarehouse(context_, writer_, kLentViewPrefix, recountLent, "lent pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::LentRollUp);
     try {
@@ -149,7 +150,7 @@ OnHandCorrection CorrectionRun::beginOnHand() {
 void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
     enterStage(Stage::OnHandPasses);
     result_.warehousesRecounted =
-        recountEachWarehouse(context_, writer_, sql::kOnHandViewPrefix, recountOnHand, "on-hand pass");
+        recountEachWarehouse(context_, writer_, kOnHandViewPrefix, recountOnHand, "on-hand pass");
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::OnHandRollUp);
     try {

@@ -1,13 +1,13 @@
 #include "recount/run/DuplicateBalanceRows.h"
 
 #include "db/TextCodec.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
 
 namespace vornel::recount {
 
 std::vector<DuplicateBalanceRows> findDuplicateBalanceRows(db::SqlConnection& connection, std::size_t most) {
     std::vector<DuplicateBalanceRows> pairs;
-    const db::ResultSet rows = connection.execute(sql::kDuplicateBalanceRows, {}, most);
+    const db::ResultSet rows = connection.execute(kDuplicateBalanceRows, {}, most);
     for (size_t r = 0; r < rows.rowCount(); ++r)
         pairs.push_back({rows.at(r, 0).value_or(""), rows.at(r, 1).value_or(""),
                          static_cast<std::size_t>(std::stoull(rows.at(r, 2).value_or("0")))});

@@ -1,7 +1,7 @@
 #include "recount/run/PassCatalogue.h"
 
 #include "recount/numbers/IdKey.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/RollUpStatements.h"
 
 namespace vornel::recount {
 
@@ -15,7 +15,7 @@ const ColumnForm& PassCatalogue::columnForm(const db::SqlConnection::QueryFn& qu
 std::shared_ptr<const std::unordered_set<std::string>> PassCatalogue::noStock(const db::SqlConnection::QueryFn& query) {
     if (!noStock_) {
         auto ids = std::make_shared<std::unordered_set<std::string>>();
-        const db::ResultSet rows = query(sql::noStockProducts(), {});
+        const db::ResultSet rows = query(noStockProductIds(), {});
         for (size_t i = 0; i < rows.rowCount(); ++i)
             if (rows.at(i, 0)) ids->insert(idKey(*rows.at(i, 0)));
         noStock_ = std::move(ids);

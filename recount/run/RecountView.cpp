@@ -3,8 +3,7 @@
 #include "db/DbError.h"
 #include "db/TextCodec.h"
 
-#include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +27,7 @@ std::string fingerprint(const std::string& text) {
 // covers what the stored source cannot show (it keeps only what the catalogue's
 // character set can hold).
 std::string stamp(const db::Lines& definition, const std::string& storedSource) {
-    return std::string(sql::kViewStampPrefix) + fingerprint(db::joinLines(definition)) + " " + fingerprint(storedSource);
+    return std::string(kViewStampPrefix) + fingerprint(db::joinLines(definition)) + " " + fingerprint(storedSource);
 }
 
 } // namespace
@@ -46,14 +45,13 @@ std::string viewStepPlace(const WarehousePass& pass, const char* step) {
 void dropRecountView(RecountContext& context, const WarehousePass& pass) {
     db::SqlConnection& connection = context.db.connection();
     std::string name = catalogueViewName(pass);
-    if (connection.execute(sql::kViewLookup, {name}, 1).firstValue())
-        connection.execute("DROP VIEW " + sqlIdentifier(name));
+    if (connection.execute(kViewLookup, {name}, 1).firstValue()) connection.execute(dropView(name));
 }
 
 std::map<std::string, StoredView> readStoredViews(const db::SqlConnection::QueryFn& query,
                                                   const std::string& prefix) {
     std::map<std::string, StoredView> views;
-    const db::ResultSet rows = query(sql::kStoredViews, {prefix});
+    const db::ResultSet rows = query(kStoredViews, {prefix});
     for (size_t r = 0; r < rows.rowCount(); ++r) {
         if (!rows.at(r, 0) || !rows.at(r, 1) || !rows.at(r, 2)) continue;
         std::string name = *rows.at(r, 0);
@@ -73,15 +71,13 @@ void createStampedView(RecountContext& context, const std::string& name,
         query(db::joinLines(definition), {});
         db::ResultSet stored;
         try {
-            stored = query(sql::kStoredView, {name});
+            stored = query(kStoredView, {name});
         } catch (const db::DbError&) {
             // A source too long to read as text: the view stays unstamped, made again next time.
             return;
         }
         if (stored.rowCount() != 1 || !stored.at(0, 0)) return;
-        query("COMMENT ON VIEW " + sqlIdentifier(name) + " IS " +
-                  sqlLiteral(stamp(definition, *stored.at(0, 0))),
-              {});
+        query(commentOnView(name, stamp(definition, *stored.at(0, 0))), {});
     });
 }
 

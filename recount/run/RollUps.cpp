@@ -1,7 +1,8 @@
 #include "recount/run/RollUps.h"
 
 #include "recount/RecountError.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
+#include "recount/sql/RollUpStatements.h"
 
 #include "db/TextCodec.h"
 #include "recount/Texts.h"
@@ -12,7 +13,7 @@ namespace {
 // The set-based totals read every balance row of a pair as one value; a second row for a
 // pair stops the roll-up before any total changes. Names the first such pair.
 void refuseDuplicateBalanceRows(RecountContext& context) {
-    const db::ResultSet pair = context.db.connection().execute(sql::kDuplicateBalanceRow, {}, 1);
+    const db::ResultSet pair = context.db.connection().execute(kDuplicateBalanceRow, {}, 1);
     if (pair.rowCount() == 0) return;
     std::string product = db::utf8FromBig5(pair.at(0, 0).value_or(""));
     std::string stock = db::utf8FromBig5(pair.at(0, 1).value_or(""));
@@ -59,13 +60,13 @@ void zeroNoStockBalances(RecountContext& context, BalanceWriter& writer, const c
     constexpr size_t kProductsPerStatement = 100;
     db::ResultSet products;
     context.db.connection().readOnly([&](const db::SqlConnection::QueryFn& snapshot) {
-        products = snapshot(sql::noStockProductsWithBalance(column), {});
+        products = snapshot(noStockProductsWithBalance(column), {});
     });
     for (size_t start = 0; start < products.rowCount(); start += kProductsPerStatement) {
         size_t n = std::min(kProductsPerStatement, products.rowCount() - start);
         db::Params ids;
         for (size_t r = start; r < start + n; ++r) ids.push_back(products.at(r, 0));
-        writer.write(sql::zeroBalancesOf(column, n), ids);
+        writer.write(zeroBalancesOf(column, n), ids);
     }
 }
 
@@ -73,68 +74,68 @@ void zeroNoStockBalances(RecountContext& context, BalanceWriter& writer, const c
 
 bool targetKeepsNoStock(RecountContext& context) {
     const db::ResultSet product =
-        context.db.connection().execute(sql::kReadProduct, {context.targetProduct()}, 1);
+        context.db.connection().execute(kReadProduct, {context.targetProduct()}, 1);
     const size_t flag = product.column("STOCK_QTY");
-    return product.rowCount() && product.at(0, flag) == "N";
+    return product.rowCount() && hasNoStockFlag(product.at(0, flag));
 }
 
 void zeroTargetLent(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    writer.write(sql::zeroOneProduct(kStoreQty, column::kLendQty), target);
-    writer.write(sql::zeroOneProduct(kProductTotals, column::kLendQty), target);
+    writer.write(zeroOneProduct(kStoreQty, column::kLendQty), target);
+    writer.write(zeroOneProduct(kProductTotals, column::kLendQty), target);
 }
 
 void zeroTargetOnHand(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    writer.write(sql::zeroOneProduct(kStoreQty, column::kNowQty), target);
-    writer.write(sql::zeroOneProduct(kProductTotals, column::kNowQty), target);
-    writer.write(sql::standardCost(sql::CostedProducts::Target), target);
+    writer.write(zeroOneProduct(kStoreQty, column::kNowQty), target);
+    writer.write(zeroOneProduct(kProductTotals, column::kNowQty), target);
+    writer.write(standardCost(CostedProducts::Target), target);
 }
 
 void rollUpLentAllProducts(RecountContext& context, BalanceWriter& writer) {
-    addTotalDifferences(context, writer, sql::kLendTotalDifferences, sql::addToProductTotal(column::kLendQty), {},
+    addTotalDifferences(context, writer, kLendTotalDifferences, addToProductTotal(column::kLendQty), {},
                         true);
-    writer.write(sql::zeroNoStockTotals(column::kLendQty), {});
+    writer.write(zeroNoStockTotals(column::kLendQty), {});
     zeroNoStockBalances(context, writer, column::kLendQty);
     context.log.line(texts::stageDone());
 }
 
 void rollUpLentOneProduct(RecountContext& context, BalanceWriter& writer) {
-    context.log.line(texts::kQtyReset2);
+    context.log.line(texts::kOneProductLentTotalLine);
     if (targetKeepsNoStock(context))
         zeroTargetLent(context, writer);
     else
-        addTotalDifferences(context, writer, sql::oneProductDifference(column::kLendQty),
-                            sql::addToProductTotal(column::kLendQty), {context.targetProduct()});
+        addTotalDifferences(context, writer, oneProductDifference(column::kLendQty),
+                            addToProductTotal(column::kLendQty), {context.targetProduct()});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandAllProducts(RecountContext& context, BalanceWriter& writer) {
-    context.log.line(texts::kQty1);
-    context.log.line(texts::kQty2);
-    addTotalDifferences(context, writer, sql::kOnHandTotalDifferences, sql::addToProductNowAndBeforeQty(), {}, true);
-    writer.write(sql::zeroNoStockTotals(column::kNowQty), {});
-    context.log.line(texts::kQty3);
+    context.log.line(texts::kZeroTotalsLine);
+    context.log.line(texts::kAddWarehousesLine);
+    addTotalDifferences(context, writer, kOnHandTotalDifferences, addToProductNowAndBeforeQty(), {}, true);
+    writer.write(zeroNoStockTotals(column::kNowQty), {});
+    context.log.line(texts::kZeroNoStockBalancesLine);
     zeroNoStockBalances(context, writer, column::kNowQty);
     // The totals above already hold 0 for products that keep no stock.
-    context.log.line(texts::kQty51);
-    context.log.line(texts::kQty6);
-    writer.write(sql::standardCost(sql::CostedProducts::NoStockChanged), {});
+    context.log.line(texts::kZeroNoStockTotalsLine);
+    context.log.line(texts::kStandardCostLine);
+    writer.write(standardCost(CostedProducts::NoStockChanged), {});
     context.log.line(texts::stageDone());
 }
 
 void rollUpOnHandOneProduct(RecountContext& context, BalanceWriter& writer) {
     const db::Params target{context.targetProduct()};
-    context.log.line(texts::kQtyReset);
+    context.log.line(texts::kOneProductOnHandTotalLine);
     if (targetKeepsNoStock(context))
         zeroTargetOnHand(context, writer);
     else
-        addTotalDifferences(context, writer, sql::oneProductDifference(column::kNowQty),
-                            sql::addToProductTotal(column::kNowQty), target);
-    context.log.line(texts::kBeforeQtyReset);
-    addTotalDifferences(context, writer, sql::oneProductDifference(column::kBeforeQty),
-                        sql::addToProductTotal(column::kBeforeQty), target);
-    context.log.line(texts::kTempFileReset);
+        addTotalDifferences(context, writer, oneProductDifference(column::kNowQty),
+                            addToProductTotal(column::kNowQty), target);
+    context.log.line(texts::kOneProductBeforeTotalLine);
+    addTotalDifferences(context, writer, oneProductDifference(column::kBeforeQty),
+                        addToProductTotal(column::kBeforeQty), target);
+    context.log.line(texts::kOneProductRollUpEndLine);
     context.log.line(texts::stageDone());
 }
 

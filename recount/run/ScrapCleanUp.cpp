@@ -2,21 +2,21 @@
 
 #include "recount/sql/BalanceTables.h"
 #include "recount/journal/Journal.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
 
 namespace vornel::recount {
 
 void deleteProductlessScrap(db::Database& db, JournalWriter* journal) {
     if (!journal) {
-        db.connection().execute(sql::kDeleteProductlessScrap);
+        db.connection().execute(kDeleteProductlessScrap);
         return;
     }
     std::uint64_t group = 0;
     // One snapshot: the deletion removes exactly the rows read (a line posted meanwhile is
     // not seen by either; one changed meanwhile is a conflict, and all runs again).
     db.connection().retriedSnapshotTransaction([&](const db::SqlConnection::QueryFn& query) {
-        db::ResultSet rows = query(sql::kProductlessScrapRows, {});
-        query(sql::kDeleteProductlessScrap, {});
+        db::ResultSet rows = query(kProductlessScrapRows, {});
+        query(kDeleteProductlessScrap, {});
         const int stock = rows.columnIndex(column::kWarehouse);
         const std::string time = journalTimeNow();
         std::vector<JournalEntry> deleted;

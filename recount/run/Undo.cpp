@@ -7,7 +7,8 @@
 #include "recount/RecountError.h"
 #include "recount/run/BalanceWriter.h"
 #include "recount/journal/RunJournalHeader.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/CatalogueStatements.h"
+#include "recount/sql/UndoStatements.h"
 #include "recount/sql/WriteBlock.h"
 #include "recount/journal/WholeRowUndo.h"
 
@@ -114,7 +115,7 @@ std::vector<std::vector<db::Value>> readCells(const db::SqlConnection::QueryFn& 
     for (size_t i = 0; i < cells.size(); ++i) byColumn[{cells[i]->table, cells[i]->column}].push_back(i);
     for (const auto& [place, indexes] : byColumn) {
         const JournalEntry& first = *cells[indexes.front()];
-        const std::string text = sql::readBlock(tableOf(first), valueOf(first), kKeysPerRead);
+        const std::string text = readBlock(tableOf(first), valueOf(first), kKeysPerRead);
         for (size_t start = 0; start < indexes.size(); start += kKeysPerRead) {
             const size_t n = std::min(kKeysPerRead, indexes.size() - start);
             db::Params keys;
@@ -144,7 +145,7 @@ void refuseValuesNoRunWrote(db::SqlConnection& connection, const JournalReader& 
     auto formOf = [&](const std::string& table, const std::string& column) {
         auto [it, first] = forms.try_emplace(table);
         if (first) {
-            const db::ResultSet rows = connection.execute(sql::kColumnForms, {table});
+            const db::ResultSet rows = connection.execute(kTableColumnForms, {table});
             for (size_t r = 0; r < rows.rowCount(); ++r) {
                 const long type = std::stol(rows.at(r, 2).value_or("0"));
                 const bool exact = type == 7 || type == 8 || type == 16; // smallint, integer, bigint
@@ -304,7 +305,7 @@ UndoSummary undoJournal(db::Database& db, const JournalReader& journal, const Jo
             const db::Params key = rowParams(e);
             values.insert(values.end(), key.begin(), key.end());
             values.push_back(e.written);
-            writer.add(sql::restoreValue(tableOf(e), valueOf(e)), std::move(values), placeOf(file, chunk[i]),
+            writer.add(restoreValue(tableOf(e), valueOf(e)), std::move(values), placeOf(file, chunk[i]),
                        [&restored, i](const std::vector<JournalEntry>& changed) { restored[i] = !changed.empty(); });
         }
         writer.flush();

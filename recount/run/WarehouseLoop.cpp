@@ -5,7 +5,6 @@
 #include "recount/run/RecountView.h"
 #include "recount/WarehouseWalk.h"
 #include "db/ReadSnapshot.h"
-#include "recount/sql/Statements.h"
 #include "recount/sql/Warehouses.h"
 
 #include "db/TextCodec.h"
@@ -15,7 +14,7 @@
 namespace vornel::recount {
 
 db::ResultSet readWarehouseList(RecountContext& context) {
-    return context.db.connection().execute(sql::kWarehouseList);
+    return context.db.connection().execute(kWarehouseList);
 }
 
 WarehousePass warehousePass(const std::string& stockId, const char* viewPrefix,
@@ -34,7 +33,7 @@ int recountEachWarehouse(RecountContext& context, BalanceWriter& writer, const c
     std::map<std::string, StoredView> views;
     {
         db::ReadSnapshot snapshot(context.db.connection());
-        list = snapshot.query(sql::kWarehouseList);
+        list = snapshot.query(kWarehouseList);
         try {
             views = readStoredViews(snapshot.queryFunction(), db::utf8FromBig5(viewPrefix));
         } catch (const db::DbError&) {

@@ -7,7 +7,7 @@
 #include "recount/run/PassTotals.h"
 #include "recount/run/RecountView.h"
 #include "recount/sql/MovementSources.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/BalanceStatements.h"
 
 #include "db/TextCodec.h"
 
@@ -37,7 +37,7 @@ std::exception_ptr makeView(RecountContext& context, const WarehousePass& pass, 
 void queueBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const char* column,
                        const BalanceWrite& write, const std::string& product) {
     if (write.kind == BalanceWrite::Kind::None) return;
-    writer.add(write.kind == BalanceWrite::Kind::Add ? sql::addToBalance(column) : sql::replaceBalance(column),
+    writer.add(write.kind == BalanceWrite::Kind::Add ? addToBalance(column) : replaceBalance(column),
                {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
 }
 

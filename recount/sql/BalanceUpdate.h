@@ -21,16 +21,4 @@ struct BalanceUpdate {
     bool firstRowOnly = false;        // ROWS 1: one of several equal rows
 };
 
-// The values one run of a BalanceUpdate binds: those of its SET part, those of its WHERE.
-struct UpdateValues {
-    db::Params set;
-    db::Params where;
-
-    db::Params all() const {
-        db::Params params = set;
-        params.insert(params.end(), where.begin(), where.end());
-        return params;
-    }
-};
-
 } // namespace vornel::recount

@@ -1,9 +1,13 @@
 #include "recount/sql/SplitReturnProbe.h"
 
-#include "recount/sql/Statements.h"
-
 namespace vornel::recount {
+namespace {
 
-bool returnsAreSplit(const HasRows& hasRows) { return hasRows(sql::kSplitReturnProbe); }
+constexpr const char* kSplitReturnProbe =
+    "SELECT FIRST 1 ASTOCK_ID,BSTOCK_ID,ASTOCK_QTY,BSTOCK_QTY FROM SALBK_SUB WHERE ASTOCK_QTY <> 0 OR BSTOCK_QTY <> 0";
+
+} // namespace
+
+bool returnsAreSplit(const HasRows& hasRows) { return hasRows(kSplitReturnProbe); }
 
 } // namespace vornel::recount

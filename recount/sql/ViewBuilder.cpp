@@ -1,7 +1,6 @@
 #include "recount/sql/ViewBuilder.h"
 
 #include "recount/sql/SqlText.h"
-#include "recount/sql/Statements.h"
 #include "recount/Texts.h"
 
 #include <stdexcept>
@@ -36,7 +35,7 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
            sqlLiteral(scope.stockId);
     if (source.dateColumn)
         sql += " AND " + std::string(source.dateColumn) +
-               (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(sql::kCutOffDate);
+               (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(kCutOffDate);
     if (source.skipEmptyProduct) sql += " AND " + std::string(source.productColumn) + " <> ''";
     if (scope.product)
         sql += " AND " + std::string(source.productColumn) + " = " + sqlLiteral(*scope.product);
@@ -125,7 +124,7 @@ BoundQuery sourceLinesPerWarehouse(const MovementSource& source, const std::stri
     if (source.dateColumn) {
         // Read through the product's index, not the date's (see DateTest).
         query.lines.back() += " AND " + std::string(source.dateColumn) + " || '' >= ?";
-        query.params.push_back(std::string(sql::kCutOffDate));
+        query.params.push_back(std::string(kCutOffDate));
     }
     if (source.skipEmptyProduct) query.lines.back() += " AND " + std::string(source.productColumn) + " <> ''";
     query.lines.back() += " GROUP BY 1";

@@ -9,6 +9,10 @@
 
 namespace vornel::recount {
 
+// The date the views count a document's lines from: before every 'YYYY/MM/DD' date text,
+// so that every dated line counts and only lines without a date are left out.
+inline constexpr const char* kCutOffDate = "0000/01/01";
+
 // What a recount view is limited to. Texts are Big5 bytes.
 struct ViewScope {
     std::string stockId;

@@ -1,10 +1,9 @@
 #include "recount/sql/WriteBlock.h"
 
-#include "recount/sql/Statements.h"
 
 #include <stdexcept>
 
-namespace vornel::recount::sql {
+namespace vornel::recount {
 namespace {
 
 std::string typeOf(const BalanceTable& table, const char* column) {
@@ -121,4 +120,4 @@ std::string readBlock(const BalanceTable& table, const char* column, size_t keys
            ")\nAS\nBEGIN\n" + body + "END";
 }
 
-} // namespace vornel::recount::sql
+} // namespace vornel::recount

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vornel::recount::sql {
+namespace vornel::recount {
 
 // Most runs of one statement a block carries: its text stays well inside the server's
 // 64 KB for a statement, and its parameters inside the size of one message.
@@ -24,4 +24,4 @@ std::string writeBlock(const std::vector<BalanceUpdate>& statements, size_t runs
 // block: R (which key, from 0), then the value; a key whose row is gone returns nothing.
 std::string readBlock(const BalanceTable& table, const char* column, size_t keys);
 
-} // namespace vornel::recount::sql
+} // namespace vornel::recount

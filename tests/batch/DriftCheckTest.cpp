@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 
 using namespace vornel;
@@ -191,6 +193,106 @@ TEST(DriftCheckTest, TwoRowsInOneWarehouseCountOnceInTheAllProductsRollUp) {
     EXPECT_EQ(listedDrift(full), withTotals("5", "3"));
     EXPECT_EQ(listedDrift(check(database, "P1")), withTotals("9", "5"));
 }
+
+// The roll-ups and the standard cost are written twice: set-based in SQL for the
+// correction (recount/sql/RollUpStatements.h) and in C++ for the drift check and the
+// explanation, which recompute them inside one read (recount/check/CorrectionRules.h).
+// One product per case, each with balance rows in a recounted warehouse, a listed one
+// with "/" and one the list does not name.
+struct RollUpCase {
+    const char* product;
+    const char* stockQty; // SQL: 'N' keeps no stock
+    const char* ms;       // SQL: 'Y' costed from the bill of materials
+    std::vector<const char*> billLines;
+    bool nulls;     // balances and totals stored as null
+    bool documents; // a purchase of 3 and a lending of 1 in W1
+    // NOW_QTY, BEFORE_QTY, LEND_QTY and STD_COST (stored: 9) after a correction of every
+    // product, and after one of the product alone ("" for null).
+    std::array<const char*, 4> everyProduct, productAlone;
+};
+const std::vector<RollUpCase> kRollUpCases{
+    {"KEEPS", "'Y'", "'N'", {"1.25"}, false, true, {"9", "3", "0", "9"}, {"16", "7", "2", "9"}},
+    {"KEEPS_COSTED", "'Y'", "'Y'", {"1.25", "0.5"}, false, true, {"9", "3", "0", "9"}, {"16", "7", "2", "9"}},
+    {"NOSTOCK_COSTED", "'N'", "'Y'", {"1.25", "0.5"}, false, true, {"0", "3", "0", "1.75"}, {"0", "7", "0", "1.75"}},
+    {"NOSTOCK_NO_BILL", "'N'", "'Y'", {}, true, true, {"0", "0", "0", ""}, {"0", "0", "0", ""}},
+    {"NOSTOCK_NOT_COSTED", "'N'", "'N'", {"1.25"}, false, false, {"0", "3", "0", "9"}, {"0", "7", "0", "9"}},
+    {"NOSTOCK_MS_NULL", "'N'", "NULL", {"1.25"}, true, false, {"0", "0", "0", "9"}, {"0", "0", "0", "9"}},
+    {"FLAG_NULL", "NULL", "'Y'", {"2"}, true, true, {"3", "0", "-1", "9"}, {"3", "0", "-1", "9"}},
+    {"NULLS_ONLY", "'Y'", "'N'", {}, true, false, {"0", "0", "0", "9"}, {"0", "0", "0", "9"}},
+};
+const char* const kProductTotals[] = {"NOW_QTY", "BEFORE_QTY", "LEND_QTY", "STD_COST"};
+
+void fillRollUpCases(TestDatabase& database) {
+    std::string script = "INSERT INTO STOCK_ITEM VALUES ('W1', '總倉');\n"
+                         "INSERT INTO STOCK_ITEM VALUES ('W2/OLD', '舊倉');\n";
+    for (const RollUpCase& c : kRollUpCases) {
+        const std::string id = std::string("'") + c.product + "'";
+        script += "INSERT INTO PRODUCT VALUES (" + id + ", NULL, " + c.stockQty + ", " + c.ms + ", 9, " +
+                  (c.nulls ? "NULL, NULL, NULL" : "1, 1, 1") + ");\n";
+        for (const auto& [stock, values] : {std::pair{"W1", "1, 0, 0"}, {"W2/OLD", "2, 5, 1"}, {"W9", "4, 7, 2"}})
+            script += "INSERT INTO STORE_QTY VALUES (" + id + ", '" + stock + "', " +
+                      (c.nulls ? "NULL, NULL, NULL" : values) + ");\n";
+        for (const char* amount : c.billLines)
+            script += "INSERT INTO PD_BOM VALUES (" + id + ", 'C', " + amount + ");\n";
+        if (c.documents)
+            script += "INSERT INTO INSTORAGE_SUB VALUES (" + id + ", 'W1', 3, 0, '2024/01/02');\n"
+                      "INSERT INTO LEND_SUB VALUES (" + id + ", 'W1', 1, '2024/01/02');\n";
+    }
+    database.execScript(script);
+}
+
+// The cell of quantities() that a drift names.
+std::string cellOf(const recount::Drift& d) {
+    const std::string table = d.stockId ? ",STORE_QTY," + db::utf8FromBig5(*d.stockId) : ",PRODUCT,";
+    return db::utf8FromBig5(d.product) + table + "," + d.column;
+}
+
+// Every product (""), or one case's product alone.
+class RollUpRulesAgree : public ::testing::TestWithParam<std::string> {};
+
+// Each value the check recomputes, and each total the explanation gives, is the value the
+// correction of the same scope then writes; the product master ends as the table says.
+TEST_P(RollUpRulesAgree, CheckRecomputesWhatTheCorrectionWrites) {
+    const std::string product = GetParam();
+    TestDatabase database{"roll_up_rules"};
+    fillRollUpCases(database);
+
+    std::map<std::string, std::string> recomputed = quantities(database);
+    for (const recount::Drift& d : check(database, product).drifts)
+        recomputed.at(cellOf(d)) = d.recomputed.value_or("");
+    std::map<std::string, recount::BalanceExplanation> explained;
+    for (const RollUpCase& c : kRollUpCases)
+        if (product.empty() || product == c.product)
+            explained[c.product] = recount::explainBalance(database.connection(), c.product);
+
+    correct(database, product);
+    const std::map<std::string, std::string> written = quantities(database);
+    for (const auto& [cell, value] : written) EXPECT_EQ(recomputed.at(cell), value) << cell;
+
+    for (const auto& [id, e] : explained) {
+        const RollUpCase& c = *std::find_if(kRollUpCases.begin(), kRollUpCases.end(),
+                                            [&, id = id](const RollUpCase& k) { return id == k.product; });
+        const std::array<const char*, 4>& expected = product.empty() ? c.everyProduct : c.productAlone;
+        const std::string master = id + ",PRODUCT,,";
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(written.at(master + kProductTotals[i]), expected[i]) << id << " " << kProductTotals[i];
+        // The explanation gives a product's totals after either correction.
+        const recount::ProductTotal* totals[] = {&e.now, &e.before, &e.lend};
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((product.empty() ? totals[i]->fullCorrection : totals[i]->value.recomputed).value_or(""),
+                      written.at(master + kProductTotals[i]))
+                << id << " " << kProductTotals[i];
+        EXPECT_EQ(e.stdCost ? e.stdCost->recomputed.value_or("") : std::string("9"), written.at(master + "STD_COST"))
+            << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, RollUpRulesAgree, ::testing::ValuesIn([] {
+                             std::vector<std::string> scopes{""};
+                             for (const RollUpCase& c : kRollUpCases) scopes.push_back(c.product);
+                             return scopes;
+                         }()),
+                         [](const auto& info) { return info.param.empty() ? "EveryProduct" : info.param; });
 
 // The product master is read a page at a time: no product is left out or read twice
 // where one page ends and the next begins.

@@ -1,5 +1,5 @@
 #include "recount/check/DriftCheck.h"
-#include "recount/sql/Statements.h"
+#include "recount/sql/RollUpStatements.h"
 #include "tests/recount/EngineFixture.h"
 #include "support/Till.h"
 
@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WindowCase{"OnHandPass", false, recount::Stage::OnHandPasses, "", Posting::Sale},
         WindowCase{"LentPass", false, recount::Stage::LentPasses, "", Posting::Lending},
-        WindowCase{"OnHandRollUp", false, std::nullopt, recount::sql::kOnHandTotalDifferences, Posting::Sale},
-        WindowCase{"LentRollUp", false, std::nullopt, recount::sql::kLendTotalDifferences, Posting::Lending},
+        WindowCase{"OnHandRollUp", false, std::nullopt, recount::kOnHandTotalDifferences, Posting::Sale},
+        WindowCase{"LentRollUp", false, std::nullopt, recount::kLendTotalDifferences, Posting::Lending},
         WindowCase{"OneProductOnHandPass", true, recount::Stage::OnHandPasses, "", Posting::Sale},
-        WindowCase{"OneProductOnHandRollUp", true, std::nullopt, recount::sql::oneProductDifference("NOW_QTY"), Posting::Sale},
-        WindowCase{"OneProductLentRollUp", true, std::nullopt, recount::sql::oneProductDifference("LEND_QTY"), Posting::Lending}),
+        WindowCase{"OneProductOnHandRollUp", true, std::nullopt, recount::oneProductDifference("NOW_QTY"), Posting::Sale},
+        WindowCase{"OneProductLentRollUp", true, std::nullopt, recount::oneProductDifference("LEND_QTY"), Posting::Lending}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LiveStoreTest : public EngineTest, public ::testing::WithParamInterface<bool> {

@@ -1,6 +1,5 @@
 #include "bench/EveryRowCorrection.h"
 #include "recount/RecountError.h"
-#include "recount/sql/Statements.h"
 #include "tests/recount/EngineFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "batch/ConsoleWindow.h"
 
-#include "batch/ConsoleStreams.h"
-#include "batch/TerminalText.h"
+#include "batch/console/ConsoleStreams.h"
+#include "batch/report/TerminalText.h"
 
 #include "db/StopSignals.h"
 #include "db/TextCodec.h"

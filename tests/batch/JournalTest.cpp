@@ -1,7 +1,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
 
-#include "batch/TextTable.h"
+#include "batch/report/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/journal/Journal.h"

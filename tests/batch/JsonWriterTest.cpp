@@ -1,4 +1,4 @@
-#include "batch/Json.h"
+#include "batch/report/Json.h"
 
 #include <gtest/gtest.h>
 

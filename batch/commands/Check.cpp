@@ -63,7 +63,7 @@ int runCheck(const Options& options, const RunConsole& console) {
         case Format::Text: writeDriftTable(out, report, names); break;
         }
     };
-    writeReports(options, write);
+    writeReports(options.reports, write);
     write(out, options.format);
     out << std::flush;
     if (console.outcome) console.outcome->values = report.drifts.size();

@@ -38,12 +38,12 @@ void writeCorrectionReports(const Options& options, db::SqlConnection& connectio
                             const std::optional<std::string>& product, std::chrono::steady_clock::duration took) {
     recount::JournalChanges changes;
     if (result.journalFile) changes = recount::changesOfJournal(recount::readJournal(*result.journalFile));
-    const recount::DisplayNames names = wantsHtml(options) ? namesFor(connection, changes.values) : recount::DisplayNames();
+    const recount::DisplayNames names = wantsHtml(options.format, options.reports) ? namesFor(connection, changes.values) : recount::DisplayNames();
     DriftPageFacts facts = pageFacts(connection, DriftPageFacts::Kind::Correction, product);
     facts.completed = result.completed;
     facts.journal = result.journalFile ? result.journalFile->string() : "";
     facts.rowsDeleted = changes.rowsDeleted;
-    writeReports(options, [&](std::ostream& out, Format format) {
+    writeReports(options.reports, [&](std::ostream& out, Format format) {
         switch (format) {
         case Format::Html: writeDriftHtml(out, facts, changes.values, names); break;
         case Format::Json: writeCorrectionJson(out, result, took); break;

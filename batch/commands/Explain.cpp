@@ -49,7 +49,7 @@ int runExplain(const Options& options, const RunConsole& console) {
         default: writeExplanationText(to, explanation); break;
         }
     };
-    writeReports(options, write);
+    writeReports(options.reports, write);
     write(out, options.format);
     out << std::flush;
     return kDone;

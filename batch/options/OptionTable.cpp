@@ -1,6 +1,6 @@
 #include "batch/options/OptionTable.h"
 
-#include "batch/report/ReportFile.h"
+#include "batch/report/Format.h"
 
 #include <charconv>
 #include <sstream>

@@ -2,7 +2,7 @@
 
 #include "batch/commands/FleetSource.h"
 #include "batch/options/OptionTable.h"
-#include "batch/report/ReportFile.h"
+#include "batch/report/Format.h"
 
 #include <exception>
 #include <getopt.h>
@@ -170,7 +170,7 @@ Options parseOptions(const std::vector<std::string>& given) {
     if (!options.reports.empty() && (options.undo || options.journals))
         throw UsageError("--report goes with --check, --explain or a correction");
     for (const auto& file : options.reports)
-        if (options.explain && reportFormOf(file) == ReportForm::Csv)
+        if (options.explain && reportFormOf(file) == Format::Csv)
             throw UsageError("--explain writes its report as .html or .json, not CSV");
     if (options.fleet) {
         if (options.undo || options.journals) throw UsageError("--fleet goes with --check, --explain or a correction");

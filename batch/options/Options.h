@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/report/Format.h"
 #include "batch/report/Recurrence.h"
 
 #include <filesystem>
@@ -10,11 +11,6 @@
 
 namespace vornel::batch {
 
-// Csv ends its lines with CRLF; CsvExcel also starts with a UTF-8 byte-order mark, so
-// spreadsheets read the ids as UTF-8. Json goes with every command; Html with --check,
-// --explain, --fleet and --history.
-enum class Format { Text, Csv, CsvExcel, Json, Html };
-
 // What the command line asks for. The product id stays as given (UTF-8).
 struct Options {
     bool help = false;
@@ -22,7 +18,7 @@ struct Options {
     bool correct = false; // asked for by name: nothing is written unless it is
     bool yes = false;     // a correction on a terminal goes ahead without asking
     bool removeObjects = false;
-    Format format = Format::Text;
+    Format format = Format::Text; // json goes with every command; html with check, explain, fleet, history
     std::string formatGiven; // as given, for messages
     std::optional<std::filesystem::path> connections;
     std::optional<std::string> product;

@@ -16,26 +16,7 @@ std::runtime_error failure(const std::filesystem::path& file, const std::string&
     return std::runtime_error("cannot write the report " + file.string() + ": " + what);
 }
 
-Format formatOf(ReportForm form) {
-    switch (form) {
-    case ReportForm::Html: return Format::Html;
-    case ReportForm::Json: return Format::Json;
-    case ReportForm::Csv: break;
-    }
-    return Format::Csv;
-}
-
 } // namespace
-
-std::optional<ReportForm> reportFormOf(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".html" || extension == ".htm") return ReportForm::Html;
-    if (extension == ".json") return ReportForm::Json;
-    if (extension == ".csv") return ReportForm::Csv;
-    return std::nullopt;
-}
 
 void writeReportFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write) {
     // A name of our own beside the file, so the rename stays on one file system.
@@ -68,15 +49,16 @@ void writeReportFile(const std::filesystem::path& file, const std::function<void
     }
 }
 
-bool wantsHtml(const Options& options) {
-    return options.format == Format::Html ||
-           std::any_of(options.reports.begin(), options.reports.end(),
-                       [](const auto& file) { return reportFormOf(file) == ReportForm::Html; });
+bool wantsHtml(Format form, const std::vector<std::filesystem::path>& files) {
+    return form == Format::Html || std::any_of(files.begin(), files.end(), [](const auto& file) {
+               return reportFormOf(file) == Format::Html;
+           });
 }
 
-void writeReports(const Options& options, const std::function<void(std::ostream&, Format)>& write) {
-    for (const auto& file : options.reports)
-        writeReportFile(file, [&](std::ostream& out) { write(out, formatOf(*reportFormOf(file))); });
+void writeReports(const std::vector<std::filesystem::path>& files,
+                  const std::function<void(std::ostream&, Format)>& write) {
+    for (const auto& file : files)
+        writeReportFile(file, [&](std::ostream& out) { write(out, *reportFormOf(file)); });
 }
 
 } // namespace vornel::batch

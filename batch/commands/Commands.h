@@ -1,19 +1,11 @@
 #pragma once
 
 #include "batch/options/Options.h"
+#include "batch/console/ExitStatus.h"
 #include "batch/console/RunConsole.h"
 #include "recount/journal/Journal.h"
 
 namespace vornel::batch {
-
-enum ExitStatus {
-    kDone = 0,
-    kFailed = 1,
-    kBadUsage = 2,
-    kDrift = 3,
-    kTooManyChanges = 4,
-    kDuplicateBalanceRows = 6, // a check found pairs a correction refuses
-};
 
 // The full correction, or the single-product one for options.product. Errors propagate.
 int runCorrection(const Options& options, const RunConsole& console);

@@ -13,48 +13,8 @@
 
 namespace vornel::batch {
 
-// A limit that held for one store: its own, from its settings file, or the fleet's
-// (the command line's); none when neither gives one.
-struct StoreLimit {
-    std::optional<long long> count;
-    bool own = false;
-};
-
-// How one store's run ended.
-struct StoreResult {
-    FleetStore store;
-    std::string database; // as its definition names it (never a password); empty when unread
-    bool hasSettings = false; // its NAME.conf was there and read
-    StoreLimit maxChanges, notifyDrift;
-    int status = -1; // the exit status a single run would have ended with; -1: not run
-    bool timedOut = false;
-    std::optional<std::size_t> values; // differing (check) or changed (correction)
-    double seconds = 0;
-    std::string report;  // the store's page, with --report-dir, when it was written
-    std::string journal; // a correction's
-    std::string log;     // the store's log file, with --report-dir
-    // Why it did not end as asked (failed, refused, duplicate rows, timed out, stopped),
-    // as a single run of it says so; the definition and settings named as the source names them.
-    std::string message;
-    std::vector<std::string> warnings; // for the fleet's own output too, not only the log
-};
-
-// What the fleet runs on each store.
-enum class FleetMode { Check, Correction, Explain };
+// What the fleet runs on each store, by the command line.
 FleetMode fleetMode(const Options& options);
-
-// "clean", "drift", "corrected", "explained", "refused", "duplicate rows", "failed",
-// "timed out", "stopped", "not run".
-std::string storeState(const StoreResult& result, FleetMode mode);
-
-// Whether the store wants someone's attention: it did not end as asked (any state but
-// clean, drift, corrected and explained), or its check found more values differing than
-// its notify limit.
-bool concerning(const StoreResult& result, FleetMode mode);
-
-// The store's message, with the limit where one decided its state: the settings file that
-// gave a refusing VORNEL_MAX_CHANGES, or the notify limit the drift is above.
-std::string storeMessage(const StoreResult& result, FleetMode mode);
 
 struct FleetSettings {
     std::size_t jobs = 4;

@@ -1,5 +1,6 @@
 #include "batch/commands/FleetSource.h"
 
+#include "batch/report/StoreName.h"
 #include "batch/report/TerminalText.h"
 
 #include "db/ConnectionDefinition.h"
@@ -69,13 +70,6 @@ FleetStore store(const fs::path& definition, const std::string& shown, const std
 }
 
 } // namespace
-
-bool isStoreName(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name[0] != '-' &&
-           std::all_of(name.begin(), name.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '.' || c == '_' || c == '@' || c == '-';
-           });
-}
 
 std::vector<FleetStore> fleetStores(const fs::path& source, const std::optional<fs::path>& settingsFolder) {
     std::vector<FleetStore> stores;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/report/FleetResult.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,9 +37,6 @@ struct StoreSettings {
     CountSetting maxChanges;  // VORNEL_MAX_CHANGES: the correction refuses (4) to change more values
     CountSetting notifyDrift; // VORNEL_NOTIFY_DRIFT: a check with more values differing is concerning
 };
-
-inline constexpr const char* kMaxChangesSetting = "VORNEL_MAX_CHANGES";
-inline constexpr const char* kNotifyDriftSetting = "VORNEL_NOTIFY_DRIFT";
 
 // The settings of `file`; none when there is no such file. It is read as a definition
 // is: a regular file of at most 1 MiB. Only the two settings above are read, as

@@ -1,7 +1,7 @@
 #include "batch/commands/RunStore.h"
 
 #include "batch/commands/Commands.h"
-#include "batch/commands/FleetSource.h"
+#include "batch/report/StoreName.h"
 
 #include "db/ConnectionDefinition.h"
 

@@ -1,6 +1,6 @@
 #include "batch/options/Options.h"
 
-#include "batch/commands/FleetSource.h"
+#include "batch/report/StoreName.h"
 #include "batch/options/OptionTable.h"
 #include "batch/report/Format.h"
 

@@ -4,6 +4,7 @@
 #include "batch/report/Json.h"
 #include "batch/report/Plural.h"
 #include "batch/report/RunSummary.h"
+#include "batch/report/StoreName.h"
 #include "batch/report/TextTable.h"
 #include "recount/journal/Csv.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/commands/FleetRun.h"
+#include "batch/report/FleetResult.h"
 
 #include <ostream>
 #include <string>

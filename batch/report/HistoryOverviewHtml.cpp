@@ -1,6 +1,6 @@
 #include "batch/report/HistoryFormat.h"
 
-#include "batch/commands/FleetSource.h"
+#include "batch/report/StoreName.h"
 #include "batch/report/Html.h"
 #include "batch/report/HtmlTrendChart.h"
 

@@ -157,8 +157,7 @@ int runUndo(const Options& given) {
                 json->key("outcome").string(o.restored ? "restored" : o.alreadyBefore ? "as_before" : "skipped");
                 json->key("table").string(e.table);
                 json->id("product", e.product);
-                if (!e.ofWarehouse()) json->key("warehouse").null().key("warehouse_bytes").null();
-                else json->id("warehouse", e.warehouse);
+                json->optionalId("warehouse", e.ofWarehouse() ? std::optional(e.warehouse) : std::nullopt);
                 json->key("column").string(e.column);
                 json->key("before").optionalString(e.before);
                 json->key("written").optionalString(e.written);

@@ -87,8 +87,7 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
     json.beginObject();
     json.key("schema_version").integer(kJsonSchemaVersion);
     json.key("command").string("check");
-    if (product) json.id("product", *product);
-    else json.key("product").null().key("product_bytes").null();
+    json.optionalId("product", product);
     json.key("rows_compared").integer(static_cast<long long>(report.rowsCompared()));
     json.key("balance_rows_compared").integer(static_cast<long long>(report.balanceRowsCompared));
     json.key("products_compared").integer(static_cast<long long>(report.productRowsCompared));
@@ -100,12 +99,9 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
         json.id("product", d.product);
         if (names.productsNamed()) writeProductNameJson(json, std::optional<db::Value>(names.productName(d.product)));
         json.key("table").string(tableOf(d));
-        if (d.stockId) json.id("warehouse", *d.stockId);
-        else json.key("warehouse").null().key("warehouse_bytes").null();
+        json.optionalId("warehouse", d.stockId);
         json.key("column").string(d.column);
-        json.key("stored").optionalString(d.stored);
-        json.key("recomputed").optionalString(d.recomputed);
-        json.key("difference").optionalString(d.difference);
+        writeComparedJson(json, d.stored, d.recomputed, d.difference);
         json.endObject();
     }
     json.endArray();
@@ -113,9 +109,14 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
 }
 
 void writeProductNameJson(JsonWriter& json, const std::optional<db::Value>& name) {
-    if (!name) return;
-    if (*name) json.id("product_name", **name);
-    else json.key("product_name").null().key("product_name_bytes").null();
+    if (name) json.optionalId("product_name", *name);
+}
+
+void writeComparedJson(JsonWriter& json, const db::Value& stored, const db::Value& recomputed,
+                       const db::Value& difference) {
+    json.key("stored").optionalString(stored);
+    json.key("recomputed").optionalString(recomputed);
+    json.key("difference").optionalString(difference);
 }
 
 std::string driftSummary(const recount::DriftReport& report) {

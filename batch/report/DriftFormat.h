@@ -37,6 +37,11 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
 // keeps no names (`name` none).
 void writeProductNameJson(JsonWriter& json, const std::optional<db::Value>& name);
 
+// A value as a check compares it: stored, recomputed and their difference, each null
+// when it is.
+void writeComparedJson(JsonWriter& json, const db::Value& stored, const db::Value& recomputed,
+                       const db::Value& difference);
+
 // "N rows compared, M differ (K values)."
 std::string driftSummary(const recount::DriftReport& report);
 

@@ -178,9 +178,7 @@ void writeBalanceJson(JsonWriter& json, const WarehouseExplanation& w, const Bal
 }
 
 void writeRecomputedJson(JsonWriter& json, const Recomputed& r) {
-    json.key("stored").optionalString(r.stored);
-    json.key("recomputed").optionalString(r.recomputed);
-    json.key("difference").optionalString(r.difference);
+    writeComparedJson(json, r.stored, r.recomputed, r.difference);
 }
 
 // ---- HTML

@@ -43,35 +43,25 @@ void JsonWriter::beforeValue() {
     newLine();
 }
 
-JsonWriter& JsonWriter::beginObject() {
+JsonWriter& JsonWriter::begin(char open) {
     beforeValue();
-    out_ << '{';
+    out_ << open;
     empty_.push_back(true);
     return *this;
 }
 
-JsonWriter& JsonWriter::beginArray() {
-    beforeValue();
-    out_ << '[';
-    empty_.push_back(true);
-    return *this;
-}
-
-JsonWriter& JsonWriter::endObject() {
+JsonWriter& JsonWriter::end(char close) {
     const bool wasEmpty = empty_.back();
     empty_.pop_back();
     if (!wasEmpty) newLine();
-    out_ << '}';
+    out_ << close;
     return *this;
 }
 
-JsonWriter& JsonWriter::endArray() {
-    const bool wasEmpty = empty_.back();
-    empty_.pop_back();
-    if (!wasEmpty) newLine();
-    out_ << ']';
-    return *this;
-}
+JsonWriter& JsonWriter::beginObject() { return begin('{'); }
+JsonWriter& JsonWriter::beginArray() { return begin('['); }
+JsonWriter& JsonWriter::endObject() { return end('}'); }
+JsonWriter& JsonWriter::endArray() { return end(']'); }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
     beforeValue();
@@ -119,6 +109,11 @@ JsonWriter& JsonWriter::id(std::string_view name, const std::string& big5) {
     key(name).string(utf8);
     key(std::string(name) + "_bytes");
     return bytes.empty() ? null() : string(bytes);
+}
+
+JsonWriter& JsonWriter::optionalId(std::string_view name, const std::optional<std::string>& big5) {
+    if (big5) return id(name, *big5);
+    return key(name).null().key(std::string(name) + "_bytes").null();
 }
 
 } // namespace vornel::batch

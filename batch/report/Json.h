@@ -41,9 +41,13 @@ public:
     // An id stored in Big5 as two members: NAME (UTF-8) and NAME_bytes (its bytes in hex
     // where Big5 has no Unicode form for them, else null).
     JsonWriter& id(std::string_view name, const std::string& big5);
+    // The same, both members null when there is none (the product master's warehouse).
+    JsonWriter& optionalId(std::string_view name, const std::optional<std::string>& big5);
 
 private:
     void beforeValue();
+    JsonWriter& begin(char open);
+    JsonWriter& end(char close);
     void newLine();
 
     std::ostream& out_;

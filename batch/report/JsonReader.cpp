@@ -81,16 +81,42 @@ private:
         at_ += w.size();
     }
 
-    void parseObject(Value& value, int depth) {
-        value.kind_ = Value::Kind::Object;
+    // Past an opening bracket: whether the container closes at once (then past its close).
+    bool closesAtOnce(char close) {
         ++at_;
         skipSpace();
-        if (peek() == '}') {
+        if (peek() != close) return false;
+        ++at_;
+        return true;
+    }
+
+    // After a member or an item: true past a ',', false past `close`.
+    bool another(char close, const char* failure) {
+        skipSpace();
+        if (peek() == ',') {
             ++at_;
-            return;
+            return true;
         }
+        if (peek() == close) {
+            ++at_;
+            return false;
+        }
+        fail(failure);
+    }
+
+    // The items of the list that starts here, each handed to `take` as it is read.
+    template <typename Take>
+    void readItems(int depth, Take&& take) {
+        if (closesAtOnce(']')) return;
+        do take(parseValue(depth + 1));
+        while (another(']', "expected ',' or ']' in a list"));
+    }
+
+    void parseObject(Value& value, int depth) {
+        value.kind_ = Value::Kind::Object;
+        if (closesAtOnce('}')) return;
         value.members_.reserve(16); // a report's objects have a dozen members: no regrowing
-        while (true) {
+        do {
             skipSpace();
             if (peek() != '"') fail("expected a member name in quotes");
             const size_t nameAt = at_;
@@ -106,64 +132,18 @@ private:
             if (each_ && depth == 0 && name == streamed_ && peek() == '[') streamList(value, member, depth + 1);
             else member = parseValue(depth + 1);
             value.members_.emplace_back(std::move(name), std::move(member));
-            skipSpace();
-            if (peek() == ',') {
-                ++at_;
-                continue;
-            }
-            if (peek() == '}') {
-                ++at_;
-                return;
-            }
-            fail("expected ',' or '}' in an object");
-        }
+        } while (another('}', "expected ',' or '}' in an object"));
     }
 
     void parseArray(Value& value, int depth) {
         value.kind_ = Value::Kind::Array;
-        ++at_;
-        skipSpace();
-        if (peek() == ']') {
-            ++at_;
-            return;
-        }
-        while (true) {
-            value.items_.push_back(parseValue(depth + 1));
-            skipSpace();
-            if (peek() == ',') {
-                ++at_;
-                continue;
-            }
-            if (peek() == ']') {
-                ++at_;
-                return;
-            }
-            fail("expected ',' or ']' in a list");
-        }
+        readItems(depth, [&](Value item) { value.items_.push_back(std::move(item)); });
     }
 
     // The list member being read, item by item, each handed over with the members before it.
     void streamList(const Value& object, Value& list, int depth) {
         list.kind_ = Value::Kind::Array;
-        ++at_;
-        skipSpace();
-        if (peek() == ']') {
-            ++at_;
-            return;
-        }
-        while (true) {
-            (*each_)(object, parseValue(depth + 1));
-            skipSpace();
-            if (peek() == ',') {
-                ++at_;
-                continue;
-            }
-            if (peek() == ']') {
-                ++at_;
-                return;
-            }
-            fail("expected ',' or ']' in a list");
-        }
+        readItems(depth, [&](const Value& item) { (*each_)(object, item); });
     }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -38,8 +38,7 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
         json.key("values_by_warehouse").beginArray();
         for (const auto& [warehouse, count] : changes.valuesByWarehouse) {
             json.beginObject();
-            if (!warehouse) json.key("warehouse").null().key("warehouse_bytes").null();
-            else json.id("warehouse", *warehouse);
+            json.optionalId("warehouse", warehouse);
             json.key("values").integer(static_cast<long long>(count));
             json.endObject();
         }

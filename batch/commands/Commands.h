@@ -3,7 +3,6 @@
 #include "batch/options/Options.h"
 #include "batch/console/ExitStatus.h"
 #include "batch/console/RunConsole.h"
-#include "recount/journal/Journal.h"
 
 namespace vornel::batch {
 
@@ -34,15 +33,5 @@ int runFleetCommand(const Options& options, std::istream* answers = nullptr);
 int runRemoveObjects(const Options& options);
 // The trend of the check reports in the folder options.history. Errors propagate.
 int runHistory(const Options& options);
-
-// The folders --journals lists: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone;
-// else this user's own and, when this user may read it, the units' folder too.
-std::vector<std::filesystem::path> listedJournalFolders(const Options& options);
-// The journals of `folders`, newest first across them.
-std::vector<std::filesystem::path> listedJournals(const std::vector<std::filesystem::path>& folders);
-// "FOLDER or FOLDER", for messages.
-std::string foldersText(const std::vector<std::filesystem::path>& folders);
-// Where this program keeps its change journals (with no store: see runJournalSettings).
-recount::JournalSettings journalSettings(const Options& options);
 
 } // namespace vornel::batch

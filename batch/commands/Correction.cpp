@@ -8,6 +8,7 @@
 #include "batch/report/DriftFormat.h"
 #include "batch/report/DriftHtml.h"
 #include "batch/options/ProductArgument.h"
+#include "batch/commands/JournalFolders.h"
 #include "batch/commands/RunStore.h"
 #include "batch/report/RunSummary.h"
 

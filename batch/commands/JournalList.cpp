@@ -1,63 +1,17 @@
 #include "batch/commands/Commands.h"
+#include "batch/commands/JournalFolders.h"
 
 #include "batch/report/Json.h"
 #include "batch/report/TerminalText.h"
 #include "batch/report/TextTable.h"
 #include "recount/journal/JournalFolder.h"
-
-#include <unistd.h>
+#include "recount/journal/Journal.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <vector>
 
 namespace vornel::batch {
-
-recount::JournalSettings journalSettings(const Options& options) {
-    recount::JournalSettings settings = recount::journalSettingsFromEnvironment("vornel-batch");
-    if (options.journalDir) settings.folder = *options.journalDir;
-    return settings;
-}
-
-namespace {
-
-// Where the package's units keep the journals of the nightly runs.
-const std::filesystem::path kServiceJournalFolder = "/var/lib/vornel/journal";
-
-} // namespace
-
-// The folders to list: the one named (--journal-dir, VORNEL_JOURNAL_DIR) alone; else this
-// user's own and, when this user may read it (root, vornel), the units' folder too, so
-// that the nightly run's journal is found without knowing where the units keep it.
-std::vector<std::filesystem::path> listedJournalFolders(const Options& options) {
-    const recount::JournalSettings settings = journalSettings(options);
-    std::vector<std::filesystem::path> folders;
-    if (!settings.folder.empty()) folders.push_back(settings.folder);
-    const char* named = std::getenv("VORNEL_JOURNAL_DIR");
-    if (options.journalDir || (named && *named)) return folders;
-    std::error_code ec;
-    if (::access(kServiceJournalFolder.c_str(), R_OK | X_OK) == 0 &&
-        !std::filesystem::equivalent(settings.folder, kServiceJournalFolder, ec))
-        folders.push_back(kServiceJournalFolder);
-    return folders;
-}
-
-std::vector<std::filesystem::path> listedJournals(const std::vector<std::filesystem::path>& folders) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& folder : folders) {
-        const auto found = recount::journalFiles(folder);
-        files.insert(files.end(), found.begin(), found.end());
-    }
-    std::stable_sort(files.begin(), files.end(), recount::startedLater);
-    return files;
-}
-
-std::string foldersText(const std::vector<std::filesystem::path>& folders) {
-    std::string text;
-    for (size_t i = 0; i < folders.size(); ++i) text += (i == 0 ? "" : " or ") + folders[i].string();
-    return text;
-}
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "batch/commands/RunStore.h"
 
-#include "batch/commands/Commands.h"
 #include "batch/report/StoreName.h"
 
 #include "db/ConnectionDefinition.h"
@@ -27,12 +26,6 @@ std::optional<std::string> runStore(const Options& options) {
     const auto database = db::readConnectionDefinition(definition, db::kConnectionName).get("Database");
     if (const std::string named = databaseStem(database.value_or("")); isStoreName(named)) return named;
     return std::nullopt;
-}
-
-recount::JournalSettings runJournalSettings(const Options& options) {
-    recount::JournalSettings settings = journalSettings(options);
-    settings.store = runStore(options).value_or("");
-    return settings;
 }
 
 } // namespace vornel::batch

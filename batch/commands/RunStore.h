@@ -1,7 +1,6 @@
 #pragma once
 
 #include "batch/options/Options.h"
-#include "recount/journal/Journal.h"
 
 #include <optional>
 #include <string>
@@ -14,8 +13,5 @@ namespace vornel::batch {
 // key names (storeserver:/data/stock.fdb: stock) when that is one; else none. Reads the
 // definition only in the last case.
 std::optional<std::string> runStore(const Options& options);
-
-// The settings of a run's own journal: journalSettings with the run's store.
-recount::JournalSettings runJournalSettings(const Options& options);
 
 } // namespace vornel::batch

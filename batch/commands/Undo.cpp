@@ -2,6 +2,7 @@
 #include "batch/console/ConsoleStreams.h"
 #include "batch/report/Json.h"
 #include "batch/report/Plural.h"
+#include "batch/commands/JournalFolders.h"
 #include "batch/commands/RunStore.h"
 #include "batch/report/RunSummary.h"
 #include "batch/report/TerminalText.h"

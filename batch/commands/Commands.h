@@ -6,6 +6,11 @@
 
 namespace vornel::batch {
 
+// The command `options` names, its failures told on the console's error stream as
+// every command tells them (reportingFailures); first a warning when the definition it
+// reads may be read by others.
+int runCommand(const Options& options, const RunConsole& console);
+
 // The full correction, or the single-product one for options.product. Errors propagate.
 int runCorrection(const Options& options, const RunConsole& console);
 

@@ -1,4 +1,4 @@
-#include "batch/options/Options.h"
+#include "batch/options/HelpText.h"
 #include "batch/options/OptionTable.h"
 
 namespace vornel::batch {

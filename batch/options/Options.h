@@ -76,7 +76,4 @@ std::optional<long long> wholeNumber(const std::string& text, long long least);
 
 Options parseOptions(const std::vector<std::string>& arguments);
 
-// The --help text.
-std::string helpText();
-
 } // namespace vornel::batch

@@ -16,12 +16,12 @@ namespace vornel::batch {
 namespace {
 
 // One journal as listed: its header and counts when it reads, else its name's store.
-struct Listed {
+struct ListedJournal {
     std::filesystem::path file;
     std::optional<recount::JournalReader> journal;
     std::string store;
 
-    explicit Listed(std::filesystem::path path) : file(std::move(path)) {
+    explicit ListedJournal(std::filesystem::path path) : file(std::move(path)) {
         try {
             journal.emplace(file);
             store = journal->header().store;
@@ -44,7 +44,7 @@ void optionalCount(JsonWriter& json, const char* key, const std::optional<recoun
 
 // Unreadable journals are listed with "readable": false and nulls.
 void writeJournalsJson(std::ostream& out, const Options& options, const std::vector<std::filesystem::path>& folders,
-                       const std::vector<Listed>& listed) {
+                       const std::vector<ListedJournal>& listed) {
     JsonWriter json(out);
     json.beginObject();
     json.key("schema_version").integer(kJsonSchemaVersion);
@@ -54,7 +54,7 @@ void writeJournalsJson(std::ostream& out, const Options& options, const std::vec
     for (const auto& folder : folders) json.string(folder.string());
     json.endArray();
     json.key("journals").beginArray();
-    for (const Listed& l : listed) {
+    for (const ListedJournal& l : listed) {
         const auto& journal = l.journal;
         json.beginObject();
         json.key("file").string(l.file.string());
@@ -90,9 +90,9 @@ std::string scrapLinesText(const recount::JournalReader& journal) {
 
 int runJournalList(const Options& options) {
     const std::vector<std::filesystem::path> folders = listedJournalFolders(options);
-    std::vector<Listed> listed;
+    std::vector<ListedJournal> listed;
     for (const auto& file : listedJournals(folders)) {
-        Listed l(file);
+        ListedJournal l(file);
         if (!options.store || l.store == *options.store) listed.push_back(std::move(l));
     }
     if (options.format == Format::Json) {
@@ -113,7 +113,7 @@ int runJournalList(const Options& options) {
     // Texts of the header are the file's: the table shows them escaped.
     std::vector<std::vector<std::string>> rows{
         {"started", "store", "database", "mode", "values", "scrap lines", "completed", "file"}};
-    for (const Listed& l : listed) {
+    for (const ListedJournal& l : listed) {
         if (!l.journal) {
             rows.push_back({"?", l.store, "?", "(unreadable)", "?", "?", "?", l.file.string()});
             continue;

@@ -23,13 +23,13 @@ namespace {
 
 // Ids quoted, so that the empty one and blanks at either end show; control characters
 // and line breaks escaped, as everything from a journal that reaches the terminal.
-std::string place(const recount::JournalEntry& e) {
+std::string valuePlace(const recount::JournalEntry& e) {
     std::string text = "'" + db::utf8FromBig5(e.product) + "' " + e.table;
     if (e.ofWarehouse()) text += " '" + db::utf8FromBig5(e.warehouse) + "'";
     return terminalText(text + " " + e.column);
 }
 
-std::string shown(const db::Value& v) { return v ? terminalText(db::utf8FromBig5(*v)) : "null"; }
+std::string shownValue(const db::Value& v) { return v ? terminalText(db::utf8FromBig5(*v)) : "null"; }
 
 // Whoever may write a journal may make an undo write what it says: it must belong to the
 // user running the undo or to root (root, who may write anything, also undoes a service
@@ -79,8 +79,6 @@ std::string wholeRowsText(const recount::JournalReader& journal, const recount::
     return text;
 }
 
-} // namespace
-
 // The journal --undo names: a path as given, or a bare name as --journals lists it, found
 // in the folders it lists.
 std::filesystem::path namedJournal(const Options& options) {
@@ -91,6 +89,8 @@ std::filesystem::path namedJournal(const Options& options) {
         if (std::filesystem::exists(folder / given, ec)) return folder / given;
     return given;
 }
+
+} // namespace
 
 int runUndo(const Options& given) {
     Options options = given;
@@ -171,20 +171,20 @@ int runUndo(const Options& given) {
                 const bool putBack = e.before.has_value();
                 std::cout << (o.restored ? restoredVerb : o.alreadyBefore ? alreadyVerb : skippedVerb) << ": "
                           << e.table << (putBack ? " row deleted by the run: " : " row put back by an undo: ")
-                          << shown(putBack ? e.before : e.written)
+                          << shownValue(putBack ? e.before : e.written)
                           << (o.restored ? "" : putBack ? " (a row with the same key is there)" : " (no such row)")
                           << '\n';
                 return;
             }
             if (o.alreadyBefore)
-                std::cout << alreadyVerb << ": " << place(e) << ": it holds " << shown(e.before)
+                std::cout << alreadyVerb << ": " << valuePlace(e) << ": it holds " << shownValue(e.before)
                           << " as before the run already\n";
             else if (o.restored)
-                std::cout << restoredVerb << ": " << place(e) << ": " << shown(e.written) << " -> "
-                          << shown(e.before) << '\n';
+                std::cout << restoredVerb << ": " << valuePlace(e) << ": " << shownValue(e.written) << " -> "
+                          << shownValue(e.before) << '\n';
             else
-                std::cout << skippedVerb << ": " << place(e) << ": the run wrote " << shown(e.written)
-                          << ", it now holds " << (o.rowGone ? std::string("no row") : shown(o.now)) << '\n';
+                std::cout << skippedVerb << ": " << valuePlace(e) << ": the run wrote " << shownValue(e.written)
+                          << ", it now holds " << (o.rowGone ? std::string("no row") : shownValue(o.now)) << '\n';
         });
     // Said once the journal was found to belong here: a refused undo names its refusal alone.
     if (journal.cutOffLine())

@@ -1,13 +1,12 @@
-#include "batch/Commands.h"
-#include "batch/ConsoleStreams.h"
-#include "batch/ConsoleProgress.h"
-#include "batch/DefinitionFile.h"
-#include "batch/FailureReport.h"
-#include "batch/Options.h"
-#include "batch/TerminalText.h"
+#include "batch/commands/Commands.h"
+#include "batch/console/ConsoleStreams.h"
+#include "batch/console/ConsoleProgress.h"
+#include "batch/commands/FailureReport.h"
+#include "batch/options/HelpText.h"
+#include "batch/options/Options.h"
+#include "batch/console/TerminalText.h"
 
 #include "db/ClientVersion.h"
-#include "db/ConnectionDefinition.h"
 #include "db/StopSignals.h"
 
 #include <iostream>
@@ -16,12 +15,6 @@
 
 using namespace vornel::batch;
 using vornel::db::StopSignals;
-
-namespace {
-
-bool readsDefinition(const Options& options) { return !options.journals && !options.fleet && !options.history; }
-
-} // namespace
 
 int main(int argc, char** argv) {
     // Before the client library starts a thread of its own.
@@ -45,23 +38,9 @@ int main(int argc, char** argv) {
                   << vornel::db::clientLibraryVersion() << '\n';
         return outputChecked(kDone, std::cout, output, std::cerr);
     }
-    if (readsDefinition(options)) {
-        const auto file = options.connections.value_or(vornel::db::defaultDefinitionFile());
-        if (auto warning = readableByOthersWarning(file))
-            std::cerr << Priority::Warning << "vornel-batch: " << terminalText(*warning) << '\n';
-    }
     RunConsole console{std::cout, std::cerr, liveProgressWanted(options.quiet), isatty(STDOUT_FILENO) == 1};
     // Only someone at a terminal is asked; units and pipes never are.
     if (!options.yes && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1) console.answers = &std::cin;
-    const int status = reportingFailures(options, std::cout, std::cerr, [&] {
-        return options.removeObjects ? runRemoveObjects(options)
-               : options.fleet    ? runFleetCommand(options, console.answers)
-               : options.history  ? runHistory(options)
-               : options.undo     ? runUndo(options)
-               : options.explain  ? runExplain(options, console)
-               : options.journals ? runJournalList(options)
-               : options.check    ? runCheck(options, console)
-                                  : runCorrection(options, console);
-    });
+    const int status = runCommand(options, console);
     return outputChecked(status, std::cout, output, std::cerr);
 }

@@ -44,10 +44,14 @@ fs::path defaultJournalFolder() {
     return fs::path(home) / ".local" / "share" / "vornel" / "journal";
 }
 
+std::optional<fs::path> journalFolderFromEnvironment() {
+    const char* folder = std::getenv("VORNEL_JOURNAL_DIR");
+    if (!folder || !*folder) return std::nullopt;
+    return fs::path(folder);
+}
+
 JournalSettings journalSettingsFromEnvironment(std::string frontEnd) {
-    JournalSettings settings{defaultJournalFolder(), std::move(frontEnd), 90};
-    if (const char* folder = std::getenv("VORNEL_JOURNAL_DIR"); folder && *folder)
-        settings.folder = folder;
+    JournalSettings settings{journalFolderFromEnvironment().value_or(defaultJournalFolder()), std::move(frontEnd), 90};
     if (const char* days = std::getenv("VORNEL_JOURNAL_DAYS"); days && *days) {
         char* end = nullptr;
         long value = std::strtol(days, &end, 10);

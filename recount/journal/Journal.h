@@ -34,6 +34,10 @@ struct JournalSettings {
 // names an absolute folder.
 std::filesystem::path defaultJournalFolder();
 
+// The folder VORNEL_JOURNAL_DIR names; none when it is unset or empty. The setting's one
+// reader, for the settings below and for a front end that asks whether a folder is named.
+std::optional<std::filesystem::path> journalFolderFromEnvironment();
+
 // The settings a front end starts from: the folder named by VORNEL_JOURNAL_DIR, else the
 // default one; the retention named by VORNEL_JOURNAL_DAYS, else 90 days.
 JournalSettings journalSettingsFromEnvironment(std::string frontEnd);

@@ -1,4 +1,4 @@
-#include "batch/ConsoleProgress.h"
+#include "batch/console/ConsoleProgress.h"
 #include "tests/batch/DriftedStockRuns.h"
 
 #include <gmock/gmock.h>

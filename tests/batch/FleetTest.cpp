@@ -2,9 +2,9 @@
 #include "tests/batch/DriftedStock.h"
 #include "tests/batch/ReportPage.h"
 
-#include "batch/Commands.h"
-#include "batch/FleetRun.h"
-#include "batch/FleetStoreSettings.h"
+#include "batch/commands/Commands.h"
+#include "batch/commands/FleetRun.h"
+#include "batch/commands/FleetStoreSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

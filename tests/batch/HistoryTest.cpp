@@ -2,7 +2,7 @@
 #include "tests/batch/HeadlessBrowser.h"
 #include "tests/support/TestDatabase.h"
 
-#include "batch/DriftFormat.h"
+#include "batch/report/DriftFormat.h"
 #include "db/TextCodec.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "tests/batch/BatchProcess.h"
 #include "tests/batch/DriftedStock.h"
 
-#include "batch/TextTable.h"
+#include "batch/report/TextTable.h"
 #include "db/TextCodec.h"
 #include "recount/CorrectionClaim.h"
 #include "recount/journal/Journal.h"
@@ -714,6 +714,39 @@ TEST_F(JournalTest, OlderJournalsWithoutAStoreStillListAndUndo) {
     BatchResult undo = batch({"undo", older.filename().string()});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(balances(database), drifted);
+}
+
+// The journal folder, as every command takes it: --journal-dir, else VORNEL_JOURNAL_DIR
+// (the units set it), else the user's own; a named folder is listed alone.
+TEST(JournalFolderTest, OptionOverSettingOverTheUsersOwn) {
+    const fs::path base = fs::temp_directory_path() / ("vornel-journal-folders-" + std::to_string(getpid()));
+    const fs::path option = base / "option", setting = base / "setting", data = base / "data";
+    for (const fs::path& folder : {option, setting, data / "vornel" / "journal"}) fs::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::optional<std::string> setting; // VORNEL_JOURNAL_DIR
+        bool giveOption;
+        fs::path listed;
+    };
+    for (const Case& c : {Case{"option over the setting", setting.string(), true, option},
+                          Case{"the setting", setting.string(), false, setting},
+                          Case{"an empty setting names none", std::string(), false, data / "vornel" / "journal"},
+                          Case{"the user's own", std::nullopt, false, data / "vornel" / "journal"}}) {
+        SCOPED_TRACE(c.name);
+        support::ProcessOptions options;
+        options.environment = {{"VORNEL_JOURNAL_DIR", c.setting}, {"XDG_DATA_HOME", data.string()}};
+        std::vector<std::string> arguments{"--journals", "--format", "json"};
+        if (c.giveOption) arguments.insert(arguments.end(), {"--journal-dir", option.string()});
+        const support::ProcessResult run = support::runProcess(VORNEL_BATCH, arguments, options);
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        const QJsonArray folders =
+            QJsonDocument::fromJson(QByteArray::fromStdString(run.output)).object()["folders"].toArray();
+        ASSERT_GE(folders.size(), 1) << run.output;
+        EXPECT_EQ(folders[0].toString().toStdString(), c.listed.string());
+        // Only the user's own folder is listed with the units' one beside it.
+        if (c.giveOption || (c.setting && !c.setting->empty())) EXPECT_EQ(folders.size(), 1) << run.output;
+    }
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "batch/JsonReader.h"
+#include "batch/report/JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

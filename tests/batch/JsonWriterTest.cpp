@@ -1,4 +1,4 @@
-#include "batch/Json.h"
+#include "batch/report/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Big5 with no Unicode form: the bytes give the id back.
         WriterCase{"Big5IdWithoutUnicodeForm",
                    [](JsonWriter& j) { j.beginObject().id("product", "P\x81\x40X").endObject(); },
-                   "{\n  \"product\": \"P\xEF\xBF\xBDX\",\n  \"product_bytes\": \"50814058\"\n}\n"}));
+                   "{\n  \"product\": \"P\xEF\xBF\xBDX\",\n  \"product_bytes\": \"50814058\"\n}\n"},
+        // No id (the product master's warehouse) is both members null; the empty id is an id.
+        WriterCase{"OptionalIds",
+                   [](JsonWriter& j) {
+                       j.beginObject().optionalId("warehouse", std::nullopt).optionalId("empty", std::string());
+                       j.optionalId("product", std::string("P\x81\x40X")).endObject();
+                   },
+                   "{\n  \"warehouse\": null,\n  \"warehouse_bytes\": null,\n  \"empty\": \"\",\n  \"empty_bytes\": "
+                   "null,\n  \"product\": \"P\xEF\xBF\xBDX\",\n  \"product_bytes\": \"50814058\"\n}\n"}));
 
 } // namespace

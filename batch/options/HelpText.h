@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace vornel::batch {
+
+// The --help text.
+std::string helpText();
+
+} // namespace vornel::batch

@@ -1,18 +1,15 @@
 #include "db/DbError.h"
 #include "recount/RecountError.h"
 #include "tests/recount/EngineFixture.h"
-#include "tests/support/DriftedStock.h"
 
 using namespace vornel;
-using test::EngineTest;
+using test::DriftedStockTest;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-class LentCorrectionTest : public EngineTest {
+class LentCorrectionTest : public DriftedStockTest {
 protected:
-    void SetUp() override { test::fillDriftedStock(*fixture); }
-
     Rows balances() {
         return fixture->rows("SELECT PROD_ID, STOCK_ID, LEND_QTY FROM STORE_QTY ORDER BY PROD_ID, STOCK_ID");
     }
@@ -54,10 +51,7 @@ TEST_F(LentCorrectionTest, AllProductsRecountsEachWarehouseAndRollsUp) {
 
 TEST_F(LentCorrectionTest, SingleProductWritesOnlyTheTarget) {
     singleProduct("T100");
-    // The other products' rows stay as stored; T100's are as the full correction leaves them.
-    Rows expectedBalances = balances();
-    for (size_t i = 0; i < expectedBalances.size(); ++i)
-        if (expectedBalances[i][0] == "T100") expectedBalances[i] = kCorrectedBalances[i];
+    const Rows expectedBalances = correctedOnly("T100", balances(), kCorrectedBalances);
     run.lent();
     EXPECT_EQ(balances(), expectedBalances);
     EXPECT_EQ(totals(), (Rows{{"C300", "5"}, {"CUP", "0"}, {"K400", "0"}, {"S900", "0"}, {"T100", "-2"},

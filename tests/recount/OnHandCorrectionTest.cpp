@@ -1,17 +1,14 @@
 #include "db/DbError.h"
 #include "tests/recount/EngineFixture.h"
-#include "tests/support/DriftedStock.h"
 
 using namespace vornel;
-using test::EngineTest;
+using test::DriftedStockTest;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-class OnHandCorrectionTest : public EngineTest {
+class OnHandCorrectionTest : public DriftedStockTest {
 protected:
-    void SetUp() override { test::fillDriftedStock(*fixture); }
-
     // What the window does at start-up.
     void probe() { run.prepare(); }
 
@@ -83,10 +80,7 @@ TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
 TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTarget) {
     probe();
     singleProduct("T100");
-    // The other products' rows stay as stored; T100's are as the full correction leaves them.
-    Rows expectedBalances = balances();
-    for (size_t i = 0; i < expectedBalances.size(); ++i)
-        if (expectedBalances[i][0] == "T100") expectedBalances[i] = kCorrectedBalances[i];
+    const Rows expectedBalances = correctedOnly("T100", balances(), kCorrectedBalances);
     run.onHand();
 
     EXPECT_EQ(balances(), expectedBalances);

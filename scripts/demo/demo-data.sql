@@ -92,6 +92,5 @@ INSERT INTO POS_SUB VALUES ('茶包', 'A01', 0.5, '2024/04/11');
 INSERT INTO LEND_SUB VALUES ('茶包', 'A02', 2, '2024/04/18');
 INSERT INTO LENDBK_SUB VALUES ('茶包', 'A02', 1, '2024/04/24');
 
--- Scrap lines saved without a product: a correction deletes them.
+-- A scrap line saved without a product: a correction deletes it.
 INSERT INTO VOID_SUB VALUES (NULL, 'A01', 9, '2024/04/09');
-INSERT INTO VOID_SUB VALUES (NULL, 'A03', 2, '2024/04/09');

@@ -558,30 +558,30 @@ TEST_F(JournalTest, ValuesChangedAreCountedAlikeBySummaryListAndUndo) {
     const size_t values = changed(drifted, quantities(database)).size();
     const std::string counted = std::to_string(values);
     EXPECT_THAT(run.err, HasSubstr("summary: " + counted + " values changed ("));
-    EXPECT_THAT(run.err, HasSubstr(", 4 scrap lines deleted, "));
+    EXPECT_THAT(run.err, HasSubstr(", 3 scrap lines deleted, "));
     const std::string file = journalNamed(run.err).string();
 
     BatchResult text = batch({"--journals"});
-    EXPECT_THAT(text.out, ContainsRegex("  " + counted + "  4 deleted +yes +" + file));
+    EXPECT_THAT(text.out, ContainsRegex("  " + counted + "  3 deleted +yes +" + file));
     auto listed = listedJson(batch({"--journals", "--format", "json"}).out);
     EXPECT_EQ(listed[file]["values_changed"].toInt(), int(values));
-    EXPECT_EQ(listed[file]["scrap_lines_deleted"].toInt(), 4);
+    EXPECT_EQ(listed[file]["scrap_lines_deleted"].toInt(), 3);
 
     BatchResult check = batch({"undo", file, "--check"});
     EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_THAT(check.err, HasSubstr("summary: " + counted + " values to restore, 0 to skip, 4 scrap lines to put back, "));
+    EXPECT_THAT(check.err, HasSubstr("summary: " + counted + " values to restore, 0 to skip, 3 scrap lines to put back, "));
     BatchResult undo = batch({"undo", file});
     EXPECT_EQ(undo.status, 0) << undo.err;
-    EXPECT_THAT(undo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 4 scrap lines put back, "));
+    EXPECT_THAT(undo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 3 scrap lines put back, "));
     EXPECT_EQ(quantities(database), drifted);
 
     // The undo's own journal counts the same values, and the scrap lines it put back.
     const std::string undoFile = journalNamed(undo.err).string();
     listed = listedJson(batch({"--journals", "--format", "json"}).out);
     EXPECT_EQ(listed[undoFile]["values_changed"].toInt(), int(values));
-    EXPECT_EQ(listed[undoFile]["scrap_lines_put_back"].toInt(), 4);
+    EXPECT_EQ(listed[undoFile]["scrap_lines_put_back"].toInt(), 3);
     BatchResult redo = batch({"undo", undoFile});
-    EXPECT_THAT(redo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 4 scrap lines deleted again, "));
+    EXPECT_THAT(redo.err, HasSubstr("summary: " + counted + " values restored, 0 skipped, 3 scrap lines deleted again, "));
 }
 
 // A chain's stores, corrected by the fleet and one by one: each journal is named by its

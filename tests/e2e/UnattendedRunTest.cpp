@@ -104,7 +104,7 @@ TEST_P(FailedStartTest, EndsWithStatusOneAndSaysWhy) {
     EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
     EXPECT_EQ(result.errors.find(kSecretPassword), std::string::npos) << result.errors;
     // Nothing was written.
-    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "3");
+    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -89,7 +89,7 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     BatchResult check = batch({"--check", "--format", "csv"});
     EXPECT_EQ(check.status, 3) << check.err;
     EXPECT_THAT(check.err, HasSubstr("differ"));
-    EXPECT_THAT(check.err, HasSubstr("recomputing the quantities: warehouse 2/2 W2:"));
+    EXPECT_THAT(check.err, HasSubstr("recomputing the quantities: warehouse 3/3 A03:"));
     for (const auto& line : GetParam().someDrift) EXPECT_THAT(lines(check.out), Contains(line));
     // No row touched, no view created.
     EXPECT_EQ(contents(batchDatabase), untouched);
@@ -99,8 +99,8 @@ TEST_P(BatchRunTest, CheckListsWhatTheCorrectionChangesAndTheCorrectionMatchesTh
     const std::string logFile = ::testing::TempDir() + "/batch-run-" + std::to_string(getpid()) + ".log";
     BatchResult run = batch({"correct", "--log", logFile});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse W3/OLD:舊倉 is not recounted"));
-    EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/2 W1:總倉"));
+    EXPECT_THAT(run.err, HasSubstr("lent correction: warehouse B/01:寄賣倉 is not recounted"));
+    EXPECT_THAT(run.err, HasSubstr("on-hand correction: warehouse 1/3 A01:總倉"));
     EXPECT_EQ(run.out, "");
     std::ifstream log(logFile);
     const std::string logged{std::istreambuf_iterator<char>(log), {}};
@@ -130,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, BatchRunTest,
     ::testing::Values(
         RunCase{"AllProducts", "",
-                {"P3,STORE_QTY,W3/OLD,NOW_QTY,4,0,-4,Kit", "P2,STORE_QTY,W1,NOW_QTY,0.1,0.3,0.2,Ink",
-                 "P1,STORE_QTY,W1,LEND_QTY,0,-2,-2,Pen", "P1,PRODUCT,,NOW_QTY,99,17,-82,Pen",
-                 "P3,PRODUCT,,STD_COST,0,1.75,1.75,Kit", "品A,PRODUCT,,BEFORE_QTY,,1.5,,茶"}},
-        RunCase{"OneProduct", "品A",
-                {"品A,STORE_QTY,W1,NOW_QTY,1.5,1,-0.5,茶", "品A,PRODUCT,,LEND_QTY,,-1,,茶"}}),
+                {"C300,STORE_QTY,B/01,NOW_QTY,2,0,-2,茶具組", "T300,STORE_QTY,A01,NOW_QTY,0.1,0.3,0.2,花茶 散裝",
+                 "T100,STORE_QTY,A02,LEND_QTY,-1,-2,-1,烏龍茶 300g", "T100,PRODUCT,,NOW_QTY,0,177,177,烏龍茶 300g",
+                 "C300,PRODUCT,,STD_COST,0,235.5,235.5,茶具組", "茶包,PRODUCT,,BEFORE_QTY,,1.5,,茶包 20入"}},
+        RunCase{"OneProduct", "茶包",
+                {"茶包,STORE_QTY,A01,NOW_QTY,1.5,1,-0.5,茶包 20入", "茶包,PRODUCT,,LEND_QTY,,-1,,茶包 20入"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

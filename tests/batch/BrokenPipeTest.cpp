@@ -60,7 +60,7 @@ TEST(BrokenPipeTest, AnOutputThatCannotBeWrittenIsNeverASuccess) {
     const std::vector<std::vector<std::string>> commands{
         {"--check", "--format", "json", "--connections", definition},
         {"--check", "--format", "csv", "--connections", definition},
-        {"--explain", "P1", "--format", "html", "--connections", definition},
+        {"--explain", "T100", "--format", "html", "--connections", definition},
         {"--fleet", stores.string(), "--check", "--format", "json"},
         {"--history", stores.string()},
         {"--help"},

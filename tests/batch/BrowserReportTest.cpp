@@ -69,7 +69,7 @@ TEST(BrowserReportTest, ChartsDrawOneBarPerWarehouseTablesSortAndNothingIsFetche
         const std::vector<ChartBar> written = chartBars(html, id);
         ASSERT_EQ(static_cast<size_t>(drawn.size()), written.size());
         if (std::string(id).rfind("warehouse", 0) == 0) {
-            EXPECT_EQ(drawn.size(), 3);
+            EXPECT_EQ(drawn.size(), 4);
         }
         double largestValue = 0, largestWidth = 0;
         for (const auto& item : drawn) {
@@ -114,7 +114,7 @@ TEST(BrowserReportTest, ExplanationAndFleetPagesLoadCleanly) {
     fs::remove_all(folder);
     fs::create_directories(folder / "stores");
     fs::copy_file(database.definitionFile(), folder / "stores" / "store1.ini");
-    const BatchResult explanation = runBatch({"--explain", "P1", "--format", "html", "--connections",
+    const BatchResult explanation = runBatch({"--explain", "T100", "--format", "html", "--connections",
                                               database.definitionFile().string()});
     ASSERT_EQ(explanation.status, 0) << explanation.err;
     std::ofstream(folder / "explain.html") << explanation.out;

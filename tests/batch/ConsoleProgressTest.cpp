@@ -71,7 +71,7 @@ protected:
     StageLines() : DriftedStockRuns("stage_lines") {}
 };
 
-// The stage lines of a check and of a correction (W1, W2 and the closed W3/OLD) count the
+// The stage lines of a check and of a correction (A01 to A03 and the closed B/01) count the
 // warehouses the summary counts, and name the closed one once as not recounted.
 TEST_F(StageLines, CountTheWarehousesTheSummaryCounts) {
     const test::BatchResult check = batch({"--check"});
@@ -80,7 +80,7 @@ TEST_F(StageLines, CountTheWarehousesTheSummaryCounts) {
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(run.err, summary, std::regex(", (\\d+) warehouses recounted"))) << run.err;
     const std::string recounted = summary[1];
-    EXPECT_EQ(recounted, "2");
+    EXPECT_EQ(recounted, "3");
     for (const test::BatchResult* result : {&check, &run}) {
         std::map<std::string, std::vector<std::string>> counted; // by stage
         for (const std::string& line : test::lines(result->err)) {
@@ -90,8 +90,8 @@ TEST_F(StageLines, CountTheWarehousesTheSummaryCounts) {
                 EXPECT_EQ(m[3], recounted) << line;
             }
         }
-        for (const auto& [stage, numbers] : counted) EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"})) << stage;
-        const std::string said = "warehouse W3/OLD:舊倉 is not recounted (its id contains \"/\": it keeps its balances)";
+        for (const auto& [stage, numbers] : counted) EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"})) << stage;
+        const std::string said = "warehouse B/01:寄賣倉 is not recounted (its id contains \"/\": it keeps its balances)";
         EXPECT_EQ(counted.size(), result == &check ? 1u : 2u) << result->err;
         const size_t first = result->err.find(said);
         EXPECT_NE(first, std::string::npos) << result->err;

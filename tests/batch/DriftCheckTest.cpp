@@ -21,41 +21,22 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-// Balance rows a reader that goes warehouse by warehouse could miss or read twice: a
-// warehouse id stored with a trailing blank, two warehouses the list does not name (one
-// of them also with a trailing blank; rows of a product that keeps no stock in both), rows
-// without a warehouse or a product, a row of a product the master does not know, a
-// product without rows, a closed warehouse.
+// The drifted store (a closed warehouse, one the list does not name, a product without
+// rows) and balance rows a reader that goes warehouse by warehouse could miss or read
+// twice: a warehouse id stored with a trailing blank, another unlisted warehouse with and
+// without one (rows of a product that keeps no stock in both), rows without a warehouse
+// or a product, a row of a product the master does not know.
 void fillAwkwardRows(TestDatabase& database) {
+    fillDriftedStock(database);
     database.execScript(R"(
-        INSERT INTO STOCK_ITEM VALUES ('W1', '總倉');
-        INSERT INTO STOCK_ITEM VALUES ('W2', '門市');
-        INSERT INTO STOCK_ITEM VALUES ('W3/OLD', '舊倉');
-
-        INSERT INTO PRODUCT VALUES ('P1', 'Pen', 'Y', 'N', 0, 0, 0, 0);
-        INSERT INTO PRODUCT VALUES ('P2', 'Ink', 'Y', 'N', 0, 0, 0, 0);
-        INSERT INTO PRODUCT VALUES ('N1', 'Kit', 'N', 'Y', 0, 5, 0, 2);
-        INSERT INTO PRODUCT VALUES ('P4', 'Cap', 'Y', 'N', 0, 3, 1, 0);
-
-        INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 0, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W2 ', 1, 0, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W3/OLD', 2, 7, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W8', 0, 4, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W9', 0, 5, 1);
-        INSERT INTO STORE_QTY VALUES ('P2', 'W1', 0, 0, 0);
-        INSERT INTO STORE_QTY VALUES ('P2', NULL, 0, 3, 0);
-        INSERT INTO STORE_QTY VALUES (NULL, 'W1', 0, 3, 0);
-        INSERT INTO STORE_QTY VALUES ('N1', 'W1', 0, 2, 1);
-        INSERT INTO STORE_QTY VALUES ('N1', 'W9', 0, 6, 0);
-        INSERT INTO STORE_QTY VALUES ('N1', 'W8 ', 0, 3, 0);
-        INSERT INTO STORE_QTY VALUES ('X1', 'W1', 0, 1, 0);
-
-        INSERT INTO SAL_SUB VALUES ('P1', 'W1', 3, 0, '2024/01/02');
-        INSERT INTO INSTORAGE_SUB VALUES ('P1', 'W2', 2, 0, '2024/01/03');
-        INSERT INTO INSTORAGE_SUB VALUES ('P2', 'W2', 4, 0, '2024/01/03');
-        INSERT INTO CHGQTY_SUB VALUES ('X1', 'W1', 2, '2024/01/05');
-        INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/01/02');
-        INSERT INTO PD_BOM VALUES ('N1', 'C1', 1.25);
+        INSERT INTO STORE_QTY VALUES ('CUP', 'A02 ', 1, 0, 0);
+        INSERT INTO STORE_QTY VALUES ('T100', 'Z8', 0, 4, 0);
+        INSERT INTO STORE_QTY VALUES ('C300', 'Z9', 0, 6, 0);
+        INSERT INTO STORE_QTY VALUES ('C300', 'Z8 ', 0, 3, 0);
+        INSERT INTO STORE_QTY VALUES ('T200', NULL, 0, 3, 0);
+        INSERT INTO STORE_QTY VALUES (NULL, 'A01', 0, 3, 0);
+        INSERT INTO STORE_QTY VALUES ('X1', 'A01', 0, 1, 0);
+        INSERT INTO CHGQTY_SUB VALUES ('X1', 'A01', 2, '2024/01/05');
     )");
 }
 
@@ -122,8 +103,8 @@ TEST_P(DriftCheckScopes, ListsWhatTheCorrectionChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, DriftCheckScopes,
-                         ::testing::Values(Scope{"AllProducts", "", 10, 4}, Scope{"RowsEverywhere", "P1", 5, 1},
-                                           Scope{"KeepsNoStock", "N1", 3, 1}, Scope{"WithoutRows", "P4", 0, 1}),
+                         ::testing::Values(Scope{"AllProducts", "", 27, 8}, Scope{"RowsEverywhere", "T100", 6, 1},
+                                           Scope{"KeepsNoStock", "C300", 6, 1}, Scope{"WithoutRows", "K400", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A product that keeps no stock is zeroed in every warehouse, the closed ones (that keep

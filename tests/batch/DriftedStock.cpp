@@ -4,48 +4,6 @@
 
 namespace vornel::test {
 
-void fillDriftedStock(TestDatabase& database) {
-    database.execScript(R"(
-        INSERT INTO STOCK_ITEM VALUES ('W1', '總倉');
-        INSERT INTO STOCK_ITEM VALUES ('W2', '門市');
-        INSERT INTO STOCK_ITEM VALUES ('W3/OLD', '舊倉');
-
-        INSERT INTO PRODUCT VALUES ('P1', 'Pen', 'Y', 'N', 1, 99, 0, 5);
-        INSERT INTO PRODUCT VALUES ('P2', 'Ink', 'Y', 'N', 2, 0.3, 0.1, 7);
-        INSERT INTO PRODUCT VALUES ('P3', 'Kit', 'N', 'Y', 0, 7, 0, 3);
-        INSERT INTO PRODUCT VALUES ('品A', '茶', 'Y', 'N', NULL, NULL, NULL, NULL);
-
-        INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 10, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W3/OLD', 5, 8, 1);
-        INSERT INTO STORE_QTY VALUES ('P1', 'W9', 1, 100, 0);
-        INSERT INTO STORE_QTY VALUES ('P2', 'W1', 0.1, 0.1, 0);
-        INSERT INTO STORE_QTY VALUES ('P2', 'W2', 0, NULL, 7);
-        INSERT INTO STORE_QTY VALUES ('P3', 'W1', 0, 2, 1);
-        INSERT INTO STORE_QTY VALUES ('P3', 'W3/OLD', 0, 4, 0);
-        INSERT INTO STORE_QTY VALUES ('品A', 'W1', 1.5, 1.5, 0);
-        INSERT INTO STORE_QTY VALUES ('品A', 'W2', 0, 0, -1);
-
-        INSERT INTO SAL_SUB VALUES ('P1', 'W1', 4, 1, '2024/01/02');
-        INSERT INTO SAL_SUB VALUES ('P1', 'W1', 9, 1, NULL);
-        INSERT INTO MOVE_SUB VALUES ('P1', 'W1', 'W2', 2, '2024/01/03');
-        INSERT INTO SALBK_SUB VALUES ('P1', 'W1', 5, 1, 'W2', NULL, 3, NULL, '2024/01/04');
-        INSERT INTO INSTORAGE_SUB VALUES ('P2', 'W1', 0.2, 0, '2024/02/01');
-        INSERT INTO CHGQTY_SUB VALUES ('P3', 'W1', 6, '2024/01/05');
-        INSERT INTO POS_SUB VALUES ('品A', 'W1', 0.5, '2024/03/01');
-        INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02');
-
-        INSERT INTO LEND_SUB VALUES ('P1', 'W1', 3, '2024/01/02');
-        INSERT INTO LENDBK_SUB VALUES ('P1', 'W1', 1, '2024/01/08');
-        INSERT INTO LEND_SUB VALUES ('P3', 'W1', 1, '2024/01/02');
-        INSERT INTO LEND_SUB VALUES ('品A', 'W2', 2, '2024/01/02');
-        INSERT INTO LENDBK_SUB VALUES ('品A', 'W2', 1, '2024/01/09');
-
-        INSERT INTO PD_BOM VALUES ('P3', 'C1', 1.25);
-        INSERT INTO PD_BOM VALUES ('P3', 'C2', 0.5);
-    )");
-}
-
 DatabaseContents contents(TestDatabase& database) {
     DatabaseContents result;
     for (const auto& relation : database.rows(

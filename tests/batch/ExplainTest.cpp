@@ -64,7 +64,7 @@ TEST_F(ExplainTest, AgreesWithTheCheckOnEveryValue) {
     const std::map<std::string, std::string> stored = quantities(database);
     const std::map<std::string, std::string> full = afterCorrection(database, std::nullopt);
     std::set<std::string> compared;
-    for (const std::string product : {"P1", "P2", "P3", "品A"}) {
+    for (const std::string product : {"T100", "T200", "T300", "C300", "K400", "S900", "CUP", "茶包"}) {
         SCOPED_TRACE(product);
         const std::map<std::string, std::string> one = afterCorrection(database, product);
         const BatchResult result = explain({product, "--format", "json"});
@@ -111,8 +111,8 @@ TEST_F(ExplainTest, AgreesWithTheCheckOnEveryValue) {
     }
     // Every value a correction may write was compared, the drifted ones included.
     for (const auto& [cell, value] : stored) EXPECT_TRUE(compared.count(cell) || cell.ends_with(",STD_COST")) << cell;
-    EXPECT_TRUE(compared.count("P3,PRODUCT,,STD_COST"));
-    EXPECT_NE(full.at("P1,PRODUCT,,NOW_QTY"), stored.at("P1,PRODUCT,,NOW_QTY"));
+    EXPECT_TRUE(compared.count("C300,PRODUCT,,STD_COST"));
+    EXPECT_NE(full.at("T100,PRODUCT,,NOW_QTY"), stored.at("T100,PRODUCT,,NOW_QTY"));
 }
 
 // One source's figures, worked out by hand: lines that count, lines that do not (no
@@ -172,7 +172,7 @@ TEST_F(ExplainTest, SourceLinesCountSumAndLatestDate) {
 }
 
 // A warehouse that is not recounted is explained as what a correction leaves there: the
-// stored value, unchanged, or zeroed for a product that keeps no stock (P3 in W3/OLD); no
+// stored value, unchanged, or zeroed for a product that keeps no stock (C300 in B/01); no
 // sources are read for it.
 TEST_F(ExplainTest, ClosedWarehouseSaysWhatTheCorrectionLeavesThere) {
     fillDriftedStock(database);
@@ -182,27 +182,27 @@ TEST_F(ExplainTest, ClosedWarehouseSaysWhatTheCorrectionLeavesThere) {
         std::vector<std::string> said;
     };
     for (const Case& c :
-         {Case{"P1", "unchanged",
-               {"\nWarehouse W3/OLD 舊倉 (not recounted: its id contains \"/\")\n  On hand (STORE_QTY.NOW_QTY)\n"
+         {Case{"T100", "unchanged",
+               {"\nWarehouse B/01 寄賣倉 (not recounted: its id contains \"/\")\n  On hand (STORE_QTY.NOW_QTY)\n"
                 "    No pass sums this warehouse: a correction leaves NOW_QTY as it is.\n"
-                "    Stored 8, a correction leaves it unchanged.\n"}},
-          Case{"P3", "zeroed_no_stock",
+                "    Stored 5, a correction leaves it unchanged.\n"}},
+          Case{"C300", "zeroed_no_stock",
                {"    No pass sums this warehouse, but the product keeps no stock (STOCK_QTY 'N'): a correction zeroes "
-                "NOW_QTY in every warehouse, this one included.\n    Stored 4, a correction writes 0, difference -4 "
+                "NOW_QTY in every warehouse, this one included.\n    Stored 2, a correction writes 0, difference -2 "
                 "(differs).\n"}}}) {
         SCOPED_TRACE(c.product);
-        const BatchResult text = explain({c.product, "--warehouse", "W3/OLD"});
+        const BatchResult text = explain({c.product, "--warehouse", "B/01"});
         ASSERT_EQ(text.status, 0) << text.err;
         for (const std::string& said : c.said) EXPECT_THAT(text.out, HasSubstr(said));
         EXPECT_THAT(text.out, Not(HasSubstr("FLAG")));
-        const BatchResult json = explain({c.product, "--warehouse", "W3/OLD", "--format", "json"});
+        const BatchResult json = explain({c.product, "--warehouse", "B/01", "--format", "json"});
         const QJsonArray warehouses = parsed(json.out)["warehouses"].toArray();
         ASSERT_EQ(warehouses.size(), 1);
         const QJsonObject onHand = warehouses[0].toObject()["on_hand"].toObject();
         EXPECT_FALSE(warehouses[0].toObject()["recounted"].toBool());
         EXPECT_EQ(onHand["sources"].toArray().size(), 0);
         EXPECT_EQ(onHand["outcome"].toString().toStdString(), c.outcome);
-        const BatchResult page = explain({c.product, "--warehouse", "W3/OLD", "--format", "html"});
+        const BatchResult page = explain({c.product, "--warehouse", "B/01", "--format", "html"});
         EXPECT_THAT(page.out, HasSubstr("not recounted"));
     }
 }
@@ -210,25 +210,25 @@ TEST_F(ExplainTest, ClosedWarehouseSaysWhatTheCorrectionLeavesThere) {
 TEST_F(ExplainTest, WritesNothingAndGivesTheSameBytesTwice) {
     fillDriftedStock(database);
     const DatabaseContents before = contents(database);
-    const BatchResult json = explain({"P1", "--format", "json"});
+    const BatchResult json = explain({"T100", "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(explain({"P1", "--format", "json"}).out, json.out);
+    EXPECT_EQ(explain({"T100", "--format", "json"}).out, json.out);
     const QJsonObject e = parsed(json.out);
     EXPECT_EQ(e["schema_version"].toInt(), 1);
     EXPECT_EQ(e["command"].toString(), "explain");
-    // W1, W2, the closed W3/OLD, and W9, which the list does not name but holds a row of P1.
+    // A01 to A03, the closed B/01, and Z9, which the list does not name but holds a row of T100.
     std::vector<std::string> shown;
     for (const auto& w : e["warehouses"].toArray())
         shown.push_back(w.toObject()["warehouse"].toString().toStdString() +
                         (w.toObject()["recounted"].toBool() ? "" : " not recounted") +
                         (w.toObject()["listed"].toBool() ? "" : ", not listed"));
-    EXPECT_EQ(shown, (std::vector<std::string>{"W1", "W2", "W3/OLD not recounted", "W9 not recounted, not listed"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"A01", "A02", "A03", "B/01 not recounted", "Z9 not recounted, not listed"}));
 
-    const BatchResult page = explain({"品A", "--format", "html"});
+    const BatchResult page = explain({"茶包", "--format", "html"});
     ASSERT_EQ(page.status, 0) << page.err;
     EXPECT_THAT(page.out, HasSubstr("<h2><span lang=\"zh-Hant\">倉庫</span>"));
     EXPECT_THAT(page.out, HasSubstr("</html>\n"));
-    ASSERT_EQ(explain({"P3"}).status, 0);
+    ASSERT_EQ(explain({"C300"}).status, 0);
     EXPECT_EQ(contents(database), before);
 }
 

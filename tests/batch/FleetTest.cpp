@@ -172,12 +172,12 @@ TEST_F(FleetTest, SummaryFormsAgree) {
 
 TEST_F(FleetTest, ExplanationRunsInEveryStoreThatHasTheProduct) {
     const fs::path reports = folder / "reports";
-    const BatchResult run = fleet({"--explain", "P1", "--format", "csv", "--report-dir", reports.string()});
+    const BatchResult run = fleet({"--explain", "T100", "--format", "csv", "--report-dir", reports.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     for (const char* store : {"clean,explained", "drifted,explained", "broken,failed", "offline,failed"})
         EXPECT_THAT(run.out, HasSubstr(std::string("\r\n") + store));
     // Each store's page is what its own explanation writes.
-    const BatchResult single = runBatch({"--explain", "P1", "--format", "json", "--connections",
+    const BatchResult single = runBatch({"--explain", "T100", "--format", "json", "--connections",
                                          drifted.definitionFile().string()});
     bool found = false;
     for (const auto& entry : fs::directory_iterator(reports))
@@ -460,7 +460,7 @@ TEST_F(FleetTest, NoOutputNamesTheTemporaryCopiesOfTheDefinitions) {
 TEST(FleetFailures, BrokenStoreReadsTheSameInEveryModeAndInTheFleet) {
     TestDatabase duplicates{"fleet_duplicates"};
     fillDriftedStock(duplicates);
-    duplicates.exec("INSERT INTO STORE_QTY VALUES ('P2', 'W1 ', 0, 5, 1)");
+    duplicates.exec("INSERT INTO STORE_QTY VALUES ('T300', 'A01 ', 0, 5, 1)");
     const auto before = quantities(duplicates);
     const fs::path folder = duplicates.folder() / "broken-fleet";
     const fs::path stores = folder / "stores";
@@ -479,7 +479,7 @@ TEST(FleetFailures, BrokenStoreReadsTheSameInEveryModeAndInTheFleet) {
         const char* name;
         std::vector<std::string> arguments;
     };
-    const Mode modes[] = {{"check", {"--check"}}, {"correction", {}}, {"explanation", {"--explain", "P2"}}};
+    const Mode modes[] = {{"check", {"--check"}}, {"correction", {}}, {"explanation", {"--explain", "T300"}}};
     struct Store {
         const char* name;
         int statuses[3]; // check, correction, explanation
@@ -489,7 +489,7 @@ TEST(FleetFailures, BrokenStoreReadsTheSameInEveryModeAndInTheFleet) {
         {"nosection", {1, 1, 1}, "Missing DriverName property: "},
         {"login", {1, 1, 1}, "start-up (connecting to "},
         {"offline", {1, 1, 1}, "start-up (connecting to 127.0.0.1/1:/tmp/vornel-none.fdb): "},
-        {"duplicates", {6, 1, 0}, "a product has more than one balance row in a warehouse ('P2' in 'W1 ': 2 rows); "
+        {"duplicates", {6, 1, 0}, "a product has more than one balance row in a warehouse ('T300' in 'A01 ': 2 rows); "
                                   "nothing was changed"},
     };
     std::map<std::string, std::string> fleetOut;

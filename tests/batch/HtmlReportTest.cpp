@@ -53,7 +53,8 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
     EXPECT_EQ(readFile(csv), batch({"--check", "--format", "csv"}).out);
 
     // Per warehouse, from the JSON: values differing and the exact sum of their sizes.
-    const std::map<std::string, std::string> names{{"W1", "W1 總倉"}, {"W2", "W2 門市"}, {"W3/OLD", "W3/OLD 舊倉"}};
+    const std::map<std::string, std::string> names{
+        {"A01", "A01 總倉"}, {"A02", "A02 台北門市"}, {"A03", "A03 台中門市"}, {"B/01", "B/01 寄賣倉"}};
     std::map<std::string, std::pair<int, recount::Quantity>> perWarehouse;
     for (const auto& [id, label] : names) perWarehouse[label];
     std::vector<std::vector<std::string>> expectedRows;
@@ -62,7 +63,7 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
         const QJsonObject d = item.toObject();
         const std::string warehouse = field(d, "warehouse");
         auto null = [&](const char* name) { return d.value(name).isNull() ? std::string("null") : field(d, name); };
-        expectedRows.push_back({field(d, "product"), field(d, "product") == "品A" ? "茶" : "",
+        expectedRows.push_back({field(d, "product"), field(d, "product") == "茶包" ? "茶包 20入" : "",
                                 warehouse.empty() ? "(PRODUCT)" : warehouse,
                                 names.count(warehouse) ? names.at(warehouse).substr(warehouse.size() + 1) : "",
                                 field(d, "column"), null("stored"), null("recomputed"), null("difference")});
@@ -82,8 +83,7 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
     EXPECT_THAT(chartBars(page.out, "warehouse-values"), UnorderedElementsAreArray(values));
     EXPECT_THAT(chartBars(page.out, "warehouse-quantity"), UnorderedElementsAreArray(quantities));
 
-    // Product names come from PRODUCT where it keeps them; the fixture's other products
-    // are named in Latin letters.
+    // Product names come from PRODUCT; the Chinese product's is spelled out above.
     for (auto& row : expectedRows)
         if (row[1].empty()) row[1] = database.rows("SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = '" + row[0] + "'").at(0).at(0);
     EXPECT_EQ(tableRows(page.out, "all-values"), expectedRows);
@@ -130,7 +130,7 @@ TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
     const BatchResult clean = batch({"--check", "--format", "html"});
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_THAT(clean.out, HasSubstr("無差異"));
-    EXPECT_EQ(chartBars(clean.out, "warehouse-values").size(), 3u);
+    EXPECT_EQ(chartBars(clean.out, "warehouse-values").size(), 4u);
 }
 
 TEST_F(HtmlReportTest, ReportIsWrittenWholeOrNotAtAll) {

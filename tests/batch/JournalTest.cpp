@@ -101,8 +101,8 @@ protected:
 
 TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
     // Scrap lines without a product and without a key: both copies are deleted and come back.
-    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02')");
-    for (const std::string product : {"", "品A"}) {
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'A01', 9, '2024/04/09')");
+    for (const std::string product : {"", "茶包"}) {
         SCOPED_TRACE(product.empty() ? "every product" : "one product");
         const Quantities drifted = quantities(database);
         const auto driftedRows = balances(database);
@@ -139,7 +139,7 @@ TEST_F(JournalTest, RunRecordsExactlyTheValuesItChangedAndUndoPutsThemBack) {
         for (size_t at; (at = withoutPath.find(path)) != std::string::npos;) withoutPath.erase(at, path.size());
         EXPECT_EQ(withoutPath.find(testPassword()), std::string::npos);
         EXPECT_THAT(text, HasSubstr("\n# database identity: created "));
-        EXPECT_THAT(text, HasSubstr("\nSTORE_QTY,品A,W"));
+        EXPECT_THAT(text, HasSubstr("\nSTORE_QTY,茶包,A"));
 
         BatchResult list = batch({"--journals"});
         EXPECT_EQ(list.status, 0) << list.err;
@@ -188,14 +188,14 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
     const fs::path file = journalNamed(run.err);
 
     support::Till till(database.definitionFile());
-    till.sell("P1", "W1", 2);
+    till.sell("T100", "A01", 2);
     const Quantities posted = quantities(database);
 
     // Named as --journals lists it, the journal is found in the journal folder; a name
     // found nowhere says why.
     BatchResult check = batch({"--undo", file.filename().string(), "--check"});
     EXPECT_EQ(check.status, 3) << check.out << check.err;
-    EXPECT_THAT(check.out, HasSubstr("would skip: 'P1' STORE_QTY 'W1' NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would skip: 'T100' STORE_QTY 'A01' NOW_QTY"));
     EXPECT_EQ(quantities(database), posted);
     BatchResult missing = batch({"--undo", "vornel-20990101-000000000-1.csv", "--check"});
     EXPECT_EQ(missing.status, 1);
@@ -203,13 +203,13 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 3) << undo.out << undo.err;
-    EXPECT_THAT(undo.out, HasSubstr("skipped: 'P1' STORE_QTY 'W1' NOW_QTY"));
-    EXPECT_THAT(undo.out, HasSubstr("skipped: 'P1' PRODUCT NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr("skipped: 'T100' STORE_QTY 'A01' NOW_QTY"));
+    EXPECT_THAT(undo.out, HasSubstr("skipped: 'T100' PRODUCT NOW_QTY"));
     EXPECT_THAT(undo.err, HasSubstr(", 2 skipped"));
 
     const Quantities undone = quantities(database);
     for (const auto& [cell, value] : drifted) {
-        if (cell == "P1,STORE_QTY,W1,NOW_QTY" || cell == "P1,PRODUCT,,NOW_QTY")
+        if (cell == "T100,STORE_QTY,A01,NOW_QTY" || cell == "T100,PRODUCT,,NOW_QTY")
             EXPECT_EQ(undone.at(cell), posted.at(cell)) << cell;
         else
             EXPECT_EQ(undone.at(cell), value) << cell;
@@ -218,14 +218,14 @@ TEST_F(JournalTest, UndoLeavesAValueThatMovedSinceAndRestoresTheRest) {
 
 // Balance rows have no unique key: a write that meets two rows journals both.
 TEST_F(JournalTest, SecondBalanceRowOfAPairIsJournaledAndRestoredToo) {
-    database.exec("INSERT INTO STORE_QTY VALUES ('品A', 'W1', 1.5, 1.5, 0)");
+    database.exec("INSERT INTO STORE_QTY VALUES ('茶包', 'A01', 1.5, 1.5, 0)");
     const auto driftedRows = balances(database);
-    BatchResult run = batch({"correct", "品A"});
+    BatchResult run = batch({"correct", "茶包"});
     ASSERT_EQ(run.status, 0) << run.err;
     recount::Journal journal = recount::readJournal(journalNamed(run.err));
     int pairWrites = 0;
     for (const auto& e : journal.entries)
-        if (e.table == "STORE_QTY" && e.column == "NOW_QTY" && e.warehouse == "W1") {
+        if (e.table == "STORE_QTY" && e.column == "NOW_QTY" && e.warehouse == "A01") {
             ++pairWrites;
             // The second row adds its opening balance to the total.
             EXPECT_EQ(e.before, "1.5");
@@ -252,13 +252,13 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
         std::string corrected; // NOW_QTY as the documents give it
     };
     const std::vector<OddRow> odd = {
-        {"", "W1", "1", "5", "6"},
-        {"   ", "W2", "2", "1", "3"},
-        {"T01 ", "W1", "0", "7", "7"},
-        {"P4", "W1 ", "0", "0", "0"},
-        {"Q\"1,\r\n2", "W2", "0", "2", "2"},
-        {noUnicode, "W1", "0", "3", "3"},
-        {longest, "W2", "0", "4", "4"},
+        {"", "A01", "1", "5", "6"},
+        {"   ", "A02", "2", "1", "3"},
+        {"T01 ", "A01", "0", "7", "7"},
+        {"P4", "A01 ", "0", "0", "0"},
+        {"Q\"1,\r\n2", "A02", "0", "2", "2"},
+        {noUnicode, "A01", "0", "3", "3"},
+        {longest, "A02", "0", "4", "4"},
     };
     db::SqlConnection& fixture = database.connection();
     fixture.execute("INSERT INTO PRODUCT VALUES ('', NULL, 'Y', 'N', 0, 99, 0, 0)");
@@ -267,7 +267,7 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
         fixture.execute("INSERT INTO STORE_QTY VALUES (?, ?, ?, 12.164, 0)", {r.product, r.warehouse, r.opening});
         // The document names the product without its trailing blanks, as the server compares.
         fixture.execute("INSERT INTO INSTORAGE_SUB VALUES (?, ?, ?, 0, '2024/02/01')",
-                        {r.product == "T01 " ? "T01" : r.product, r.warehouse.substr(0, 2), r.received});
+                        {r.product == "T01 " ? "T01" : r.product, r.warehouse.substr(0, 3), r.received});
     }
     const auto driftedRows = balances(database);
     const Quantities drifted = quantities(database);
@@ -291,13 +291,13 @@ TEST_F(JournalTest, OddIdsAreCorrectedJournaledAndUndone) {
         if (e.table == "STORE_QTY" && e.column == "NOW_QTY") journaled.emplace(e.product, e.warehouse);
     for (const OddRow& r : odd)
         if (r.corrected != "12.164") EXPECT_TRUE(journaled.count({r.product, r.warehouse})) << db::utf8FromBig5(r.product);
-    EXPECT_THAT(readFile(file), HasSubstr("\nSTORE_QTY,\"\",W1,NOW_QTY,12.164,6,"));
+    EXPECT_THAT(readFile(file), HasSubstr("\nSTORE_QTY,\"\",A01,NOW_QTY,12.164,6,"));
     EXPECT_THAT(readFile(file), HasSubstr("\nPRODUCT,\"\",,NOW_QTY,99,9,"));
 
     BatchResult check = batch({"--undo", file.string(), "--check"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_THAT(check.out, HasSubstr("would restore: '' STORE_QTY 'W1' NOW_QTY"));
-    EXPECT_THAT(check.out, HasSubstr("would restore: 'P4' STORE_QTY 'W1 ' NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would restore: '' STORE_QTY 'A01' NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would restore: 'P4' STORE_QTY 'A01 ' NOW_QTY"));
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
@@ -313,9 +313,9 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
     const fs::path file = journalNamed(run.err);
     const std::string text = readFile(file);
     const auto corrected = balances(database);
-    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'W1'");
+    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T300' AND STOCK_ID = 'A01'");
     // Each forged row's "written" is what the column holds: it would be applied.
-    const std::string forged = "STORE_QTY,P2,W1,NOW_QTY,";
+    const std::string forged = "STORE_QTY,T300,A01,NOW_QTY,";
     struct Case {
         const char* name;
         std::string text;
@@ -331,9 +331,9 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
          "has 4 decimals where STORE_QTY.NOW_QTY keeps 3"},
         {"newer version", std::regex_replace(text, std::regex("# version: [^\n]*"), "# version: 99.0"), 0600, false,
          "newer than this one"},
-        {"an id no store holds", text + "STORE_QTY," + std::string(4096, 'x') + ",W1,NOW_QTY,1," + p2 + ",t,,,99\n",
+        {"an id no store holds", text + "STORE_QTY," + std::string(4096, 'x') + ",A01,NOW_QTY,1," + p2 + ",t,,,99\n",
          0600, false, "longer than any id a store holds"},
-        {"an id longer than its column", text + "STORE_QTY," + std::string(41, 'x') + ",W1,NOW_QTY,1," + p2 + ",t,,,99\n",
+        {"an id longer than its column", text + "STORE_QTY," + std::string(41, 'x') + ",A01,NOW_QTY,1," + p2 + ",t,,,99\n",
          0600, false, "the PROD_ID of 41 bytes is longer than the 40 that STORE_QTY.PROD_ID holds"},
     };
     const fs::path copy = base / "forged.csv";
@@ -383,23 +383,23 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
 // are one id to the server): the check says so apart from drift, and the correction of
 // every product refuses before it writes anything, naming them.
 TEST_F(JournalTest, DuplicateBalanceRowsAreFoundBeforeAnythingIsWritten) {
-    database.exec("INSERT INTO STORE_QTY VALUES ('P2', 'W1 ', 0, 5, 1)");
+    database.exec("INSERT INTO STORE_QTY VALUES ('T300', 'A01 ', 0, 5, 1)");
     const auto before = balances(database);
     BatchResult check = batch({"--check"});
     EXPECT_EQ(check.status, 6) << check.err;
-    EXPECT_THAT(check.err, HasSubstr("product 'P2' has 2 balance rows in warehouse 'W1"));
+    EXPECT_THAT(check.err, HasSubstr("product 'T300' has 2 balance rows in warehouse 'A01"));
     BatchResult run = batch({"correct"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("('P2' in 'W1"));
+    EXPECT_THAT(run.err, HasSubstr("('T300' in 'A01"));
     EXPECT_THAT(run.err, HasSubstr("2 rows); nothing was changed"));
     EXPECT_EQ(balances(database), before);
     // One product sums every row of its own: it still runs.
-    EXPECT_EQ(batch({"correct", "P2"}).status, 0);
+    EXPECT_EQ(batch({"correct", "T300"}).status, 0);
 }
 
 TEST_F(JournalTest, FailedRunLeavesTheValuesItCommittedMarkedIncomplete) {
     // A lending line without a quantity stops the lent pass after the scrap clean-up.
-    database.exec("INSERT INTO LEND_SUB VALUES ('P2', 'W1', NULL, '2024/03/02')");
+    database.exec("INSERT INTO LEND_SUB VALUES ('T300', 'A01', NULL, '2024/03/02')");
     const Quantities drifted = quantities(database);
     BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 1) << run.err;
@@ -496,14 +496,14 @@ TEST_F(JournalTest, GroupThatNeverCommittedIsLeftAsBeforeNotSkipped) {
     BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path file = journalNamed(run.err);
-    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'W1'");
-    std::ofstream(file, std::ios::app) << "STORE_QTY,P2,W1,NOW_QTY," << p2 << ",999,t,,,999\n";
+    const std::string p2 = database.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T300' AND STOCK_ID = 'A01'");
+    std::ofstream(file, std::ios::app) << "STORE_QTY,T300,A01,NOW_QTY," << p2 << ",999,t,,,999\n";
     const auto corrected = balances(database);
 
     BatchResult undo = batch({"--undo", file.string()});
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     EXPECT_THAT(undo.err, HasSubstr("1 value of the journal was written ahead of a commit that is not marked"));
-    EXPECT_THAT(undo.out, HasSubstr("left: 'P2' STORE_QTY 'W1' NOW_QTY: it holds " + p2 + " as before the run already"));
+    EXPECT_THAT(undo.out, HasSubstr("left: 'T300' STORE_QTY 'A01' NOW_QTY: it holds " + p2 + " as before the run already"));
     EXPECT_THAT(undo.err, HasSubstr(", 0 skipped, 1 as before already"));
     EXPECT_NE(balances(database), corrected);
 }
@@ -550,8 +550,8 @@ namespace {
 // and the undo give one count of values and the scrap lines apart, and each value the run
 // changed is counted once.
 TEST_F(JournalTest, ValuesChangedAreCountedAlikeBySummaryListAndUndo) {
-    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W2', 2, '2024/01/03')");
-    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/01/02')");
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'A02', 2, '2024/01/03')");
+    database.exec("INSERT INTO VOID_SUB VALUES (NULL, 'A01', 9, '2024/04/09')");
     const Quantities drifted = quantities(database);
     BatchResult run = batch({"correct"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -649,7 +649,7 @@ TEST_F(StoreJournalTest, LastCorrectionOfAStoreIsFoundListedAndUndone) {
                                south.definitionFile().string()});
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_THAT(check.err, HasSubstr("the last correction of store south-2: " + southJournal + "\n"));
-    EXPECT_THAT(check.out, HasSubstr("would restore: 'P1' STORE_QTY 'W1' NOW_QTY"));
+    EXPECT_THAT(check.out, HasSubstr("would restore: 'T100' STORE_QTY 'A01' NOW_QTY"));
     EXPECT_EQ(balances(south), southCorrected);
     BatchResult undo = batch({"--undo", "last", "--connections", (base / "stores" / "south-2.ini").string()});
     EXPECT_EQ(undo.status, 0) << undo.err;

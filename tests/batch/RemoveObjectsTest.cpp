@@ -40,7 +40,7 @@ TEST_F(RemoveObjectsTest, DropsOnlyWhatVornelMadeAndNeverBesideARun) {
 
     const BatchResult listed = batch({"remove-objects", "--check"});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_THAT(listed.out, HasSubstr("would drop: view VIEW_W1\n"));
+    EXPECT_THAT(listed.out, HasSubstr("would drop: view VIEW_A01\n"));
     EXPECT_THAT(listed.out, HasSubstr("would drop: table VORNEL_CLAIM\n"));
     EXPECT_THAT(listed.out, Not(HasSubstr("VIEW_OTHER")));
     EXPECT_EQ(count("RDB$VIEW_BLR IS NOT NULL AND RDB$RELATION_NAME STARTING WITH 'VIEW_'"), stamped);

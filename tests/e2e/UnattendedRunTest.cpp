@@ -2,6 +2,7 @@
 #include "db/FirebirdHandles.h"
 #include "tests/e2e/RunningProgram.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DriftedStock.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,7 @@ namespace {
 
 class UnattendedRun {
 protected:
-    void addStock() {
-        fixture.execScript(R"(
-            INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
-            INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
-            INSERT INTO STOCK_ITEM VALUES ('W/9', 'Consignment');
-            INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
-            INSERT INTO PRODUCT VALUES ('P2', 'Cup', 'Y', 'N', 1, 0, 0, 0);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 99, 99);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 99, 99);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W/9', 2, 3, 0);
-            INSERT INTO STORE_QTY VALUES ('P2', 'W1', 5, 99, 99);
-            INSERT INTO MOVE_SUB VALUES ('P1', 'W1', 'W2', 4, '2024/05/01');
-            INSERT INTO MOVE_SUB VALUES ('P2', 'W1', 'W2', 4, '2024/05/01');
-            INSERT INTO LEND_SUB VALUES ('P1', 'W2', 1, '2024/05/02');
-            INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/05/03');
-            INSERT INTO VOID_SUB VALUES (NULL, 'W2', 1, '2024/05/03');
-        )");
-    }
+    void addStock() { test::fillDriftedStock(fixture); }
 
     // The error report closes after `errorTimeout` seconds; a run that still has not
     // ended after 90 s is killed and reads as status -1.
@@ -128,24 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedStart{"MissingDefinitionFile",
                     [](test::TestDatabase& f) { return f.folder() / "missing.ini"; },
-                    {"P1", "-a"}, "1", "missing.ini' not found"},
+                    {"T100", "-a"}, "1", "missing.ini' not found"},
         FailedStart{"MissingDefinitionFileSaysWhereToLook",
                     [](test::TestDatabase& f) { return f.folder() / "missing.ini"; },
-                    {"P1", "-a"}, "0",
+                    {"T100", "-a"}, "0",
                     "missing.ini (named by VORNEL_CONNECTIONS)\nTo start from the example"},
         FailedStart{"FolderInPlaceOfDefinitionFile",
                     [](test::TestDatabase& f) { return f.folder(); },
-                    {"P1", "-a"}, "0", "' not found"},
+                    {"T100", "-a"}, "0", "' not found"},
         FailedStart{"DefinitionWithoutItsSection",
                     [](test::TestDatabase& f) {
                         return writeDefinition(f, "[Other]\nDriverName=Interbase\n");
                     },
-                    {"P1", "-a"}, "1", "Missing DriverName property"},
+                    {"T100", "-a"}, "1", "Missing DriverName property"},
         FailedStart{"WrongPassword",
                     [](test::TestDatabase& f) {
                         return writeDefinition(f, fixtureDefinitionWith(f, "Password", "wrong"));
                     },
-                    {"P1", "-a"}, "1", "password"},
+                    {"T100", "-a"}, "1", "password"},
         FailedStart{"RefusedPort",
                     [](test::TestDatabase& f) {
                         return writeDefinition(
@@ -153,22 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                    (f.folder() / "x.fdb").string()),
                                               "Password", kSecretPassword));
                     },
-                    {"P1", "-a"}, "0", "start-up (connecting to 127.0.0.1/1:"},
+                    {"T100", "-a"}, "0", "start-up (connecting to 127.0.0.1/1:"},
         FailedStart{"ProbeRefused",
                     [](test::TestDatabase& f) { return f.definitionFile(); },
-                    {"P1", "-a"}, "1", "start-up (split-return probe): Dynamic SQL Error", false,
+                    {"T100", "-a"}, "1", "start-up (split-return probe): Dynamic SQL Error", false,
                     "ALTER TABLE SALBK_SUB DROP ASTOCK_QTY"},
         FailedStart{"IdWithoutBig5Form",
                     [](test::TestDatabase& f) { return f.definitionFile(); },
                     {"P\xF0\x9F\x98\x80", "-a"}, "1", "cannot be written in Big5"},
         FailedStart{"ReadOnlyDatabase",
                     [](test::TestDatabase& f) { return f.definitionFile(); },
-                    {"P1", "-a"}, "1", "read-only database", true}),
+                    {"T100", "-a"}, "1", "read-only database", true}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // With an operator there, the same failure leaves the window open and its box waiting.
 TEST_F(UnattendedRunTest, OperatorStartWaitsForTheOperator) {
-    test::RunningProgram program(VORNEL_PROGRAM, {"P1"},
+    test::RunningProgram program(VORNEL_PROGRAM, {"T100"},
                                  {{"QT_QPA_PLATFORM", "offscreen"},
                                   {"VORNEL_CONNECTIONS", (fixture.folder() / "missing.ini").string()},
                                   {"VORNEL_ERROR_TIMEOUT", "0"}},
@@ -179,24 +163,37 @@ TEST_F(UnattendedRunTest, OperatorStartWaitsForTheOperator) {
 }
 
 TEST_F(UnattendedRunTest, CorrectsOneProductAndEndsByItself) {
-    auto result = runVornel({"P1", "-a"});
+    // A01 has no lending lines for T100: its lent quantity is left as it was.
+    fixture.exec("UPDATE STORE_QTY SET LEND_QTY = 99 WHERE PROD_ID = 'T100' AND STOCK_ID = 'A01'");
+    // Rows of T100 ("=") or of every other product ("<>").
+    auto balances = [&](const std::string& op) {
+        return fixture.rows("SELECT PROD_ID, STOCK_ID, NOW_QTY, LEND_QTY FROM STORE_QTY WHERE PROD_ID " + op +
+                            " 'T100' ORDER BY 1, 2");
+    };
+    auto totals = [&](const std::string& op) {
+        return fixture.rows("SELECT PROD_ID, NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT WHERE PROD_ID " + op +
+                            " 'T100' ORDER BY 1");
+    };
+    const Rows otherBalances = balances("<>"), otherTotals = totals("<>");
+    auto result = runVornel({"T100", "-a"});
     EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
-    EXPECT_EQ(fixture.rows("SELECT PROD_ID, STOCK_ID, NOW_QTY, LEND_QTY FROM STORE_QTY ORDER BY 1, 2"),
-              // W1 has no lending lines for P1: its lent quantity is left as it was.
-              (Rows{{"P1", "W/9", "3", "0"}, {"P1", "W1", "6", "99"}, {"P1", "W2", "4", "-1"},
-                    {"P2", "W1", "99", "99"}}));
-    EXPECT_EQ(fixture.rows("SELECT PROD_ID, NOW_QTY, BEFORE_QTY, LEND_QTY FROM PRODUCT ORDER BY 1"),
-              (Rows{{"P1", "13", "12", "98"}, {"P2", "0", "0", "0"}}));
-    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "0");
+    EXPECT_EQ(balances("="),
+              (Rows{{"T100", "A01", "112", "99"}, {"T100", "A02", "39", "-2"}, {"T100", "A03", "21", "0"},
+                    {"T100", "B/01", "5", "0"}, {"T100", "Z9", "100", "0"}}));
+    EXPECT_EQ(totals("="), (Rows{{"T100", "277", "136", "97"}}));
+    EXPECT_EQ(balances("<>"), otherBalances);
+    EXPECT_EQ(totals("<>"), otherTotals);
+    // Only the scrap line with a product is left.
+    EXPECT_EQ(fixture.value("SELECT COUNT(*) FROM VOID_SUB"), "1");
 }
 
 TEST_F(UnattendedRunTest, FailedRunEndsWithStatusOne) {
     // The on-hand view needs this table; the lent run before it has asked to close.
     fixture.exec("DROP TABLE ASMPROD_TARSUB");
-    auto result = runVornel({"P1", "-a"});
+    auto result = runVornel({"T100", "-a"});
     EXPECT_EQ(result.exitStatus, 1) << result.output << result.errors;
-    EXPECT_EQ(fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W2'"), "-1");
-    EXPECT_EQ(fixture.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'W1'"), "99");
+    EXPECT_EQ(fixture.value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A02'"), "-2");
+    EXPECT_EQ(fixture.value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A01'"), "91");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "recount/run/RecountView.h"
 #include "recount/run/WarehouseLoop.h"
 #include "tests/recount/RecordingProgress.h"
+#include "tests/support/DriftedStock.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ protected:
     recount::RecountContext& context = run.context();
     // A pass's writes, unjournaled, for tests that run one pass alone.
     recount::BalanceWriter writer{database};
+};
+
+// The same on the demo's drifted store.
+class DriftedStockTest : public EngineTest {
+protected:
+    DriftedStockTest() { fillDriftedStock(*fixture); }
+
+    using Rows = std::vector<std::vector<std::string>>;
+    // `stored` (rows by product and warehouse) as a correction of `product` alone leaves
+    // them: its rows as in `corrected`, which holds the same rows, the others as they are.
+    static Rows correctedOnly(const std::string& product, Rows stored, const Rows& corrected) {
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (stored[i].at(0) == product) stored[i] = corrected.at(i);
+        return stored;
+    }
 };
 
 } // namespace vornel::test

@@ -1,6 +1,7 @@
 #include "recount/check/DriftCheck.h"
 #include "recount/sql/RollUpStatements.h"
 #include "tests/recount/EngineFixture.h"
+#include "tests/support/DriftedStock.h"
 #include "support/Till.h"
 
 #include <atomic>
@@ -11,28 +12,12 @@ using test::EngineTest;
 
 namespace {
 
-// A settled store with some drift: the correction has balances and totals to write.
-const char* kStore = R"(
-    INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
-    INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
-    INSERT INTO PRODUCT VALUES ('P1', 'Tea', 'Y', 'N', 1, 0, 0, 0);
-    INSERT INTO PRODUCT VALUES ('P2', 'Cup', 'Y', 'N', 1, 20, 12, 0);
-    INSERT INTO STORE_QTY VALUES ('P1', 'W1', 10, 7, 0);
-    INSERT INTO STORE_QTY VALUES ('P1', 'W2', 5, 5, 0);
-    INSERT INTO STORE_QTY VALUES ('P2', 'W1', 12, 12, 0);
-    INSERT INTO STORE_QTY VALUES ('P2', 'W2', 0, 8, 0);
-    INSERT INTO SAL_SUB VALUES ('P1', 'W1', 2, 0, '2024/03/01');
-    INSERT INTO MOVE_SUB VALUES ('P2', 'W1', 'W2', 4, '2024/03/01');
-    INSERT INTO LEND_SUB VALUES ('P1', 'W1', 1, '2024/03/02');
-    INSERT INTO LEND_SUB VALUES ('P2', 'W2', 3, '2024/03/02');
-)";
-
 enum class Posting { Sale, Lending };
 
 struct WindowCase {
     const char* name;
     bool oneProduct;
-    // Where the till posts: after the log line of P1 in this stage, or else after the
+    // Where the till posts: after the log line of T100 in this stage, or else after the
     // statement that starts with `afterStatement`.
     std::optional<recount::Stage> passStage;
     std::string afterStatement;
@@ -44,9 +29,10 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 class LostUpdateWindowTest : public EngineTest, public ::testing::WithParamInterface<WindowCase> {
 protected:
     void SetUp() override {
-        fixture->execScript(kStore);
-        if (GetParam().oneProduct) singleProduct("P1");
-        // As every front end runs it: with its change journal.
+        test::fillDriftedStock(*fixture);
+        if (GetParam().oneProduct) singleProduct("T100");
+        // As every front end runs it: probed for split returns, with its change journal.
+        run.prepare();
         run.journalTo({fixture->folder() / "journal", "tests", 90});
     }
 
@@ -54,9 +40,9 @@ protected:
         if (posted) return;
         posted = true;
         if (GetParam().posting == Posting::Sale)
-            till.sell("P1", "W1", 2);
+            till.sell("T100", "A01", 2);
         else
-            till.lend("P1", "W1", 1);
+            till.lend("T100", "A01", 1);
     }
 
     support::Till till{fixture->definitionFile()};
@@ -69,7 +55,7 @@ TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
     const WindowCase& c = GetParam();
     if (c.passStage) {
         window.onLogLine = [&](const std::string& line) {
-            if (window.stages.back() == *c.passStage && line.rfind("品號:P1  ", 0) == 0) post();
+            if (window.stages.back() == *c.passStage && line.rfind("品號:T100  ", 0) == 0) post();
         };
     } else {
         database.connection().setObserver([&](std::string_view sql, std::chrono::nanoseconds) {
@@ -82,7 +68,7 @@ TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
 
     ASSERT_TRUE(posted) << "the till never posted: the hook missed its window";
     std::optional<std::string> product;
-    if (c.oneProduct) product = "P1";
+    if (c.oneProduct) product = "T100";
     recount::DriftReport drift = recount::checkDrift(fixture->connection(), product);
     for (const auto& d : drift.drifts)
         ADD_FAILURE() << d.product << " " << d.stockId.value_or("(total)") << " " << d.column
@@ -105,8 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 class LiveStoreTest : public EngineTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        fixture->execScript(kStore);
-        if (GetParam()) singleProduct("P1");
+        test::fillDriftedStock(*fixture);
+        if (GetParam()) singleProduct("T100");
+        run.prepare();
         run.journalTo({fixture->folder() / "journal", "tests", 90});
     }
 };
@@ -120,12 +107,12 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
     for (int t = 0; t < 3; ++t)
         tills.emplace_back([&, t] {
             support::Till till(fixture->definitionFile());
-            const std::string stock = t % 2 ? "W2" : "W1";
+            const std::string stock = t % 2 ? "A02" : "A01";
             for (int i = 0; running || i < 5; ++i) {
                 if (i % 3 == 2)
-                    till.lend("P1", stock, 1);
+                    till.lend("T100", stock, 1);
                 else
-                    till.sell(i % 2 ? "P2" : "P1", stock, 1);
+                    till.sell(i % 2 ? "T200" : "T100", stock, 1);
             }
             postings += till.postings();
         });
@@ -136,7 +123,7 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
 
     EXPECT_GT(postings.load(), 0u);
     std::optional<std::string> product;
-    if (GetParam()) product = "P1";
+    if (GetParam()) product = "T100";
     EXPECT_TRUE(recount::checkDrift(fixture->connection(), product).drifts.empty());
 }
 

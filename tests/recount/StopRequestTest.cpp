@@ -5,27 +5,22 @@
 #include <ibase.h>
 
 using namespace vornel;
-using test::EngineTest;
+using test::DriftedStockTest;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
 // A stop asked for through the progress ends the work at the next warehouse, as a
 // cancelled statement does: what was written stays, nothing after it is.
-class StopRequestTest : public EngineTest {
+class StopRequestTest : public DriftedStockTest {
 protected:
-    void SetUp() override {
-        fixture->execScript(R"(
-            INSERT INTO STOCK_ITEM VALUES ('W1', 'Main');
-            INSERT INTO STOCK_ITEM VALUES ('W2', 'Second');
-            INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, LEND_QTY) VALUES ('P1', 'Y', 99);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W1', 0, 99, 99);
-            INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 99, 99);
-            INSERT INTO LEND_SUB VALUES ('P1', 'W1', 5, '2024/01/02');
-            INSERT INTO LEND_SUB VALUES ('P1', 'W2', 6, '2024/01/02');
-        )");
-        window.stopAfterWarehouses = 1;
+    void SetUp() override { window.stopAfterWarehouses = 2; }
+
+    Rows balances(const std::string& where) {
+        return fixture->rows("SELECT PROD_ID, STOCK_ID, NOW_QTY, LEND_QTY FROM STORE_QTY " + where +
+                             " ORDER BY PROD_ID, STOCK_ID");
     }
+    Rows products() { return fixture->rows("SELECT * FROM PRODUCT ORDER BY PROD_ID"); }
 
     static void expectCancelled(const std::function<void()>& work) {
         try {
@@ -38,19 +33,23 @@ protected:
 };
 
 TEST_F(StopRequestTest, CorrectionStopsAtTheNextWarehouse) {
+    const Rows untouched = balances("WHERE STOCK_ID NOT IN ('A01', 'A02')");
+    const Rows onHand = fixture->rows("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY ORDER BY 1, 2");
+    const Rows master = products();
     run.prepare();
     expectCancelled([&] { run.onHand(); });
-    EXPECT_EQ(window.warehouses, (std::vector<std::string>{"W1:Main", "W2:Second"}));
-    // The first warehouse's lent pass was written; the second, the roll-ups and the on-hand
-    // passes were not.
-    EXPECT_EQ(fixture->rows("SELECT STOCK_ID, NOW_QTY, LEND_QTY FROM STORE_QTY ORDER BY STOCK_ID"),
-              (Rows{{"W1", "99", "-5"}, {"W2", "99", "99"}}));
-    EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM PRODUCT"), "99");
+    EXPECT_EQ(window.warehouses, (std::vector<std::string>{"A01:總倉", "A02:台北門市", "A03:台中門市"}));
+    // The lent passes of the first two warehouses were written (A02's lent T100 goes from -1
+    // to its lending lines' -2); the third, the roll-ups and the on-hand passes were not.
+    EXPECT_EQ(fixture->value("SELECT LEND_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A02'"), "-2");
+    EXPECT_EQ(balances("WHERE STOCK_ID NOT IN ('A01', 'A02')"), untouched);
+    EXPECT_EQ(fixture->rows("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY ORDER BY 1, 2"), onHand);
+    EXPECT_EQ(products(), master);
 }
 
 TEST_F(StopRequestTest, CheckStopsAtTheNextWarehouse) {
     expectCancelled([&] { recount::checkDrift(database.connection(), std::nullopt, &window); });
-    EXPECT_EQ(window.warehouses, (std::vector<std::string>{"W1:Main", "W2:Second"}));
+    EXPECT_EQ(window.warehouses, (std::vector<std::string>{"A01:總倉", "A02:台北門市", "A03:台中門市"}));
 }
 
 } // namespace

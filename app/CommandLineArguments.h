@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recount/run/RunScope.h"
+#include "recount/RunScope.h"
 
 #include <QString>
 #include <QStringList>

@@ -123,10 +123,10 @@ void addEveryWarehouse(RecountContext& context, std::initializer_list<const char
 
 void rollUpLent(RecountContext& context) {
     recount::BalanceWriter writer(context.db);
-    if (context.singleProductMode()) {
+    if (context.scope.singleProduct()) {
         context.log.line(texts::kOneProductLentTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetLent(context, writer);
-        else run(context, every_row_sql::kSumOneProductLendQty, {context.targetProduct()});
+        else run(context, every_row_sql::kSumOneProductLendQty, {context.scope.productId()});
     } else {
         run(context, every_row_sql::kZeroProductLendQty);
         addEveryWarehouse(context, {every_row_sql::kAddWarehouseLendQty});
@@ -139,15 +139,15 @@ void rollUpLent(RecountContext& context) {
 void rollUpOnHand(RecountContext& context) {
     recount::BalanceWriter writer(context.db);
     auto& log = context.log;
-    if (context.singleProductMode()) {
-        const db::Params target{context.targetProduct()};
+    if (context.scope.singleProduct()) {
+        const db::Params target{context.scope.productId()};
         log.line(texts::kOneProductOnHandTotalLine);
         if (recount::targetKeepsNoStock(context)) recount::zeroTargetOnHand(context, writer);
         else run(context, every_row_sql::kSumOneProductNowQty, target);
         log.line(texts::kOneProductBeforeTotalLine);
         db::Value before =
             context.db.connection().execute(every_row_sql::kSumOneProductBeforeQty, target, 1).firstValue();
-        run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.targetProduct()});
+        run(context, every_row_sql::kWriteOneProductBeforeQty, {before.value_or(""), context.scope.productId()});
         log.line(texts::kOneProductRollUpEndLine);
     } else {
         log.line(texts::kZeroTotalsLine);
@@ -166,8 +166,8 @@ void rollUpOnHand(RecountContext& context) {
 
 std::string rollUpPlace(const RecountContext& context, const char* kind) {
     std::string place = std::string(kind) + " roll-up";
-    if (context.singleProductMode())
-        place += ", product '" + db::utf8FromBig5(context.targetProduct()) + "'";
+    if (context.scope.singleProduct())
+        place += ", product '" + db::utf8FromBig5(context.scope.productId()) + "'";
     return place;
 }
 

@@ -22,7 +22,7 @@ using recount::sqlLiteral;
 // turns the total T.QTY into what the column gets, as the correction writes it.
 std::string mergeTotals(const std::vector<recount::MovementSource>& sources,
                         const std::string& stockId, const char* column, const std::string& value) {
-    recount::ViewScope scope{stockId, std::nullopt};
+    recount::ViewScope scope{stockId, recount::RunScope::allProducts()};
     std::string sql = "MERGE INTO STORE_QTY S USING (SELECT PROD_ID, SUM(QTY) AS QTY FROM (";
     for (const std::string& line : recount::movementUnion(sources, scope, false)) sql += line + "\n";
     sql += ") AS M (PROD_ID, STOCK_ID, QTY) GROUP BY PROD_ID) T ON S.PROD_ID = T.PROD_ID AND S.STOCK_ID = " +

@@ -22,9 +22,9 @@ namespace {
 constexpr auto kStrategy = Strategy::ChangedOnly;
 
 // Every product, or the one given.
-recount::DriftReport drift(const ServerDatabase& database, const std::optional<std::string>& scope) {
+recount::DriftReport drift(const ServerDatabase& database, const std::optional<std::string>& product) {
     db::SqlConnection connection(database.definitionFile);
-    return recount::checkDrift(connection, scope);
+    return recount::checkDrift(connection, product ? recount::RunScope::oneProduct(*product) : recount::RunScope::allProducts());
 }
 
 void printDrifts(std::ostream& out, const recount::DriftReport& report, size_t limit = 20) {

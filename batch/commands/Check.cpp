@@ -21,8 +21,9 @@
 namespace vornel::batch {
 int runCheck(const Options& options, const RunConsole& console) {
     const auto started = std::chrono::steady_clock::now();
-    std::optional<std::string> product;
-    if (options.product) product = big5Product(*options.product);
+    const recount::RunScope scope = options.product ? recount::RunScope::oneProduct(big5Product(*options.product))
+                                                    : recount::RunScope::allProducts();
+    const std::optional<std::string>& product = scope.product; // the product the reports are of
     std::ostream& out = console.out;
     std::ostream& err = console.err;
 
@@ -36,12 +37,12 @@ int runCheck(const Options& options, const RunConsole& console) {
     CancelAttachment attachment(console, connection);
     recount::connectAtStartUp(connection);
     progress.showStage("recomputing the quantities");
-    recount::DriftReport report = recount::checkDrift(connection, product, &progress);
+    recount::DriftReport report = recount::checkDrift(connection, scope, &progress);
     // Pairs the correction of every product refuses; one product's sums every row.
-    const auto duplicates = product ? std::vector<recount::DuplicateBalanceRows>()
+    const auto duplicates = scope.singleProduct() ? std::vector<recount::DuplicateBalanceRows>()
                                     : recount::findDuplicateBalanceRows(connection, 1000);
     // The product master row is compared whenever the product exists.
-    if (product && report.productRowsCompared == 0) {
+    if (scope.singleProduct() && report.productRowsCompared == 0) {
         progress.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing checked\n";

@@ -105,7 +105,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
     run.prepare();
     // Named by the run's store, once its definition is known to read.
     run.journalTo(runJournalSettings(options));
-    if (scope.product && !productExists(database, *scope.product)) {
+    if (scope.singleProduct() && !productExists(database, scope.productId())) {
         progress.finish();
         err << Priority::Error << "vornel-batch: no product has the id \"" << terminalText(*options.product)
                   << "\"; nothing changed\n";
@@ -113,7 +113,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
     }
     if (options.maxChanges || console.answers) {
         progress.showStage("counting what the correction would change");
-        const recount::DriftReport wouldChange = recount::checkDrift(database.connection(), scope.product, &progress);
+        const recount::DriftReport wouldChange = recount::checkDrift(database.connection(), scope, &progress);
         if (options.maxChanges && wouldChange.drifts.size() > static_cast<unsigned long long>(*options.maxChanges)) {
             progress.finish();
             const std::string refusal = "the correction would change " + std::to_string(wouldChange.drifts.size()) +

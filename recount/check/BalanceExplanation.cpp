@@ -68,10 +68,10 @@ ProductTotal productTotal(const Amount& stored, const Amount& oneProduct, const 
 class Reading {
 public:
     Reading(const QueryFn& query, const std::string& product, const std::optional<std::string>& warehouse)
-        : query_(query), product_(product), warehouse_(warehouse) {}
+        : query_(query), product_(product), scope_(RunScope::oneProduct(product)), warehouse_(warehouse) {}
 
     BalanceExplanation read() {
-        db::ResultSet productRow = query_(checkedProducts(true), {product_});
+        db::ResultSet productRow = query_(checkedProducts(scope_), scope_.productParams());
         if (productRow.rowCount() == 0) return std::move(explanation_);
         explanation_.productFound = true;
         explanation_.product = productRow.at(0, 0).value_or("");
@@ -100,7 +100,7 @@ public:
 
 private:
     void readBalances() {
-        recount::readBalances(query_, {std::nullopt, product_},
+        recount::readBalances(query_, {std::nullopt, scope_},
                               [&](const StoredBalance& b) { balances_.push_back({b.stockId, b.before, b.now, b.lend}); });
     }
 
@@ -117,7 +117,7 @@ private:
                 if (wanted) explanation_.warehouses.push_back({id, name, true, false, 0, {}, {}});
                 continue;
             }
-            const ViewScope scope{id, product_};
+            const ViewScope scope{id, scope_};
             auto& [onHandTotal, lentTotal] = totals[idKey(id)];
             onHandTotal = totalOf(warehouseTotals(query_, onHand, scope), product_);
             lentTotal = totalOf(warehouseTotals(query_, lentSources(), scope), product_);
@@ -169,7 +169,7 @@ private:
         explanation_.before = productTotal(amount(productRow.at(0, 4)), one.before, full.before);
         explanation_.lend = productTotal(amount(productRow.at(0, 5)), one.lend, full.lend);
 
-        db::ResultSet bill = query_(billCosts(true), {product_});
+        db::ResultSet bill = query_(billCosts(scope_), scope_.productParams());
         Amount billSum;
         if (bill.rowCount() > 0) {
             billSum = amount(bill.at(0, 1));
@@ -187,6 +187,8 @@ private:
 
     const QueryFn& query_;
     const std::string& product_;
+    // What the explanation reads: the product alone, as its single-product correction does.
+    const RunScope scope_;
     const std::optional<std::string>& warehouse_;
     BalanceExplanation explanation_;
     std::vector<std::pair<std::string, std::string>> listed_; // id, name

@@ -38,9 +38,8 @@ PassTotals passTotals(const QueryFn& query, bool splitReturns, const ViewScope& 
 // Between the parts it keeps the drift found and one roll-up per product.
 class Recomputation {
 public:
-    Recomputation(const std::optional<std::string>& target, std::vector<std::string> listed,
-                  std::set<std::string> noStock)
-        : target_(target), listed_(std::move(listed)), noStock_(std::move(noStock)) {}
+    Recomputation(const RunScope& scope, std::vector<std::string> listed, std::set<std::string> noStock)
+        : scope_(scope), listed_(std::move(listed)), noStock_(std::move(noStock)) {}
 
     // Compares the balance rows in `scope` with what the passes leave, given the pass
     // totals of their warehouses, and adds them to their products' roll-ups.
@@ -54,20 +53,19 @@ public:
             differs |= compare(b.product, b.stockId, "LEND_QTY", b.lend, row.lend);
             countRow(differs);
             ++report_.balanceRowsCompared;
-            const int times = target_ ? 1 : listedRows.timesAdded(b.product, b.stockId);
+            const int times = scope_.singleProduct() ? 1 : listedRows.timesAdded(b.product, b.stockId);
             if (times > 0) addToRollUp(rolledUp_[key(b.product)], row, times);
         });
     }
 
     // Compares each product master row with its roll-up and its standard cost.
     void compareProducts(const QueryFn& query) {
-        const db::Params byTarget = target_ ? db::Params{target_} : db::Params{};
         std::map<std::string, Amount> billCost; // by product key
-        db::ResultSet billRows = query(billCosts(target_.has_value()), byTarget);
+        db::ResultSet billRows = query(billCosts(scope_), scope_.productParams());
         for (size_t r = 0; r < billRows.rowCount(); ++r)
             if (billRows.at(r, 0)) billCost[key(*billRows.at(r, 0))] = amount(billRows.at(r, 1));
 
-        readProducts(query, target_, [&](const StoredProduct& p) {
+        readProducts(query, scope_, [&](const StoredProduct& p) {
             auto rows = rolledUp_.find(key(p.id));
             const RolledUp totals =
                 keepingNoStockAtZero(rows == rolledUp_.end() ? RolledUp{} : rows->second, p.noStock);
@@ -111,7 +109,7 @@ private:
         if (differs) ++report_.rowsDiffering;
     }
 
-    const std::optional<std::string> target_;
+    const RunScope scope_;
     const std::vector<std::string> listed_;     // warehouse ids, in list order
     const std::set<std::string> noStock_;       // product keys
     std::map<std::string, RolledUp> rolledUp_; // by product key
@@ -122,7 +120,7 @@ private:
 // totals and balance rows, then those of warehouses the list does not name. With one, the
 // product's totals in every warehouse and then its rows, few either way.
 DriftReport compareInSnapshot(db::SqlConnection& connection, const QueryFn& query,
-                              const std::optional<std::string>& target, RunProgress& progress) {
+                              const RunScope& scope, RunProgress& progress) {
     progress.beginStage(Stage::CheckSums);
     const bool splitReturns =
         returnsAreSplit([&](std::string_view sql) { return query(sql, {}).rowCount() > 0; });
@@ -130,9 +128,9 @@ DriftReport compareInSnapshot(db::SqlConnection& connection, const QueryFn& quer
     std::vector<std::string> listed;
     for (size_t r = 0; r < stock.rowCount(); ++r)
         if (stock.at(r, 0)) listed.push_back(*stock.at(r, 0));
-    Recomputation recomputation(target, listed, noStockProducts(query));
+    Recomputation recomputation(scope, listed, noStockProducts(query));
 
-    TotalsByWarehouse targetTotals;
+    TotalsByWarehouse productTotals; // of a single product, in every warehouse
     std::set<std::string> seen; // warehouse keys
     WarehouseWalk walk(progress, connection, listed);
     for (size_t r = 0; r < stock.rowCount(); ++r) {
@@ -141,16 +139,17 @@ DriftReport compareInSnapshot(db::SqlConnection& connection, const QueryFn& quer
         walk.enter(id, id + ":" + stock.at(r, 1).value_or(""));
         if (!seen.insert(key(id)).second) continue;
         TotalsByWarehouse totals;
-        if (isRecounted(id)) totals[key(id)] = passTotals(query, splitReturns, {id, target});
-        if (target)
-            targetTotals.merge(totals);
+        if (isRecounted(id)) totals[key(id)] = passTotals(query, splitReturns, {id, scope});
+        if (scope.singleProduct())
+            productTotals.merge(totals);
         else
-            recomputation.compareBalances(query, {id, std::nullopt}, totals);
+            recomputation.compareBalances(query, {id, RunScope::allProducts()}, totals);
     }
-    if (target)
-        recomputation.compareBalances(query, {std::nullopt, target}, targetTotals);
+    if (scope.singleProduct())
+        recomputation.compareBalances(query, {std::nullopt, scope}, productTotals);
     else
-        for (const std::string& id : unlistedWarehouses(query)) recomputation.compareBalances(query, {id, std::nullopt}, {});
+        for (const std::string& id : unlistedWarehouses(query))
+            recomputation.compareBalances(query, {id, RunScope::allProducts()}, {});
 
     progress.beginStage(Stage::CheckStoredValues);
     recomputation.compareProducts(query);
@@ -168,12 +167,11 @@ void orderDrifts(std::vector<Drift>& drifts) {
     std::stable_sort(drifts.begin(), drifts.end(), [&](const Drift& a, const Drift& b) { return rank(a) < rank(b); });
 }
 
-DriftReport checkDrift(db::SqlConnection& connection, const std::optional<std::string>& product,
-                       RunProgress* progress) {
+DriftReport checkDrift(db::SqlConnection& connection, const RunScope& scope, RunProgress* progress) {
     RunProgress unseen;
     DriftReport report;
     connection.readOnly([&](const QueryFn& query) {
-        report = compareInSnapshot(connection, query, product, progress ? *progress : unseen);
+        report = compareInSnapshot(connection, query, scope, progress ? *progress : unseen);
     });
     return report;
 }

@@ -3,6 +3,7 @@
 #include "db/SqlConnection.h"
 #include "db/Value.h"
 #include "recount/RunProgress.h"
+#include "recount/RunScope.h"
 
 #include <cstddef>
 #include <optional>
@@ -37,13 +38,13 @@ struct DriftReport {
 // master row; a row's columns as NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST.
 void orderDrifts(std::vector<Drift>& drifts);
 
-// Recomputes, inside one read-only transaction, what a full correction would write (or,
-// given a product id in Big5, what the single-product correction of it would write) and
+// Recomputes, inside one read-only transaction, what a correction of `scope` would write
+// (every product, or one product alone, as the single-product correction does it) and
 // lists every stored value that differs. Renders the same movement sources as the passes,
 // as derived tables: no view is created and nothing is written. Reports its stages
 // (CheckSums, CheckStoredValues) and warehouses to `progress`.
 DriftReport checkDrift(db::SqlConnection& connection,
-                       const std::optional<std::string>& product = std::nullopt,
+                       const RunScope& scope = RunScope::allProducts(),
                        RunProgress* progress = nullptr);
 
 } // namespace vornel::recount

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SqlConnection.h"
+#include "recount/RunScope.h"
 #include "recount/check/CorrectionRules.h"
 
 #include <functional>
@@ -22,7 +23,8 @@ struct StoredBalance {
 
 // Which balance rows to read: those of one warehouse, of one product, or of both.
 struct BalanceScope {
-    std::optional<std::string> stockId, product;
+    std::optional<std::string> stockId;
+    RunScope products;
 };
 
 // Shows `visit` the balance rows in `scope` with both ids, by product, then warehouse:
@@ -38,8 +40,8 @@ struct StoredProduct {
     Amount now, before, lend, stdCost;
 };
 
-// Shows `visit` every product master row by id, a page at a time, or the one of `product`.
-void readProducts(const db::SqlConnection::QueryFn& query, const std::optional<std::string>& product,
+// Shows `visit` every product master row by id, a page at a time, or the one of the scope.
+void readProducts(const db::SqlConnection::QueryFn& query, const RunScope& scope,
                   const std::function<void(const StoredProduct&)>& visit);
 
 // The warehouses that balance rows name but the warehouse list does not (each once).

@@ -27,8 +27,8 @@ BalanceSnapshot::BalanceSnapshot(RecountContext& context, const WarehousePass& p
     // One row per product whose rows here are not all exactly 0: a product absent from it
     // has only zero rows, or none. Most lent balances are 0, so this stays small.
     db::Params params{pass.stockId};
-    if (context.singleProductMode()) params.push_back(context.targetProduct());
-    db::ResultSet stored = query(storedBalances(column, context.singleProductMode()), params);
+    for (const db::Value& product : context.scope.productParams()) params.push_back(product);
+    db::ResultSet stored = query(storedBalances(column, context.scope), params);
     noStock_ = context.catalogue.noStock(query);
     rows_.reserve(stored.rowCount());
     for (size_t i = 0; i < stored.rowCount(); ++i)

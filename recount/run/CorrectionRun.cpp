@@ -25,8 +25,8 @@ namespace vornel::recount {
 
 std::string CorrectionRun::rollUpPlace(const char* kind) const {
     std::string place = std::string(kind) + " roll-up";
-    if (context_.singleProductMode())
-        place += ", product '" + db::utf8FromBig5(context_.targetProduct()) + "'";
+    if (context_.scope.singleProduct())
+        place += ", product '" + db::utf8FromBig5(context_.scope.productId()) + "'";
     return place;
 }
 
@@ -89,7 +89,7 @@ void CorrectionRun::lent() {
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::LentRollUp);
     try {
-        if (context_.singleProductMode())
+        if (context_.scope.singleProduct())
             rollUpLentOneProduct(context_, writer_);
         else
             rollUpLentAllProducts(context_, writer_);
@@ -100,10 +100,10 @@ void CorrectionRun::lent() {
 
 std::unique_ptr<JournalWriter> CorrectionRun::openJournal() {
     if (!journalSettings_) return nullptr;
-    const bool one = context_.singleProductMode();
+    const bool one = context_.scope.singleProduct();
     auto journal = std::make_unique<JournalWriter>(
         *journalSettings_, runJournalHeader(context_.db.connection(), one ? "one product" : "all products",
-                                            one ? db::utf8FromBig5(context_.targetProduct()) : ""));
+                                            one ? db::utf8FromBig5(context_.scope.productId()) : ""));
     result_.journalFile = journal->file();
     return journal;
 }
@@ -133,7 +133,7 @@ OnHandCorrection CorrectionRun::beginOnHand() {
     auto claim = std::make_unique<CorrectionClaim>(context_.db.connection());
     // The all-products roll-up cannot place a total over two rows of one pair: refused
     // before anything is written, not half-way.
-    if (!context_.singleProductMode()) {
+    if (!context_.scope.singleProduct()) {
         const auto pairs = findDuplicateBalanceRows(context_.db.connection());
         if (!pairs.empty()) throw RecountError(duplicateBalanceRowsText(pairs));
     }
@@ -154,7 +154,7 @@ void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
     context_.log.line(texts::pleaseWait());
     enterStage(Stage::OnHandRollUp);
     try {
-        if (context_.singleProductMode())
+        if (context_.scope.singleProduct())
             rollUpOnHandOneProduct(context_, writer_);
         else
             rollUpOnHandAllProducts(context_, writer_);

@@ -4,7 +4,8 @@
 #include "recount/run/PassCatalogue.h"
 #include "recount/run/RunLog.h"
 #include "recount/RunProgress.h"
-#include "recount/run/RunScope.h"
+#include "recount/RunScope.h"
+#include "recount/run/WarehousePass.h"
 
 namespace vornel::recount {
 
@@ -19,10 +20,6 @@ struct RecountContext {
     bool splitReturns = false;
     // Read once a run (CorrectionRun starts each run with an empty one).
     PassCatalogue catalogue;
-
-    bool singleProductMode() const { return scope.singleProduct(); }
-    // The product of a single-product run.
-    const std::string& targetProduct() const { return *scope.product; }
 };
 
 } // namespace vornel::recount

@@ -35,7 +35,7 @@ std::string stamp(const db::Lines& definition, const std::string& storedSource) 
 std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
 
 ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
-    return {pass.stockId, context.scope.product};
+    return {pass.stockId, context.scope};
 }
 
 std::string viewStepPlace(const WarehousePass& pass, const char* step) {

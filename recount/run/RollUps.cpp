@@ -74,19 +74,19 @@ void zeroNoStockBalances(RecountContext& context, BalanceWriter& writer, const c
 
 bool targetKeepsNoStock(RecountContext& context) {
     const db::ResultSet product =
-        context.db.connection().execute(kReadProduct, {context.targetProduct()}, 1);
+        context.db.connection().execute(kReadProduct, {context.scope.productId()}, 1);
     const size_t flag = product.column("STOCK_QTY");
     return product.rowCount() && hasNoStockFlag(product.at(0, flag));
 }
 
 void zeroTargetLent(RecountContext& context, BalanceWriter& writer) {
-    const db::Params target{context.targetProduct()};
+    const db::Params target{context.scope.productId()};
     writer.write(zeroOneProduct(kStoreQty, column::kLendQty), target);
     writer.write(zeroOneProduct(kProductTotals, column::kLendQty), target);
 }
 
 void zeroTargetOnHand(RecountContext& context, BalanceWriter& writer) {
-    const db::Params target{context.targetProduct()};
+    const db::Params target{context.scope.productId()};
     writer.write(zeroOneProduct(kStoreQty, column::kNowQty), target);
     writer.write(zeroOneProduct(kProductTotals, column::kNowQty), target);
     writer.write(standardCost(CostedProducts::Target), target);
@@ -106,7 +106,7 @@ void rollUpLentOneProduct(RecountContext& context, BalanceWriter& writer) {
         zeroTargetLent(context, writer);
     else
         addTotalDifferences(context, writer, oneProductDifference(column::kLendQty),
-                            addToProductTotal(column::kLendQty), {context.targetProduct()});
+                            addToProductTotal(column::kLendQty), {context.scope.productId()});
     context.log.line(texts::stageDone());
 }
 
@@ -125,7 +125,7 @@ void rollUpOnHandAllProducts(RecountContext& context, BalanceWriter& writer) {
 }
 
 void rollUpOnHandOneProduct(RecountContext& context, BalanceWriter& writer) {
-    const db::Params target{context.targetProduct()};
+    const db::Params target{context.scope.productId()};
     context.log.line(texts::kOneProductOnHandTotalLine);
     if (targetKeepsNoStock(context))
         zeroTargetOnHand(context, writer);

@@ -20,11 +20,11 @@ std::vector<const char*> withKey(const BalanceTable& table, std::vector<const ch
     return first;
 }
 
-std::string storedBalances(const char* column, bool oneProduct) {
+std::string storedBalances(const char* column, const RunScope& scope) {
     const std::string c(column);
     std::string text = "SELECT PROD_ID, MIN(" + c + "), MAX(" + c + "), COUNT(*), COUNT(" + c +
                        ") FROM STORE_QTY WHERE STOCK_ID = ?";
-    if (oneProduct) text += " AND PROD_ID = ?";
+    if (scope.singleProduct()) text += " AND PROD_ID = ?";
     return text + " GROUP BY PROD_ID HAVING MIN(" + c + ") <> 0 OR MAX(" + c + ") <> 0 OR COUNT(*) <> COUNT(" +
            c + ")";
 }

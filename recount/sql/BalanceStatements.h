@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recount/RunScope.h"
 #include "recount/sql/BalanceUpdate.h"
 
 #include <string>
@@ -22,7 +23,7 @@ std::vector<const char*> withKey(const BalanceTable& table, std::vector<const ch
 
 // Stored balances of `column` in one warehouse (and the target product), one row per
 // product whose rows there are not all exactly 0.
-std::string storedBalances(const char* column, bool oneProduct);
+std::string storedBalances(const char* column, const RunScope& scope);
 
 // A pass's write of `name` in one balance row: the value it recounted.
 BalanceUpdate replaceBalance(const char* name);

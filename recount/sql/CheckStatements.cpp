@@ -4,10 +4,10 @@
 
 namespace vornel::recount {
 
-std::string checkedBalances(bool oneWarehouse, bool oneProduct) {
+std::string checkedBalances(bool oneWarehouse, const RunScope& scope) {
     std::string where;
     if (oneWarehouse) where += " WHERE STOCK_ID = ?";
-    if (oneProduct) where += std::string(where.empty() ? " WHERE " : " AND ") + "PROD_ID = ?";
+    if (scope.singleProduct()) where += std::string(where.empty() ? " WHERE " : " AND ") + "PROD_ID = ?";
     return "SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, LEND_QTY FROM STORE_QTY" + where +
            " ORDER BY PROD_ID, STOCK_ID";
 }
@@ -19,21 +19,21 @@ constexpr const char* kProductColumns =
 
 } // namespace
 
-std::string checkedProducts(bool oneProduct) {
-    return std::string(kProductColumns) + (oneProduct ? " WHERE PROD_ID = ?" : "") + " ORDER BY PROD_ID";
+std::string checkedProducts(const RunScope& scope) {
+    return std::string(kProductColumns) + (scope.singleProduct() ? " WHERE PROD_ID = ?" : "") + " ORDER BY PROD_ID";
 }
 
-std::string checkedProductsPage(bool oneProduct, bool afterAnId) {
+std::string checkedProductsPage(const RunScope& scope, bool afterAnId) {
     std::string text = kProductColumns;
-    if (oneProduct) return text + " WHERE PROD_ID = ?";
+    if (scope.singleProduct()) return text + " WHERE PROD_ID = ?";
     if (afterAnId) text += " WHERE PROD_ID > ?";
     return text + " ORDER BY PROD_ID ROWS " + std::to_string(kCheckedProductsPage);
 }
 
 std::string checkedNoStockProducts() { return "SELECT PROD_ID, STOCK_QTY FROM PRODUCT WHERE " + keepsNoStock(); }
 
-std::string billCosts(bool oneProduct) {
-    return std::string("SELECT PROD_ID, SUM(SUB_AMT), COUNT(*) FROM PD_BOM") + (oneProduct ? " WHERE PROD_ID = ?" : "") +
+std::string billCosts(const RunScope& scope) {
+    return std::string("SELECT PROD_ID, SUM(SUB_AMT), COUNT(*) FROM PD_BOM") + (scope.singleProduct() ? " WHERE PROD_ID = ?" : "") +
            " GROUP BY PROD_ID";
 }
 

@@ -37,8 +37,8 @@ std::string sourceSelect(const MovementSource& source, const ViewScope& scope, b
         sql += " AND " + std::string(source.dateColumn) +
                (dateTest == DateTest::Scanned ? " || ''" : "") + " >= " + sqlLiteral(kCutOffDate);
     if (source.skipEmptyProduct) sql += " AND " + std::string(source.productColumn) + " <> ''";
-    if (scope.product)
-        sql += " AND " + std::string(source.productColumn) + " = " + sqlLiteral(*scope.product);
+    if (scope.run.singleProduct())
+        sql += " AND " + std::string(source.productColumn) + " = " + sqlLiteral(scope.run.productId());
     if (!source.openingBalance)
         sql += " GROUP BY " + std::string(source.productColumn) + ", " + source.stockColumn;
     return sql;
@@ -57,9 +57,9 @@ BoundQuery totalsPerProduct(db::Lines relation, const ViewScope& scope) {
     BoundQuery query{std::move(relation), {scope.stockId}};
     query.lines.front().insert(0, "SELECT PROD_ID, SUM(QTY) AS QTY FROM ");
     query.lines.back() += " WHERE STOCK_ID = ?";
-    if (scope.product) {
+    if (scope.run.singleProduct()) {
         query.lines.push_back(" AND PROD_ID = ?");
-        query.params.push_back(scope.product);
+        query.params.push_back(scope.run.productId());
     }
     query.lines.push_back(" GROUP BY PROD_ID");
     return query;
@@ -90,15 +90,15 @@ BoundQuery totalsWithBalances(const std::vector<MovementSource>& sources, const 
     if (!balancesRead) {
         std::string balances = "UNION ALL SELECT PROD_ID, STOCK_ID, NULL, " + stored +
                                ", 1, 0 FROM STORE_QTY WHERE STOCK_ID = " + sqlLiteral(scope.stockId);
-        if (scope.product) balances += " AND PROD_ID = " + sqlLiteral(*scope.product);
+        if (scope.run.singleProduct()) balances += " AND PROD_ID = " + sqlLiteral(scope.run.productId());
         lines.push_back(balances);
     }
     lines.push_back(") AS MOVEMENTS (PROD_ID, STOCK_ID, QTY, STORED, BALANCE_ROW, MOVEMENT) "
                     "WHERE STOCK_ID = ?");
     BoundQuery query{std::move(lines), {scope.stockId}};
-    if (scope.product) {
+    if (scope.run.singleProduct()) {
         query.lines.push_back(" AND PROD_ID = ?");
-        query.params.push_back(scope.product);
+        query.params.push_back(scope.run.productId());
     }
     query.lines.push_back(" GROUP BY PROD_ID HAVING SUM(MOVEMENT) > 0");
     // Only a single stored value can be what a write would leave; duplicates and missing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Value.h"
+#include "recount/RunScope.h"
 #include "recount/sql/MovementSources.h"
 
 #include <optional>
@@ -13,10 +14,11 @@ namespace vornel::recount {
 // so that every dated line counts and only lines without a date are left out.
 inline constexpr const char* kCutOffDate = "0000/01/01";
 
-// What a recount view is limited to. Texts are Big5 bytes.
+// What a recount view is limited to: one warehouse, and the run's products. Texts are
+// Big5 bytes.
 struct ViewScope {
     std::string stockId;
-    std::optional<std::string> product; // single-product mode
+    RunScope run;
 };
 
 // How a branch tests the cut-off date. A cut-off before every date keeps nearly every

@@ -59,8 +59,9 @@ std::vector<std::string> changed(const std::map<std::string, std::string>& befor
 }
 
 recount::DriftReport check(TestDatabase& database, const std::string& product) {
-    return recount::checkDrift(database.connection(),
-                               product.empty() ? std::nullopt : std::optional(db::big5FromUtf8(product)));
+    return recount::checkDrift(database.connection(), product.empty()
+                                                          ? recount::RunScope::allProducts()
+                                                          : recount::RunScope::oneProduct(db::big5FromUtf8(product)));
 }
 
 void correct(TestDatabase& database, const std::string& product) {

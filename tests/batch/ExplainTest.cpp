@@ -39,7 +39,8 @@ std::string key(const std::string& product, const char* table, const std::string
 std::map<std::string, std::string> afterCorrection(TestDatabase& database, const std::optional<std::string>& product) {
     std::map<std::string, std::string> values = quantities(database);
     const recount::DriftReport report =
-        recount::checkDrift(database.connection(), product ? std::optional(db::big5FromUtf8(*product)) : std::nullopt);
+        recount::checkDrift(database.connection(), product ? recount::RunScope::oneProduct(db::big5FromUtf8(*product))
+                                                           : recount::RunScope::allProducts());
     for (const recount::Drift& d : report.drifts)
         values[key(db::utf8FromBig5(d.product), d.stockId ? "STORE_QTY" : "PRODUCT",
                    d.stockId ? db::utf8FromBig5(*d.stockId) : "", d.column.c_str())] = d.recomputed.value_or("");

@@ -67,9 +67,8 @@ TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
     database.connection().setObserver(nullptr);
 
     ASSERT_TRUE(posted) << "the till never posted: the hook missed its window";
-    std::optional<std::string> product;
-    if (c.oneProduct) product = "T100";
-    recount::DriftReport drift = recount::checkDrift(fixture->connection(), product);
+    const recount::RunScope scope = c.oneProduct ? recount::RunScope::oneProduct("T100") : recount::RunScope::allProducts();
+    recount::DriftReport drift = recount::checkDrift(fixture->connection(), scope);
     for (const auto& d : drift.drifts)
         ADD_FAILURE() << d.product << " " << d.stockId.value_or("(total)") << " " << d.column
                       << ": stored " << d.stored.value_or("null") << ", documents say "
@@ -122,9 +121,8 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
     for (auto& t : tills) t.join();
 
     EXPECT_GT(postings.load(), 0u);
-    std::optional<std::string> product;
-    if (GetParam()) product = "T100";
-    EXPECT_TRUE(recount::checkDrift(fixture->connection(), product).drifts.empty());
+    const recount::RunScope scope = GetParam() ? recount::RunScope::oneProduct("T100") : recount::RunScope::allProducts();
+    EXPECT_TRUE(recount::checkDrift(fixture->connection(), scope).drifts.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LiveStoreTest, ::testing::Bool(),

@@ -48,7 +48,7 @@ TEST_F(StopRequestTest, CorrectionStopsAtTheNextWarehouse) {
 }
 
 TEST_F(StopRequestTest, CheckStopsAtTheNextWarehouse) {
-    expectCancelled([&] { recount::checkDrift(database.connection(), std::nullopt, &window); });
+    expectCancelled([&] { recount::checkDrift(database.connection(), recount::RunScope::allProducts(), &window); });
     EXPECT_EQ(window.warehouses, (std::vector<std::string>{"A01:總倉", "A02:台北門市", "A03:台中門市"}));
 }
 

@@ -10,7 +10,7 @@ using namespace vornel;
 using recount::ViewScope;
 
 TEST(ViewBuilder, OnHandViewListsTheSourcesInOrder) {
-    ViewScope scope{"W1", std::nullopt};
+    ViewScope scope{"W1", recount::RunScope::allProducts()};
     db::Lines whole = recount::onHandViewDefinition("VIEW_W1", scope, 0);
     ASSERT_EQ(whole.size(), 22u); // the CREATE line and 21 sources
     EXPECT_EQ(whole[0], "CREATE VIEW \"VIEW_W1\" (PROD_ID, STOCK_ID, QTY, FLAG) AS");
@@ -34,7 +34,7 @@ TEST(ViewBuilder, OnHandViewListsTheSourcesInOrder) {
 }
 
 TEST(ViewBuilder, OutsideValuesStayLiteralsAndTheNameAnIdentifier) {
-    ViewScope scope{"W'1\"--;", std::string("P'; DROP TABLE PRODUCT --")};
+    ViewScope scope{"W'1\"--;", recount::RunScope::oneProduct("P'; DROP TABLE PRODUCT --")};
     db::Lines lent = recount::lentViewDefinition("VIEW_LW'1\"--;", scope);
     ASSERT_EQ(lent.size(), 3u);
     EXPECT_EQ(lent[0], "CREATE VIEW \"VIEW_LW'1\"\"--;\" (PROD_ID, STOCK_ID, QTY) AS");
@@ -48,7 +48,7 @@ TEST(ViewBuilder, OutsideValuesStayLiteralsAndTheNameAnIdentifier) {
 // The drift check sums the very branches the views hold, in the statement a pass sends
 // for its view's sums.
 TEST(ViewBuilder, TotalsPerProductOfAViewOrOfItsSourcesAlike) {
-    ViewScope scope{"W1", std::string("P'1")};
+    ViewScope scope{"W1", recount::RunScope::oneProduct("P'1")};
     recount::BoundQuery overView = recount::totalsPerProduct({"\"VIEW_W1\""}, scope);
     EXPECT_EQ(overView.lines, (db::Lines{"SELECT PROD_ID, SUM(QTY) AS QTY FROM \"VIEW_W1\" WHERE STOCK_ID = ?",
                                          " AND PROD_ID = ?", " GROUP BY PROD_ID"}));

@@ -5,16 +5,6 @@
 
 namespace vornel::recount {
 
-// What a correction works on: every product, or one product by its id (Big5 bytes as the
-// database holds them).
-struct RunScope {
-    std::optional<std::string> product;
-
-    static RunScope allProducts() { return {}; }
-    static RunScope oneProduct(std::string id) { return {std::move(id)}; }
-    bool singleProduct() const { return product.has_value(); }
-};
-
 // A view as the catalogue holds it: its source, and the stamp this program left on it.
 struct StoredView {
     std::string source;

@@ -64,7 +64,7 @@ Figures measureCorrection(const std::filesystem::path& definitionFile,
     auto started = PhaseClock::Clock::now();
     clock.start();
     if (strategy == Strategy::EveryRow) correctEveryRow(run.context());
-    else run.onHand();
+    else run.correct();
     clock.stop();
     auto wall = PhaseClock::Clock::now() - started;
     rusage endUsage = usage();

@@ -59,7 +59,7 @@ std::exception_ptr failureOf(const recount::WarehousePass& pass, const char* wha
 // The view's totals.
 db::ResultSet viewTotals(RecountContext& context, const recount::WarehousePass& pass) {
     recount::BoundQuery sums = recount::totalsPerProduct(
-        {recount::sqlIdentifier(recount::catalogueViewName(pass))}, recount::viewScope(context, pass));
+        {recount::sqlIdentifier(pass.catalogueName)}, recount::ViewScope{pass.stockId, context.scope});
     return context.db.connection().execute(db::joinLines(sums.lines), sums.params);
 }
 
@@ -80,7 +80,7 @@ void onHandPass(RecountContext& context, recount::BalanceWriter&, const recount:
     recount::StageFailures failures;
     std::exception_ptr stopped = remakeView(
         context, pass,
-        recount::onHandViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass),
+        recount::onHandViewDefinition(pass.catalogueName, recount::ViewScope{pass.stockId, context.scope},
                                       context.splitReturns),
         failures);
     if (!stopped) stopped = failureOf(pass, "writing from", [&] {
@@ -100,7 +100,7 @@ void lentPass(RecountContext& context, recount::BalanceWriter&, const recount::W
     recount::StageFailures failures;
     failures.add(remakeView(
         context, pass,
-        recount::lentViewDefinition(recount::catalogueViewName(pass), recount::viewScope(context, pass)),
+        recount::lentViewDefinition(pass.catalogueName, recount::ViewScope{pass.stockId, context.scope}),
         failures));
     failures.add(failureOf(pass, "writing from", [&] {
         db::ResultSet rows = viewTotals(context, pass);

@@ -132,7 +132,7 @@ int runCorrection(const Options& options, const RunConsole& console) {
         }
     }
     try {
-        run.onHand();
+        run.correct();
     } catch (...) {
         // A run refused before its first write has nothing to sum up.
         try {

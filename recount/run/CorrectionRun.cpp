@@ -166,7 +166,7 @@ void CorrectionRun::finishOnHand(OnHandCorrection& correction) {
     result_.completed = true;
 }
 
-void CorrectionRun::onHand() {
+void CorrectionRun::correct() {
     OnHandCorrection correction = beginOnHand();
     lent();
     finishOnHand(correction);

@@ -41,7 +41,7 @@ private:
 
 // One correction of what `scope` names, in steps that each front end composes: the
 // window's handlers press its hidden button between them; the console, the benchmark and
-// the tests call onHand(). The run reports through `progress` and `log` only.
+// the tests call correct(). The run reports through `progress` and `log` only.
 class CorrectionRun {
 public:
     CorrectionRun(db::Database& db, RunScope scope, RunProgress& progress, RunLog& log);
@@ -52,8 +52,8 @@ public:
     // start-up step it failed in.
     void prepare();
 
-    // The whole on-hand correction: beginOnHand, lent, finishOnHand.
-    void onHand();
+    // The whole correction, scrap lines, lent and on hand: beginOnHand, lent, finishOnHand.
+    void correct();
 
     // Claims the database, opens the journal and deletes the productless scrap lines.
     [[nodiscard]] OnHandCorrection beginOnHand();

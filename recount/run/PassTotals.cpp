@@ -1,15 +1,10 @@
 #include "recount/run/PassTotals.h"
 
 #include "db/ReadSnapshot.h"
-#include "recount/run/RecountView.h"
-#include "recount/sql/SqlText.h"
 
 namespace vornel::recount {
 
-PassTotals readSourceTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                            const std::vector<MovementSource>& sources, TotalsRead read) {
-    const BoundQuery sums = totalsWithBalances(sources, viewScope(context, pass), column,
-                                               context.log.logsEveryProduct() ? TotalsRead::Every : read);
+PassTotals readTotalsWithBalances(RecountContext& context, const BoundQuery& sums, const char* column) {
     PassTotals totals;
     db::ReadSnapshot snapshot(context.db.connection());
     totals.rows = snapshot.query(db::joinLines(sums.lines), sums.params);
@@ -19,8 +14,8 @@ PassTotals readSourceTotals(RecountContext& context, const WarehousePass& pass, 
     return totals;
 }
 
-PassTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column) {
-    const BoundQuery sums = totalsPerProduct({sqlIdentifier(catalogueViewName(pass))}, viewScope(context, pass));
+PassTotals readTotalsThenBalances(RecountContext& context, const WarehousePass& pass, const BoundQuery& sums,
+                                  const char* column) {
     PassTotals totals;
     db::ReadSnapshot snapshot(context.db.connection());
     totals.rows = snapshot.query(db::joinLines(sums.lines), sums.params);

@@ -2,10 +2,7 @@
 
 #include "recount/run/BalanceSnapshot.h"
 #include "recount/run/RecountContext.h"
-#include "recount/sql/MovementSources.h"
 #include "recount/sql/ViewBuilder.h"
-
-#include <vector>
 
 namespace vornel::recount {
 
@@ -16,15 +13,13 @@ struct PassTotals {
     BalanceSnapshot stored;
 };
 
-// The totals of the view the pass has just made, read straight from its `sources` without
-// the date indexes (as the view would give them), each with the balances of `column` it is
-// compared with (totalsWithBalances). `read`: the products it may leave out when the log
-// does not want every product's total.
-PassTotals readSourceTotals(RecountContext& context, const WarehousePass& pass, const char* column,
-                            const std::vector<MovementSource>& sources, TotalsRead read);
+// Reads `sums` (totalsWithBalances: each total with the balances of `column` it is
+// compared with) in one snapshot.
+PassTotals readTotalsWithBalances(RecountContext& context, const BoundQuery& sums, const char* column);
 
-// The totals of whatever view the warehouse has under the pass's name (a pass that could
-// not make its own), then the balances of `column` in the same snapshot.
-PassTotals readViewTotals(RecountContext& context, const WarehousePass& pass, const char* column);
+// Reads `sums` (totalsPerProduct over a view), then the balances of `column` in the pass's
+// warehouse in the same snapshot.
+PassTotals readTotalsThenBalances(RecountContext& context, const WarehousePass& pass, const BoundQuery& sums,
+                                  const char* column);
 
 } // namespace vornel::recount

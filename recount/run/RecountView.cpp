@@ -32,19 +32,13 @@ std::string stamp(const db::Lines& definition, const std::string& storedSource) 
 
 } // namespace
 
-std::string catalogueViewName(const WarehousePass& pass) { return db::utf8FromBig5(pass.viewName); }
-
-ViewScope viewScope(const RecountContext& context, const WarehousePass& pass) {
-    return {pass.stockId, context.scope};
-}
-
 std::string viewStepPlace(const WarehousePass& pass, const char* step) {
-    return std::string(step) + " view \"" + catalogueViewName(pass) + "\"";
+    return std::string(step) + " view \"" + pass.catalogueName + "\"";
 }
 
 void dropRecountView(RecountContext& context, const WarehousePass& pass) {
     db::SqlConnection& connection = context.db.connection();
-    std::string name = catalogueViewName(pass);
+    const std::string& name = pass.catalogueName;
     if (connection.execute(kViewLookup, {name}, 1).firstValue()) connection.execute(dropView(name));
 }
 
@@ -79,6 +73,22 @@ void createStampedView(RecountContext& context, const std::string& name,
         if (stored.rowCount() != 1 || !stored.at(0, 0)) return;
         query(commentOnView(name, stamp(definition, *stored.at(0, 0))), {});
     });
+}
+
+std::exception_ptr makeRecountView(RecountContext& context, const WarehousePass& pass,
+                                   const db::Lines& definition, StageFailures& failures) {
+    if (viewIsCurrent(pass.storedView, definition)) return nullptr;
+    try {
+        dropRecountView(context, pass);
+    } catch (...) {
+        failures.add(failureAt(viewStepPlace(pass, "dropping")));
+    }
+    try {
+        createStampedView(context, pass.catalogueName, definition);
+    } catch (...) {
+        return failureAt(viewStepPlace(pass, "creating"));
+    }
+    return nullptr;
 }
 
 } // namespace vornel::recount

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recount/FailurePlace.h"
 #include "recount/run/RecountContext.h"
 #include "recount/sql/ViewBuilder.h"
 
@@ -13,16 +14,13 @@
 
 namespace vornel::recount {
 
-// The view a pass builds for one warehouse: its name, what it is limited to, and the steps
-// that make it.
+// The view a pass builds for one warehouse, and the steps that make it.
 
-// The current view name as the server's catalogue holds it. Metadata is stored as
-// Unicode, which refuses raw Big5 bytes in a name, so the name goes there as the same
-// text in UTF-8 (unchanged for plain ASCII ids).
-std::string catalogueViewName(const WarehousePass& pass);
-
-// What the run limits the warehouse's view to.
-ViewScope viewScope(const RecountContext& context, const WarehousePass& pass);
+// Makes the warehouse's view hold `definition`, unless a view this program created from
+// the same definition is there unchanged: the drop, whose failure goes to `failures`, then
+// the create, whose failure is returned.
+std::exception_ptr makeRecountView(RecountContext& context, const WarehousePass& pass,
+                                   const db::Lines& definition, StageFailures& failures);
 
 // How a failure of a step on the view names it: "dropping view \"VIEW_W1\"".
 std::string viewStepPlace(const WarehousePass& pass, const char* step);

@@ -19,9 +19,9 @@ db::ResultSet readWarehouseList(RecountContext& context) {
 
 WarehousePass warehousePass(const std::string& stockId, const char* viewPrefix,
                             const std::map<std::string, StoredView>& views) {
-    WarehousePass warehouse{stockId, viewPrefix + stockId, std::nullopt};
+    WarehousePass warehouse{stockId, viewPrefix + stockId, db::utf8FromBig5(viewPrefix + stockId), std::nullopt};
     // The catalogue keeps names without their trailing blanks.
-    std::string name = catalogueViewName(warehouse);
+    std::string name = warehouse.catalogueName;
     name.erase(name.find_last_not_of(' ') + 1);
     if (auto stored = views.find(name); stored != views.end()) warehouse.storedView = stored->second;
     return warehouse;

@@ -7,6 +7,8 @@
 #include "recount/run/PassTotals.h"
 #include "recount/run/RecountView.h"
 #include "recount/sql/MovementSources.h"
+#include "recount/sql/SqlText.h"
+#include "recount/sql/ViewBuilder.h"
 #include "recount/sql/BalanceStatements.h"
 
 #include "db/TextCodec.h"
@@ -14,23 +16,10 @@
 namespace vornel::recount {
 namespace {
 
-// Makes the warehouse's view hold `definition`, unless a view this program created from
-// the same definition is there unchanged: the drop, whose failure goes to `failures`, then
-// the create, whose failure is returned.
-std::exception_ptr makeView(RecountContext& context, const WarehousePass& pass, const db::Lines& definition,
-                            StageFailures& failures) {
-    if (viewIsCurrent(pass.storedView, definition)) return nullptr;
-    try {
-        dropRecountView(context, pass);
-    } catch (...) {
-        failures.add(failureAt(viewStepPlace(pass, "dropping")));
-    }
-    try {
-        createStampedView(context, catalogueViewName(pass), definition);
-    } catch (...) {
-        return failureAt(viewStepPlace(pass, "creating"));
-    }
-    return nullptr;
+// Without a log that wants every product's total, the read may leave out on the server
+// the products whose balance already holds theirs.
+TotalsRead totalsRead(const RecountContext& context, TotalsRead read) {
+    return context.log.logsEveryProduct() ? TotalsRead::Every : read;
 }
 
 // Queues the write of `product`'s balance of `column` in the pass's warehouse.
@@ -41,29 +30,28 @@ void queueBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const c
                {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
 }
 
-void startProductGauge(RecountContext& context, const db::ResultSet& rows) {
-    context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
-    context.progress.setGaugeValue(Gauge::Product, 0);
-}
-
 } // namespace
 
 void recountOnHand(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
+    // The view and the read of its totals, limited to the warehouse and the run's scope.
+    const ViewScope scope{pass.stockId, context.scope};
+    const db::Lines definition = onHandViewDefinition(pass.catalogueName, scope, context.splitReturns);
+    const BoundQuery sums = totalsWithBalances(onHandSources(context.splitReturns), scope, column::kNowQty,
+                                               totalsRead(context, TotalsRead::ChangingOnceRounded));
+
     // A failed drop is raised once the pass is done; the pass goes on without it. A failed
     // create ends the pass: nothing is written from a view this pass did not make.
     StageFailures failures;
-    const db::Lines definition =
-        onHandViewDefinition(catalogueViewName(pass), viewScope(context, pass), context.splitReturns);
-    if (std::exception_ptr notMade = makeView(context, pass, definition, failures)) {
+    if (std::exception_ptr notMade = makeRecountView(context, pass, definition, failures)) {
         failures.add(notMade);
         failures.raiseIfAny();
     }
     try {
-        const PassTotals totals = readSourceTotals(context, pass, column::kNowQty, onHandSources(context.splitReturns),
-                                                   TotalsRead::ChangingOnceRounded);
+        const PassTotals totals = readTotalsWithBalances(context, sums, column::kNowQty);
         const db::ResultSet& rows = totals.rows;
         if (rows.rowCount() > 0) {
-            startProductGauge(context, rows);
+            context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
+            context.progress.setGaugeValue(Gauge::Product, 0);
             const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
             try {
                 for (size_t r = 0; r < rows.rowCount(); ++r) {
@@ -85,17 +73,22 @@ void recountOnHand(RecountContext& context, BalanceWriter& writer, const Warehou
 }
 
 void recountLent(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
+    // The view and the reads of its totals: from its sources when this pass made it, else
+    // from whatever view there is under its name, as the pass always has.
+    const ViewScope scope{pass.stockId, context.scope};
+    const db::Lines definition = lentViewDefinition(pass.catalogueName, scope);
+    const BoundQuery sourceSums =
+        totalsWithBalances(lentSources(), scope, column::kLendQty, totalsRead(context, TotalsRead::Changing));
+    const BoundQuery viewSums = totalsPerProduct({sqlIdentifier(pass.catalogueName)}, scope);
+
     // Unlike the on-hand pass, the sums are read whatever the drop and create did; the
-    // pass then fails with their failures, the first one first. Without a view of its own
-    // the pass reads whatever view there is, as it always has.
+    // pass then fails with their failures, the first one first.
     StageFailures failures;
-    const std::exception_ptr notMade =
-        makeView(context, pass, lentViewDefinition(catalogueViewName(pass), viewScope(context, pass)), failures);
+    const std::exception_ptr notMade = makeRecountView(context, pass, definition, failures);
     failures.add(notMade);
     try {
-        const PassTotals totals =
-            notMade ? readViewTotals(context, pass, column::kLendQty)
-                    : readSourceTotals(context, pass, column::kLendQty, lentSources(), TotalsRead::Changing);
+        const PassTotals totals = notMade ? readTotalsThenBalances(context, pass, viewSums, column::kLendQty)
+                                          : readTotalsWithBalances(context, sourceSums, column::kLendQty);
         const db::ResultSet& rows = totals.rows;
         context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
         if (rows.rowCount() > 0) {

@@ -53,7 +53,7 @@ TEST_F(BatchRefusalTest, CorrectionWhileAnotherRunsIsRefusedAndCheckStillRuns) {
         second = batch({"correct"});
         check = batch({"--check"});
     };
-    running.onHand();
+    running.correct();
 
     ASSERT_TRUE(second);
     EXPECT_EQ(second->status, 1) << second->err;

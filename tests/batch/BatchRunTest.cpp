@@ -36,7 +36,7 @@ std::vector<std::string> runAsTheWindowDoes(TestDatabase& fixture, const std::st
                                                : recount::RunScope::oneProduct(db::big5FromUtf8(product)),
                                window, window);
     run.prepare();
-    run.onHand();
+    run.correct();
     return window.log;
 }
 

@@ -72,7 +72,7 @@ void correct(TestDatabase& database, const std::string& product) {
                                                : recount::RunScope::oneProduct(db::big5FromUtf8(product)),
                                window, window);
     run.prepare();
-    run.onHand();
+    run.correct();
 }
 
 struct Scope {

@@ -63,7 +63,7 @@ TEST_P(LostUpdateWindowTest, PostingCommittedBetweenReadAndWriteIsKept) {
         });
     }
 
-    run.onHand();
+    run.correct();
     database.connection().setObserver(nullptr);
 
     ASSERT_TRUE(posted) << "the till never posted: the hook missed its window";
@@ -116,7 +116,7 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
             postings += till.postings();
         });
 
-    EXPECT_NO_THROW(run.onHand());
+    EXPECT_NO_THROW(run.correct());
     running = false;
     for (auto& t : tills) t.join();
 

@@ -43,7 +43,7 @@ const Rows kCorrectedProducts = {{"C300", "0", "5", "0", "235.5"},    {"CUP", "1
 TEST_F(OnHandCorrectionTest, AllProductsCorrectsEveryBalanceAndTotal) {
     probe();
     ASSERT_TRUE(run.splitReturns());
-    run.onHand();
+    run.correct();
 
     EXPECT_EQ(balances(), kCorrectedBalances);
     EXPECT_EQ(products(), kCorrectedProducts);
@@ -81,7 +81,7 @@ TEST_F(OnHandCorrectionTest, SingleProductCorrectsOnlyTheTarget) {
     probe();
     singleProduct("T100");
     const Rows expectedBalances = correctedOnly("T100", balances(), kCorrectedBalances);
-    run.onHand();
+    run.correct();
 
     EXPECT_EQ(balances(), expectedBalances);
     auto totals = products();
@@ -108,7 +108,7 @@ TEST_F(OnHandCorrectionTest, SingleProductRollUpCases) {
                           Case{"T900", {"T900", "0", "0", "0", "1"}}}) {
         SCOPED_TRACE(c.product);
         singleProduct(c.product);
-        run.onHand();
+        run.correct();
         EXPECT_EQ(fixture->rows(std::string("SELECT PROD_ID, NOW_QTY, BEFORE_QTY, LEND_QTY, STD_COST "
                                             "FROM PRODUCT WHERE PROD_ID = '") + c.product + "'"),
                   Rows{c.expected});
@@ -122,7 +122,7 @@ TEST_F(OnHandCorrectionTest, FailureMidRunKeepsWhatWasWrittenAndASecondRunRebuil
         ALTER TABLE STORE_QTY ADD CONSTRAINT A04_LIMIT CHECK (STOCK_ID <> 'A04' OR NOW_QTY < 100);
     )");
     probe();
-    EXPECT_THROW(run.onHand(), db::DbError);
+    EXPECT_THROW(run.correct(), db::DbError);
     // A01 to A03 were recounted; the fourth recounted warehouse failed; no roll-up ran.
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A01'"), "112");
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A04'"), "0");
@@ -131,7 +131,7 @@ TEST_F(OnHandCorrectionTest, FailureMidRunKeepsWhatWasWrittenAndASecondRunRebuil
 
     fixture->exec("ALTER TABLE STORE_QTY DROP CONSTRAINT A04_LIMIT");
     fixture->exec("UPDATE STORE_QTY SET NOW_QTY = 0");
-    run.onHand();
+    run.correct();
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'T100' AND STOCK_ID = 'A04'"), "500");
     EXPECT_EQ(fixture->value("SELECT NOW_QTY FROM PRODUCT WHERE PROD_ID = 'T100'"), "672");
 }

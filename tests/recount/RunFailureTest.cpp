@@ -36,7 +36,7 @@ protected:
 TEST_P(ErrorsSayWhereTest, FailureNamesItsStageWarehouseAndProduct) {
     std::string message;
     try {
-        run.onHand();
+        run.correct();
         FAIL() << "the run should fail";
     } catch (const std::exception& e) {
         message = e.what();
@@ -82,13 +82,13 @@ TEST_F(OneCorrectionAtATimeTest, SecondCorrectionIsRefusedBeforeItWritesAnything
         // While the first run is in its lent pass, another starts on the same database.
         fixture->exec("INSERT INTO VOID_SUB VALUES (NULL, 'W1', 1, '2024/03/06')");
         try {
-            other.onHand();
+            other.correct();
             refusal = "(not refused)";
         } catch (const recount::RecountError& e) {
             refusal = e.what();
         }
     };
-    run.onHand();
+    run.correct();
 
     EXPECT_THAT(refusal, HasSubstr("Another correction is running on this database"));
     EXPECT_THAT(refusal, HasSubstr("started "));
@@ -98,7 +98,7 @@ TEST_F(OneCorrectionAtATimeTest, SecondCorrectionIsRefusedBeforeItWritesAnything
 
     // Once the first has ended, the other may run.
     window.onLogLine = nullptr;
-    EXPECT_NO_THROW(other.onHand());
+    EXPECT_NO_THROW(other.correct());
     EXPECT_EQ(fixture->value("SELECT COUNT(*) FROM VOID_SUB WHERE PROD_ID IS NULL"), "0");
 }
 

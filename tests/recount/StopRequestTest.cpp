@@ -37,7 +37,7 @@ TEST_F(StopRequestTest, CorrectionStopsAtTheNextWarehouse) {
     const Rows onHand = fixture->rows("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY ORDER BY 1, 2");
     const Rows master = products();
     run.prepare();
-    expectCancelled([&] { run.onHand(); });
+    expectCancelled([&] { run.correct(); });
     EXPECT_EQ(window.warehouses, (std::vector<std::string>{"A01:總倉", "A02:台北門市", "A03:台中門市"}));
     // The lent passes of the first two warehouses were written (A02's lent T100 goes from -1
     // to its lending lines' -2); the third, the roll-ups and the on-hand passes were not.

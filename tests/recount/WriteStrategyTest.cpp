@@ -60,7 +60,7 @@ protected:
             if (sql.find("UPDATE STORE_QTY SET") != std::string_view::npos) ++writes->balances;
             if (sql.find("UPDATE PRODUCT SET") != std::string_view::npos) ++writes->totals;
         });
-        run.onHand();
+        run.correct();
         connection.setObserver(nullptr);
         return *writes;
     }
@@ -99,7 +99,7 @@ TEST_F(WriteStrategyTest, DuplicateBalanceRowStopsTheRunBeforeAnythingChanges) {
     fixture->exec("INSERT INTO STORE_QTY VALUES ('P1', 'W2', 0, 0, 0)");
     const auto before = state(*fixture);
     try {
-        run.onHand();
+        run.correct();
         FAIL() << "the run should refuse the duplicate row";
     } catch (const recount::RecountError& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("('P1' in 'W2': 2 rows); nothing was changed"));
@@ -121,7 +121,7 @@ TEST_F(WriteStrategyTest, IdsThatDifferOnlyByTrailingBlanksMeetTheirBalanceRow) 
         fixture->exec(std::string("INSERT INTO SAL_SUB VALUES ('") + documentId + "', 'W1', 3, 0, '2024/03/01')");
         fixture->exec(std::string("INSERT INTO LEND_SUB VALUES ('") + documentId + "', 'W1', 2, '2024/03/01')");
     }
-    run.onHand();
+    run.correct();
     EXPECT_EQ(fixture->rows("SELECT NOW_QTY, LEND_QTY FROM STORE_QTY WHERE PROD_ID IN ('Q1', 'Q2') ORDER BY PROD_ID"),
               (Rows{{"7", "-2"}, {"7", "-2"}}));
 }

@@ -1,5 +1,7 @@
 #include "recount/check/BalanceExplanation.h"
 
+#include "recount/WarehouseWalk.h"
+
 #include "recount/check/CorrectionRules.h"
 #include "recount/check/DisplayNames.h"
 #include "recount/check/StoredValues.h"
@@ -67,8 +69,10 @@ ProductTotal productTotal(const Amount& stored, const Amount& oneProduct, const 
 
 class Reading {
 public:
-    Reading(const QueryFn& query, const std::string& product, const std::optional<std::string>& warehouse)
-        : query_(query), product_(product), scope_(RunScope::oneProduct(product)), warehouse_(warehouse) {}
+    Reading(db::SqlConnection& connection, const QueryFn& query, RunProgress& progress, const std::string& product,
+            const std::optional<std::string>& warehouse)
+        : connection_(connection), query_(query), progress_(progress), product_(product),
+          scope_(RunScope::oneProduct(product)), warehouse_(warehouse) {}
 
     BalanceExplanation read() {
         db::ResultSet productRow = query_(checkedProducts(scope_), scope_.productParams());
@@ -90,10 +94,12 @@ public:
             if (!explanation_.warehouseFound) return std::move(explanation_);
         }
 
+        progress_.beginStage(Stage::CheckSums);
         explanation_.splitReturns =
             returnsAreSplit([&](std::string_view sql) { return query_(sql, {}).rowCount() > 0; });
         readBalances();
         recount();
+        progress_.beginStage(Stage::CheckStoredValues);
         rollUp(productRow);
         return std::move(explanation_);
     }
@@ -111,7 +117,11 @@ private:
         const LinesByWarehouse onHandLines = readSourceLines(query_, onHand, product_);
         const LinesByWarehouse lentLines = readSourceLines(query_, lentSources(), product_);
         std::map<std::string, std::pair<std::optional<db::Value>, std::optional<db::Value>>> totals;
+        std::vector<std::string> ids;
+        for (const auto& listed : listed_) ids.push_back(listed.first);
+        WarehouseWalk walk(progress_, connection_, ids);
         for (const auto& [id, name] : listed_) {
+            walk.enter(id, id + ":" + name);
             const bool wanted = !warehouse_ || idKey(id) == idKey(*warehouse_);
             if (!isRecounted(id)) {
                 if (wanted) explanation_.warehouses.push_back({id, name, true, false, 0, {}, {}});
@@ -185,7 +195,9 @@ private:
         return false;
     }
 
+    db::SqlConnection& connection_;
     const QueryFn& query_;
+    RunProgress& progress_;
     const std::string& product_;
     // What the explanation reads: the product alone, as its single-product correction does.
     const RunScope scope_;
@@ -199,9 +211,12 @@ private:
 } // namespace
 
 BalanceExplanation explainBalance(db::SqlConnection& connection, const std::string& product,
-                                  const std::optional<std::string>& warehouse) {
+                                  const std::optional<std::string>& warehouse, RunProgress* progress) {
+    RunProgress unseen;
     BalanceExplanation explanation;
-    connection.readOnly([&](const QueryFn& query) { explanation = Reading(query, product, warehouse).read(); });
+    connection.readOnly([&](const QueryFn& query) {
+        explanation = Reading(connection, query, progress ? *progress : unseen, product, warehouse).read();
+    });
     return explanation;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SqlConnection.h"
+#include "recount/RunProgress.h"
 #include "db/Value.h"
 #include "recount/sql/MovementSources.h"
 
@@ -82,8 +83,10 @@ struct BalanceExplanation {
 // Big5) what the correction writes and what is stored, and for a recounted one the lines
 // of every movement source and the pass's total; then the product master's totals. Read
 // in one read-only transaction with the drift check's rules: nothing is written and no
-// view created.
+// view created. Reports its stages and the warehouses it sums to `progress`, as the
+// drift check does.
 BalanceExplanation explainBalance(db::SqlConnection& connection, const std::string& product,
-                                  const std::optional<std::string>& warehouse = std::nullopt);
+                                  const std::optional<std::string>& warehouse = std::nullopt,
+                                  RunProgress* progress = nullptr);
 
 } // namespace vornel::recount

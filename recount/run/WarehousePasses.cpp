@@ -30,6 +30,27 @@ void queueBalanceWrite(BalanceWriter& writer, const WarehousePass& pass, const c
                {write.value, product, pass.stockId}, "product '" + db::utf8FromBig5(product) + "'");
 }
 
+// Queues the balance write of each row of `totals`, its value as `valueToWrite` gives it,
+// then sends them. When a row fails, the writes before it are sent first.
+template <typename ValueToWrite>
+void writeBalances(BalanceWriter& writer, const WarehousePass& pass, const char* column, const PassTotals& totals,
+                   ValueToWrite valueToWrite) {
+    const db::ResultSet& rows = totals.rows;
+    const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
+    try {
+        for (size_t r = 0; r < rows.rowCount(); ++r) {
+            const db::Value& product = rows.at(r, productColumn);
+            const std::string value = valueToWrite(product, rows.at(r, totalColumn));
+            const std::string id = product.value_or(std::string());
+            queueBalanceWrite(writer, pass, column, totals.stored.writeFor(id, value), id);
+        }
+    } catch (...) {
+        writer.flushBeforeFailing();
+        throw;
+    }
+    writer.flush();
+}
+
 } // namespace
 
 void recountOnHand(RecountContext& context, BalanceWriter& writer, const WarehousePass& pass) {
@@ -52,19 +73,9 @@ void recountOnHand(RecountContext& context, BalanceWriter& writer, const Warehou
         if (rows.rowCount() > 0) {
             context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
             context.progress.setGaugeValue(Gauge::Product, 0);
-            const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
-            try {
-                for (size_t r = 0; r < rows.rowCount(); ++r) {
-                    const db::Value& product = rows.at(r, productColumn);
-                    const std::string value = onHandValueToWrite(context, product, rows.at(r, totalColumn));
-                    const std::string id = product.value_or(std::string());
-                    queueBalanceWrite(writer, pass, column::kNowQty, totals.stored.writeFor(id, value), id);
-                }
-            } catch (...) {
-                writer.flushBeforeFailing();
-                throw;
-            }
-            writer.flush();
+            writeBalances(writer, pass, column::kNowQty, totals, [&](const db::Value& product, const db::Value& total) {
+                return onHandValueToWrite(context, product, total);
+            });
         }
     } catch (...) {
         failures.add(failureAt(viewStepPlace(pass, "writing from")));
@@ -93,18 +104,10 @@ void recountLent(RecountContext& context, BalanceWriter& writer, const Warehouse
         context.progress.setGaugeMax(Gauge::Product, static_cast<int>(rows.rowCount()));
         if (rows.rowCount() > 0) {
             context.progress.setGaugeValue(Gauge::Product, 0);
-            const size_t productColumn = rows.column("PROD_ID"), totalColumn = rows.column("QTY");
-            try {
-                for (size_t r = 0; r < rows.rowCount(); ++r) {
-                    const db::Value& product = rows.at(r, productColumn);
-                    const std::string value = lentValueToWrite(context, pass, product, rows.at(r, totalColumn));
-                    queueBalanceWrite(writer, pass, column::kLendQty, totals.stored.writeFor(*product, value), *product);
-                }
-            } catch (...) {
-                writer.flushBeforeFailing();
-                throw;
-            }
-            writer.flush();
+            // A row without a product fails here, before its write is queued.
+            writeBalances(writer, pass, column::kLendQty, totals, [&](const db::Value& product, const db::Value& total) {
+                return lentValueToWrite(context, pass, product, total);
+            });
         }
     } catch (...) {
         failures.add(failureAt(viewStepPlace(pass, "writing from")));

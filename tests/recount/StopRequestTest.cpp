@@ -1,4 +1,5 @@
 #include "db/DbError.h"
+#include "recount/check/BalanceExplanation.h"
 #include "recount/check/DriftCheck.h"
 #include "tests/recount/EngineFixture.h"
 
@@ -47,9 +48,14 @@ TEST_F(StopRequestTest, CorrectionStopsAtTheNextWarehouse) {
     EXPECT_EQ(products(), master);
 }
 
-TEST_F(StopRequestTest, CheckStopsAtTheNextWarehouse) {
+TEST_F(StopRequestTest, CheckAndExplanationStopAtTheNextWarehouse) {
     expectCancelled([&] { recount::checkDrift(database.connection(), recount::RunScope::allProducts(), &window); });
     EXPECT_EQ(window.warehouses, (std::vector<std::string>{"A01:總倉", "A02:台北門市", "A03:台中門市"}));
+    test::RecordingProgress explaining;
+    explaining.stopAfterWarehouses = 2;
+    db::SqlConnection connection(fixture->definitionFile());
+    expectCancelled([&] { recount::explainBalance(connection, "T100", std::nullopt, &explaining); });
+    EXPECT_EQ(explaining.warehouses, window.warehouses);
 }
 
 } // namespace

@@ -261,8 +261,8 @@ check "the check unit draws the overview index.html linking the store's history 
    grep -q 'href=\"./$name-history.html\"' '$index' &&
    test \"\$(grep -c 'class=\"bar\"[^>]* data-night=\"$night\"' '$store_history')\" = 1"
 /usr/bin/vornel-batch --history /var/lib/vornel/reports --store "$name" --format json >"$work/history.json"
-check "root reads the folder's history: $night, 20 values differing" bash -c \
-  "grep -q '\"date\": \"$night\"' '$work/history.json' && grep -q '\"values_differing\": 20,' '$work/history.json'"
+check "root reads the folder's history: $night, 32 values differing" bash -c \
+  "grep -q '\"date\": \"$night\"' '$work/history.json' && grep -q '\"values_differing\": 32,' '$work/history.json'"
 check "the check's report, JSON, page and history page are vornel's, 0640, group vornel-reports" test \
   "$(stat -c %U:%G:%a "$report" "$json" "${report%.csv}.html" "$index" "$store_history" | sort -u)" = vornel:vornel-reports:640
 check "a member of vornel-reports reads the page and the history page" \
@@ -283,22 +283,22 @@ rm -f "$report" "$json" "/var/lib/vornel/reports/$malformed"
 # Settings per store: more drift than VORNEL_NOTIFY_DRIFT fails the check (5) so that its
 # notice goes out; a setting that is no count stops the run before it connects.
 settings=/etc/vornel/$name.conf
-echo VORNEL_NOTIFY_DRIFT=19 >"$settings"
+echo VORNEL_NOTIFY_DRIFT=31 >"$settings"
 status_of status unit_run check >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.log"
-check "20 values of drift above VORNEL_NOTIFY_DRIFT=19 end the check with status 5 (was $status)" \
-  bash -c "test $status = 5 && grep -q '^<4>.*drift in 20 values, above VORNEL_NOTIFY_DRIFT=19' '$work/run.log'"
-echo VORNEL_NOTIFY_DRIFT=20 >"$settings"
+check "32 values of drift above VORNEL_NOTIFY_DRIFT=31 end the check with status 5 (was $status)" \
+  bash -c "test $status = 5 && grep -q '^<4>.*drift in 32 values, above VORNEL_NOTIFY_DRIFT=31' '$work/run.log'"
+echo VORNEL_NOTIFY_DRIFT=32 >"$settings"
 status_of status unit_run check >/dev/null 2>&1
-check "20 values at VORNEL_NOTIFY_DRIFT=20 stay status 3 (was $status)" test "$status" = 3
+check "32 values at VORNEL_NOTIFY_DRIFT=32 stay status 3 (was $status)" test "$status" = 3
 echo VORNEL_MAX_CHANGES=many >"$settings"
 status_of status unit_run correct >"$work/run.log" 2>&1
 check "a setting that is no count is refused (exit status 2, was $status)" \
   bash -c "test $status = 2 && grep -q 'VORNEL_MAX_CHANGES=\"many\" is not a count' '$work/run.log'"
-echo VORNEL_MAX_CHANGES=19 >"$settings"
+echo VORNEL_MAX_CHANGES=31 >"$settings"
 status_of status unit_run correct >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.log" "$work/run.err"
-check "VORNEL_MAX_CHANGES=19 refuses the correction of 20 values (exit status 4, was $status)" test "$status" = 4
+check "VORNEL_MAX_CHANGES=31 refuses the correction of 32 values (exit status 4, was $status)" test "$status" = 4
 status_of status /usr/bin/vornel-batch --connections "$definition" --check >/dev/null 2>&1
 check "the refused correction changed nothing (exit status 3, was $status)" test "$status" = 3
 rm -f "$settings" /var/lib/vornel/reports/"$name"-*.csv
@@ -361,7 +361,7 @@ fleet_summary=$(echo "$reports"/fleet-check/fleet-[0-9]*[0-9].csv)
 check "the fleet check fails for the broken store (status 1, was $status) and names it" \
   bash -c "test $status = 1 && grep -q '^<3>.*stores concerned: broken' '$work/run.log'"
 check "the fleet summary lists the store's drift and the broken store" \
-  bash -c "grep -q '^$name,drift,20,' '$fleet_summary' && grep -q '^broken,failed,' '$fleet_summary'"
+  bash -c "grep -q '^$name,drift,32,' '$fleet_summary' && grep -q '^broken,failed,' '$fleet_summary'"
 check "the fleet's index page links the store's page, written beside it in reports/fleet-check" \
   bash -c "grep -q 'href=\"./$name-[0-9]*.html\"' '${fleet_summary%.csv}.html' &&
            test -s '$reports/fleet-check/$name-$(date +%Y%m%d).html'"
@@ -394,7 +394,7 @@ check "the fleet's notice passes the index page, the stores concerned and the un
 
 # The fleet's correction, into its own folder: the store refused by VORNEL_MAX_CHANGES (as
 # set in /etc/default/vornel), the broken one failed; nothing changed.
-status_of status unit_run fleet-correct VORNEL_MAX_CHANGES=19 >"$work/run.log" 2>"$work/run.err"
+status_of status unit_run fleet-correct VORNEL_MAX_CHANGES=31 >"$work/run.log" 2>"$work/run.err"
 cat "$work/run.log" "$work/run.err"
 fleet_corrections=$(echo "$reports"/fleet-correct/fleet-[0-9]*[0-9].csv)
 check "the fleet correction fails (status 1, was $status), both stores concerned" \

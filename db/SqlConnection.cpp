@@ -1,5 +1,7 @@
 #include "db/SqlConnection.h"
 
+#include "db/ReadSnapshot.h"
+
 #include "db/DbError.h"
 #include "db/TextCase.h"
 
@@ -242,7 +244,9 @@ ResultSet SqlConnection::executeOnce(std::string_view sql, const Params& params,
 }
 
 void SqlConnection::readOnly(const std::function<void(const QueryFn&)>& work) {
-    inTransaction(Isolation::ReadOnlySnapshot, work);
+    ReadSnapshot snapshot(*this);
+    work(snapshot.queryFunction());
+    snapshot.end();
 }
 
 void SqlConnection::transaction(const std::function<void(const QueryFn&)>& work) {
@@ -265,8 +269,6 @@ void SqlConnection::inTransaction(Isolation isolation, const std::function<void(
     throwIfCancelled();
     open();
     throwIfCancelled();
-    // A read-only transaction is one snapshot for every query, so the figures agree
-    // with each other.
     Transaction tr(*attachment_, transactionParameters(isolation));
     runIn(tr, work);
     tr.commit();

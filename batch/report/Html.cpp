@@ -70,7 +70,18 @@ std::string escape(std::string_view utf8) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default: out += c;
+        default: {
+            // A control character would reach a terminal that shows the file raw: it is
+            // shown as the terminal text shows it, "\x1b". Tabs and line breaks stay.
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f) {
+                char shown[8];
+                std::snprintf(shown, sizeof shown, "\\x%02x", byte);
+                out += shown;
+            } else {
+                out += c;
+            }
+        }
         }
     }
     return out;

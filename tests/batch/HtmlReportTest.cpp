@@ -93,6 +93,18 @@ TEST_F(HtmlReportTest, CheckPageChartsEachWarehouseAndListsEveryValueWithNames) 
     for (const char* reference : {"src=", "href=", "url(", "@import"}) EXPECT_THAT(page.out, Not(HasSubstr(reference)));
 }
 
+TEST_F(HtmlReportTest, NamesWithMarkupAndControlCharactersAreShownNotObeyed) {
+    database.exec("UPDATE STOCK_ITEM SET STOCK_NAME = '<b>' || ASCII_CHAR(27) || '[2J' || ASCII_CHAR(127) || '</b>' "
+                  "WHERE STOCK_ID = 'A01'");
+    const BatchResult page = batch({"--check", "--format", "html"});
+    ASSERT_EQ(page.status, 3) << page.err;
+    EXPECT_THAT(page.out, HasSubstr("&lt;b&gt;\\x1b[2J\\x7f&lt;/b&gt;"));
+    for (char c : page.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        ASSERT_FALSE((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f) << int(byte);
+    }
+}
+
 TEST_F(HtmlReportTest, CorrectionPageListsEachChangedValueBeforeAndAfter) {
     const std::map<std::string, std::string> before = quantities(database);
     const fs::path page = folder / "run.html", json = folder / "run.json", csv = folder / "run.csv";

@@ -3,6 +3,7 @@
 #include "db/ReadSnapshot.h"
 
 #include "db/DbError.h"
+#include "db/ServerVersion.h"
 #include "db/TextCase.h"
 
 #include <algorithm>
@@ -26,6 +27,16 @@ void addString(std::vector<char>& dpb, char item, const std::string& key, const 
     dpb.push_back(static_cast<char>(value.size()));
     dpb.insert(dpb.end(), value.begin(), value.end());
 }
+
+// Database parameter items of Firebird 4.0 and later, which older servers pass over (the
+// client library's headers here are 3.0's).
+constexpr char kDpbSetBind = 93; // isc_dpb_set_bind
+
+// Firebird 4.0 and later sum exact numerics as INT128 and add DECFLOAT and times with a
+// time zone; a 3.0 client cannot receive any of them (the server refuses the statement
+// with "Data type unknown"). The server sends each as the type 3.0 had instead:
+// NUMERIC(18), DOUBLE PRECISION, a time in the session's zone.
+constexpr const char* kLegacyTypes = "INT128 TO LEGACY; DECFLOAT TO LEGACY; TIME ZONE TO LEGACY";
 
 // Drivers this build knows and the client library each one loads; the client library is
 // linked in, so the name only tells which driver a definition may ask for.
@@ -139,6 +150,7 @@ void SqlConnection::open() {
     dpb.push_back(1);
     dpb.push_back(static_cast<char>(options_.dialect));
     options_.trimChar = isTrue(params_.get("Trim Char"));
+    addString(dpb, kDpbSetBind, "set_bind", kLegacyTypes, definitionFile_);
 
     auto attachment = std::make_unique<Attachment>();
     try {
@@ -151,6 +163,10 @@ void SqlConnection::open() {
                           definitionFile_.string() + ")",
                       e.engineCodes(), e.sqlCode());
     }
+    // Before any statement: a server too old for them is refused with its version.
+    ServerVersion version = readServerVersion(*attachment);
+    requireSupportedServer(version, *database);
+    serverVersion_ = std::move(version);
     std::lock_guard lock(attachmentMutex_);
     attachment_ = std::move(attachment);
 }

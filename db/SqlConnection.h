@@ -3,6 +3,7 @@
 #include "db/ConnectionDefinition.h"
 #include "db/FirebirdHandles.h"
 #include "db/ResultSet.h"
+#include "db/ServerVersion.h"
 #include "db/StatementRunner.h"
 #include "db/Value.h"
 
@@ -60,6 +61,8 @@ public:
     void close() noexcept;
     // The parameter list taken from the definition at the last connect.
     const ConnectionParams& params() const { return params_; }
+    // The server reached at the last connect; nothing known before the first.
+    const ServerVersion& serverVersion() const { return serverVersion_; }
 
     // Runs one statement in its own committed transaction; a query returns up to maxRows.
     // A statement that fails on a concurrency conflict (another transaction's row) is
@@ -144,6 +147,7 @@ private:
     std::filesystem::path definitionFile_;
     std::string connectionName_;
     ConnectionParams params_;
+    ServerVersion serverVersion_;
     // Guards attachment_ against being replaced while another thread cancels on it.
     mutable std::mutex attachmentMutex_;
     std::unique_ptr<Attachment> attachment_;

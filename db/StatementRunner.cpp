@@ -88,13 +88,28 @@ std::string readBlob(Attachment& db, Transaction& tr, ISC_QUAD id) {
     return text;
 }
 
+// Types that Firebird 4.0 and later may send, which this client cannot read; the connection
+// asks for them as the older types, so they come only from a server that ignored it.
+std::string typeName(int type) {
+    switch (type) {
+    case 32752: return "INT128";
+    case 32760: return "DECFLOAT(16)";
+    case 32762: return "DECFLOAT(34)";
+    case 32754: case 32748: return "TIMESTAMP WITH TIME ZONE";
+    case 32756: case 32750: return "TIME WITH TIME ZONE";
+    case SQL_ARRAY: return "ARRAY";
+    case SQL_QUAD: return "QUAD";
+    default: return "type " + std::to_string(type);
+    }
+}
+
 std::string formatTm(const char* format, const std::tm& t) {
     char buf[64];
     std::strftime(buf, sizeof buf, format, &t);
     return buf;
 }
 
-Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimChar) {
+Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimChar, const std::string& statement) {
     if ((v.sqltype & 1) && *v.sqlind < 0) return std::nullopt;
     const char* p = v.sqldata;
     switch (v.sqltype & ~1) {
@@ -159,8 +174,9 @@ Value readColumn(Attachment& db, Transaction& tr, const XSQLVAR& v, bool trimCha
     case SQL_NULL:
         return std::nullopt;
     default:
-        throw DbError("unsupported column type " + std::to_string(v.sqltype & ~1) + " in " +
-                      std::string(v.aliasname, static_cast<size_t>(v.aliasname_length)));
+        throw DbError("column " + std::string(v.aliasname, static_cast<size_t>(v.aliasname_length)) +
+                      " has a type this program cannot read: " + typeName(v.sqltype & ~1) + "; statement: " +
+                      statement, {}, 0, statement);
     }
 }
 
@@ -214,6 +230,12 @@ PreparedStatement::PreparedStatement(Attachment& db, Transaction& tr, std::strin
         s.type = statementType(st, s.stmt);
         if (s.out.get()->sqld > 0) s.outputs.bindOutputs(s.out.get());
     } catch (const DbError& e) {
+        if (e.hasCode(isc_dsql_datatype_err))
+            // The server refuses to describe the statement at all, so no column can be named.
+            throw DbError(std::string(e.what()) + ": the server sends a column of a type this client library "
+                          "cannot receive (INT128, DECFLOAT or a time with a time zone, from Firebird 4.0 on); "
+                          "cast it on the server; statement: " + s.text,
+                          e.engineCodes(), e.sqlCode(), s.text);
         throw e.withStatement(s.text);
     }
 }
@@ -238,7 +260,7 @@ ResultSet PreparedStatement::run(Transaction& tr, const Params& params, const Ru
             isc_dsql_execute2(st.get(), tr.handle(), s.stmt.handle(), options.dialect, inDa, o);
             st.check();
             for (int i = 0; i < o->sqld; ++i)
-                row.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar));
+                row.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar, s.text));
             return row;
         }
 
@@ -257,7 +279,7 @@ ResultSet PreparedStatement::run(Transaction& tr, const Params& params, const Ru
             if (rc == 100) break;
             st.check();
             for (int i = 0; i < o->sqld; ++i)
-                rows.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar));
+                rows.appendCell(readColumn(s.db, tr, o->sqlvar[i], options.trimChar, s.text));
         }
         // Closed, so that the statement can run again.
         isc_dsql_free_statement(st.get(), s.stmt.handle(), DSQL_close);

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kRoundTrip = 20ms;
 
-DelayedLink::Settings settings(std::uint16_t serverPort = 3050) {
+DelayedLink::Settings settings(std::uint16_t serverPort = test::testServerPort()) {
     DelayedLink::Settings s;
     s.roundTrip = kRoundTrip;
     s.serverPort = serverPort;

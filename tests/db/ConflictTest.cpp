@@ -43,11 +43,12 @@ protected:
 
 TEST_F(ConflictTest, StatementThatMeetsACommittedChangeIsRunAgainAndKeepsIt) {
     std::thread till = holdRow(200ms);
-    // Waits on the till's row; once the till commits, the engine reports a conflict and
-    // the statement runs again on the committed value.
+    // Waits on the till's row; once the till commits, the statement runs again on the
+    // committed value: run again by us after the engine's conflict, or, where read committed
+    // reads one snapshot a statement (4.0 on), restarted by the server itself.
     connection.execute("UPDATE PRODUCT SET NOW_QTY = NOW_QTY + 5 WHERE PROD_ID = 'P1'");
     till.join();
-    EXPECT_GE(connection.counters().retries, 1u);
+    if (!connection.serverVersion().atLeast(4, 0)) EXPECT_GE(connection.counters().retries, 1u);
     EXPECT_EQ(fixture.value("SELECT NOW_QTY FROM PRODUCT WHERE PROD_ID = 'P1'"), "14");
 }
 
@@ -55,7 +56,10 @@ TEST_F(ConflictTest, ConflictIsToldByItsCodeOnceTheRetriesAreSpent) {
     connection.setConflictRetry({1, 1ms, 1ms});
     std::thread till = holdRow(200ms);
     try {
-        connection.execute("UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = 'P1'");
+        // A snapshot meets the till's change as a conflict on every server version.
+        connection.retriedSnapshotTransaction([](const db::SqlConnection::QueryFn& query) {
+            query("UPDATE PRODUCT SET NOW_QTY = 0 WHERE PROD_ID = 'P1'", {});
+        });
         ADD_FAILURE() << "the update should have met the till's change";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.isConcurrencyConflict()) << e.what();

@@ -193,9 +193,15 @@ TEST_F(OnHandPassTest, HostileIdsAreData) {
     EXPECT_NE(*views.at(0, 0), "0");
 }
 
-TEST_F(OnHandPassTest, TooLongWarehouseIdFailsAtCreateWithoutWriting) {
+// Names are up to 31 characters before Firebird 4.0, 63 from it on.
+TEST_F(OnHandPassTest, LongWarehouseIdFailsAtCreateWithoutWritingWhereTheServerCannotNameItsView) {
     const std::string stock(30, 'X');
     fixture->exec("INSERT INTO STORE_QTY VALUES ('P1', '" + stock + "', 5, 999, 0)");
+    if (fixture->connection().serverVersion().atLeast(4, 0)) {
+        pass(stock);
+        EXPECT_EQ(nowQty("P1", stock), "5");
+        return;
+    }
     EXPECT_THROW(pass(stock), db::DbError);
     EXPECT_EQ(nowQty("P1", stock), "999");
     EXPECT_TRUE(window.log.empty());

@@ -21,6 +21,7 @@ struct FailureCase {
     const char* name;
     const char* setUp;
     std::vector<std::string> saysInOrder; // parts of the message, in this order
+    bool before4 = false;                 // a fault only servers before 4.0 have
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -28,6 +29,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class ErrorsSayWhereTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {
 protected:
     void SetUp() override {
+        if (GetParam().before4 && fixture->connection().serverVersion().atLeast(4, 0))
+            GTEST_SKIP() << "a server from 4.0 on takes names of up to 63 characters: this store has no fault there";
         fixture->execScript(kStore);
         fixture->execScript(GetParam().setUp);
     }
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LongWarehouseId",
                     "INSERT INTO STOCK_ITEM VALUES ('W1234567890123456789012345', 'Long');",
                     {"lent pass, warehouse 'W1234567890123456789012345': creating view \"VIEW_LW1234567890123456789012345\": ",
-                     "Name longer than database column size"}},
+                     "Name longer than database column size"},
+                    true},
         FailureCase{"NullLendingQuantity",
                     "INSERT INTO LEND_SUB VALUES ('P1', 'W1', NULL, '2024/03/02');",
                     {"lent pass, warehouse 'W1': writing from view \"VIEW_LW1\": product 'P1': ", "conversion error"}},

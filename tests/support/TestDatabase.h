@@ -3,6 +3,7 @@
 #include "db/ResultSet.h"
 #include "db/SqlConnection.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ private:
 };
 
 std::string testPassword();
+// The port of the test server VORNEL_TEST_SERVER names ("127.0.0.1/3055"), else 3050.
+std::uint16_t testServerPort();
 std::string readFile(const std::filesystem::path& path);
 
 } // namespace vornel::test

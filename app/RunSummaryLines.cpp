@@ -97,6 +97,9 @@ QStringList runSummaryLines(const recount::RunResult& result, std::chrono::stead
     const QString seconds = QString::number(std::chrono::duration<double>(took).count(), 'f', 1);
     lines << QStringLiteral("重算 %1 個倉庫,耗時 %2 秒 / warehouses recounted: %1, %2 s")
                  .arg(QString::number(result.warehousesRecounted), seconds);
+    if (result.server.known())
+        lines << QStringLiteral("資料庫伺服器 / database server: Firebird ") +
+                     QString::fromStdString(result.server.number());
     if (!result.journalFile) return lines;
 
     lines << QStringLiteral("異動日誌 / change journal: ") + shownFile(*result.journalFile);

@@ -70,7 +70,7 @@ int runCheck(const Options& options, const RunConsole& console) {
     // The summary stays out of the report a spreadsheet or a script reads.
     err << (report.drifts.empty() ? Priority::Info : Priority::Warning) << "summary: "
               << driftSummary(report) << ", " << secondsText(std::chrono::steady_clock::now() - started)
-              << '\n';
+              << serverSummary(report.server) << '\n';
     for (const auto& pair : duplicates)
         err << Priority::Error << "vornel-batch: product '" << terminalText(db::utf8FromBig5(pair.product))
             << "' has " << pair.rows << " balance rows in warehouse '"

@@ -2,6 +2,7 @@
 
 #include "batch/report/Json.h"
 #include "batch/report/Plural.h"
+#include "batch/report/RunSummary.h"
 #include "batch/console/TerminalText.h"
 #include "batch/report/TextTable.h"
 #include "db/TextCodec.h"
@@ -93,6 +94,7 @@ void writeDriftJson(std::ostream& out, const recount::DriftReport& report,
     json.key("products_compared").integer(static_cast<long long>(report.productRowsCompared));
     json.key("rows_differing").integer(static_cast<long long>(report.rowsDiffering));
     json.key("values_differing").integer(static_cast<long long>(report.drifts.size()));
+    writeServerJson(json, report.server);
     json.key("differences").beginArray();
     for (const auto& d : report.drifts) {
         json.beginObject();

@@ -13,6 +13,22 @@ double secondsOf(std::chrono::steady_clock::duration took) { return std::chrono:
 
 } // namespace
 
+void writeServerJson(JsonWriter& json, const db::ServerVersion& server) {
+    json.key("server");
+    if (!server.known() && server.text.empty()) {
+        json.null();
+        return;
+    }
+    json.beginObject();
+    json.key("version").optionalString(server.known() ? std::optional(server.number()) : std::nullopt);
+    json.key("text").string(server.text);
+    json.endObject();
+}
+
+std::string serverSummary(const db::ServerVersion& server) {
+    return server.known() ? ", Firebird " + server.number() : "";
+}
+
 std::string secondsNumber(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
@@ -50,6 +66,7 @@ void writeCorrectionJson(std::ostream& out, const recount::RunResult& result,
     }
     json.key("warehouses_recounted").integer(result.warehousesRecounted);
     json.key("seconds").rawNumber(secondsNumber(secondsOf(took)));
+    writeServerJson(json, result.server);
     json.key("journal").optionalString(result.journalFile ? std::optional(result.journalFile->string()) : std::nullopt);
     if (!result.journalUnread.empty()) json.key("journal_unread").string(result.journalUnread);
     json.endObject();
@@ -78,7 +95,7 @@ std::string correctionSummary(const recount::RunResult& result, std::chrono::ste
         text += "no journal";
     }
     text += ", " + counted(result.warehousesRecounted, "warehouse") +
-            " recounted, " + secondsText(took);
+            " recounted, " + secondsText(took) + serverSummary(result.server);
     if (result.journalFile) text += ", journal: " + result.journalFile->string();
     return text;
 }

@@ -173,6 +173,7 @@ DriftReport checkDrift(db::SqlConnection& connection, const RunScope& scope, Run
     connection.readOnly([&](const QueryFn& query) {
         report = compareInSnapshot(connection, query, scope, progress ? *progress : unseen);
     });
+    report.server = connection.serverVersion();
     return report;
 }
 

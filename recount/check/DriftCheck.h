@@ -30,6 +30,7 @@ struct DriftReport {
     std::size_t balanceRowsCompared = 0;
     std::size_t productRowsCompared = 0;
     std::size_t rowsDiffering = 0;
+    db::ServerVersion server; // the server the check read
 
     std::size_t rowsCompared() const { return balanceRowsCompared + productRowsCompared; }
 };

@@ -103,6 +103,7 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     text += "# store: " + oneLine(header.store) + "\n";
     text += "# database: " + oneLine(header.database) + "\n";
     text += "# database identity: " + oneLine(header.databaseIdentity) + "\n";
+    if (!header.server.empty()) text += "# server: " + oneLine(header.server) + "\n";
     text += "# version: " + oneLine(header.version) + "\n";
     text += std::string(journal_format::kColumns) + "\n";
     append(text);

@@ -56,6 +56,7 @@ struct JournalHeader {
     // What the server says of the database itself (db::identifyDatabase): a journal is
     // undone only where this is the same. Empty in journals written before it was kept.
     std::string databaseIdentity;
+    std::string server; // the Firebird server the run reached; empty in journals without it
     std::string version;
 
     // Whether the journal is an undo's own rather than a correction's.

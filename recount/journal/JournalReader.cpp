@@ -111,6 +111,7 @@ void readHeaderLine(JournalHeader& h, const std::string& line) {
     else if (key == "store") h.store = value;
     else if (key == "database") h.database = value;
     else if (key == "database identity") h.databaseIdentity = value;
+    else if (key == "server") h.server = value;
     else if (key == "version") h.version = value;
 }
 

@@ -11,6 +11,7 @@ JournalHeader runJournalHeader(db::SqlConnection& connection, std::string mode, 
     header.product = std::move(product);
     header.database = connection.params().get("Database").value_or("");
     header.databaseIdentity = db::identifyDatabase(connection);
+    header.server = connection.serverVersion().described();
     header.version = VORNEL_VERSION;
     return header;
 }

@@ -174,6 +174,7 @@ void CorrectionRun::correct() {
 
 RunResult CorrectionRun::result() const {
     RunResult result = result_;
+    result.server = context_.db.connection().serverVersion();
     // A stage a failure ended took until now.
     if (stageStarted_) result.stageTimes.back().took = std::chrono::steady_clock::now() - *stageStarted_;
     if (result.journalFile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ServerVersion.h"
 #include "recount/RunProgress.h"
 
 #include <chrono>
@@ -41,6 +42,7 @@ struct RunResult {
     std::string journalUnread;
     int warehousesRecounted = 0;        // by the on-hand passes
     std::vector<StageTime> stageTimes;  // in the order they ran
+    db::ServerVersion server;           // the server the run reached; unknown before it connected
 };
 
 } // namespace vornel::recount

@@ -55,6 +55,8 @@ TEST_F(JsonOutputTest, CheckGivesTheCsvRowsAsFieldsAndTheSameBytesTwice) {
     const QJsonObject report = parsed(json.out);
     EXPECT_EQ(report.value("schema_version").toInt(), 1);
     EXPECT_EQ(report.value("command").toString(), "check");
+    EXPECT_EQ(report.value("server").toObject().value("version").toString().toStdString(),
+              database.value("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"));
     const QJsonArray differences = report.value("differences").toArray();
     EXPECT_EQ(report.value("values_differing").toInt(), differences.size());
     std::vector<std::string> jsonRows;
@@ -102,6 +104,14 @@ TEST_F(JsonOutputTest, CorrectionResultSaysWhatTheSummaryLineSays) {
     EXPECT_THAT(run.err, HasSubstr(std::to_string(result.value("warehouses_recounted").toInt()) +
                                    " warehouses recounted"));
     EXPECT_THAT(run.err, HasSubstr(", journal: " + result.value("journal").toString().toStdString() + "\n"));
+    // The server the run reached, in the result, the summary and the journal's header.
+    const std::string engine = database.value("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+    const QJsonObject server = result.value("server").toObject();
+    EXPECT_EQ(server.value("version").toString().toStdString(), engine);
+    EXPECT_THAT(server.value("text").toString().toStdString(), HasSubstr("V" + engine));
+    EXPECT_THAT(run.err, HasSubstr(" s, Firebird " + engine + ", journal: "));
+    EXPECT_THAT(readFile(result.value("journal").toString().toStdString()),
+                HasSubstr("\n# server: Firebird " + engine + " ("));
 
     // The run's journal, listed.
     const BatchResult listed = batch({"--journals", "--format", "json"});

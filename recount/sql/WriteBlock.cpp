@@ -65,44 +65,45 @@ std::string writeBlock(const std::vector<BalanceUpdate>& statements, size_t runs
         returning.push_back(std::string("NEW.") + update.columns[c]);
     }
 
-    // The statements once, as a procedure of the block; each run calls it.
-    std::vector<std::string> own{"S"}, ownDeclared{"S INTEGER"};
+    // The statements are written once, in a loop over the runs that first takes the
+    // run's inputs into S and P0, P1, ...: no procedure declared inside the block, which
+    // servers before 3.0 cannot run, and no copy of the statements per run.
+    std::string locals = "DECLARE VARIABLE S INTEGER;\nDECLARE VARIABLE L CHAR(8) CHARACTER SET OCTETS;\n";
+    std::vector<std::string> params;
     for (size_t p = 0; p < update.params.size(); ++p) {
-        own.push_back("P" + std::to_string(p));
-        ownDeclared.push_back(own.back() + " " + typeOf(table, update.params[p]));
+        params.push_back("P" + std::to_string(p));
+        locals += "DECLARE VARIABLE " + params.back() + " " + typeOf(table, update.params[p]) + ";\n";
     }
-    std::string procedure = "DECLARE PROCEDURE W (" + joined(ownDeclared, ", ") + ") RETURNS (" +
-                            joined(outputs, ", ") + ")\nAS DECLARE L CHAR(8) CHARACTER SET OCTETS;\nBEGIN\n";
-    const std::vector<std::string> params(own.begin() + 1, own.end());
+
+    std::vector<std::string> declared, names;
+    std::string choose;
+    for (size_t run = 0; run < runs; ++run) {
+        const std::string which = "S" + std::to_string(run);
+        declared.push_back(which + " INTEGER = ?");
+        for (std::string& d : inputs(table, update.params, run, names)) declared.push_back(std::move(d));
+        choose += "    IF (R = " + std::to_string(run) + ") THEN BEGIN S = :" + which + ";";
+        for (size_t p = 0; p < names.size(); ++p) choose += " " + params[p] + " = :" + names[p] + ";";
+        choose += " END\n";
+    }
+
+    std::string body;
     for (size_t s = 0; s < statements.size(); ++s) {
         const BalanceUpdate& statement = statements[s];
         size_t next = 0;
         const std::string set = named(statement.set, params, next);
         const std::string where = named(statement.where, params, next);
         if (next != params.size()) throw std::logic_error("a statement has fewer ? than its parameter columns");
-        procedure += std::string(s ? "  ELSE " : "  ") + "IF (S = " + std::to_string(s) + ") THEN\n";
-        procedure += std::string("  FOR SELECT RDB$DB_KEY FROM ") + table.name;
-        if (!where.empty()) procedure += " WHERE " + where;
-        if (statement.firstRowOnly) procedure += " ROWS 1";
-        procedure += " INTO :L DO BEGIN\n    UPDATE " + std::string(table.name) + " SET " + set +
-                     " WHERE RDB$DB_KEY = :L RETURNING " + joined(returning, ", ") + " INTO " +
-                     joined(targets, ", ") + ";\n    SUSPEND;\n  END\n";
-    }
-    procedure += "END\n";
-
-    std::vector<std::string> declared, names;
-    std::string body;
-    for (size_t run = 0; run < runs; ++run) {
-        const std::string which = "S" + std::to_string(run);
-        declared.push_back(which + " INTEGER = ?");
-        for (std::string& d : inputs(table, update.params, run, names)) declared.push_back(std::move(d));
-        std::vector<std::string> passed{":" + which};
-        for (const std::string& n : names) passed.push_back(":" + n);
-        body += "  R = " + std::to_string(run) + "; FOR SELECT * FROM W(" + joined(passed, ", ") + ") INTO " +
-                joined(targets, ", ") + " DO SUSPEND;\n";
+        body += std::string(s ? "    ELSE " : "    ") + "IF (S = " + std::to_string(s) + ") THEN\n";
+        body += std::string("    FOR SELECT RDB$DB_KEY FROM ") + table.name;
+        if (!where.empty()) body += " WHERE " + where;
+        if (statement.firstRowOnly) body += " ROWS 1";
+        body += " INTO :L DO BEGIN\n      UPDATE " + std::string(table.name) + " SET " + set +
+                " WHERE RDB$DB_KEY = :L RETURNING " + joined(returning, ", ") + " INTO " + joined(targets, ", ") +
+                ";\n      SUSPEND;\n    END\n";
     }
     return "EXECUTE BLOCK (" + joined(declared, ", ") + ")\nRETURNS (R INTEGER, " + joined(outputs, ", ") +
-           ")\nAS\n" + procedure + "BEGIN\n" + body + "END";
+           ")\nAS\n" + locals + "BEGIN\n  R = 0;\n  WHILE (R < " + std::to_string(runs) +
+           ") DO BEGIN\n    S = NULL;\n" + choose + body + "    R = R + 1;\n  END\nEND";
 }
 
 std::string readBlock(const BalanceTable& table, const char* column, size_t keys) {

@@ -1,5 +1,6 @@
 #include "recount/CorrectionClaim.h"
 
+#include "db/ClientProcess.h"
 #include "db/DbError.h"
 #include "recount/FailurePlace.h"
 #include "recount/RecountError.h"
@@ -101,10 +102,12 @@ CorrectionClaim::CorrectionClaim(db::SqlConnection& connection, std::string acti
             if (holder.rowCount() > 0 || attempt == kNameAttempts) return;
             std::this_thread::sleep_for(kNamePause);
         }
-        const db::ResultSet named = connection.execute(kWriteClaimHolder, {activity});
+        const db::ClientProcess self = db::thisProcess();
+        const db::Params holderParams{activity, self.host.substr(0, 255), self.program.substr(0, 255), self.pid};
+        const db::ResultSet named = connection.execute(kWriteClaimHolder, holderParams);
         if (named.rowCount() == 0 || !named.at(0, 0)) {
             prepareTable(connection);
-            connection.execute(kWriteClaimHolder, {activity});
+            connection.execute(kWriteClaimHolder, holderParams);
         }
     });
     if (!lock_) throw RecountError(refusal(holder));

@@ -17,12 +17,10 @@ inline constexpr const char* kDropClaimTable = "DROP TABLE VORNEL_CLAIM";
 inline constexpr const char* kClaimRowLookup = "SELECT ID FROM VORNEL_CLAIM WHERE ID = ?";
 inline constexpr const char* kAddClaimRow = "INSERT INTO VORNEL_CLAIM (ID) VALUES (?)";
 inline constexpr const char* kLockClaim = "SELECT ID FROM VORNEL_CLAIM WHERE ID = 1 WITH LOCK";
-// Returns the row it named: null when the holder's row is missing.
+// Binds the activity, then the holder's host, program and pid. Returns the row it named:
+// null when the holder's row is missing.
 inline constexpr const char* kWriteClaimHolder =
-    "UPDATE VORNEL_CLAIM SET ACTIVITY = ?, "
-    "HOLDER_HOST = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), "
-    "HOLDER_PROCESS = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS'), "
-    "HOLDER_PID = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), "
+    "UPDATE VORNEL_CLAIM SET ACTIVITY = ?, HOLDER_HOST = ?, HOLDER_PROCESS = ?, HOLDER_PID = ?, "
     "HOLDER_USER = CURRENT_USER, STARTED = CURRENT_TIMESTAMP WHERE ID = 2 RETURNING ID";
 inline constexpr const char* kClearClaimHolder =
     "UPDATE VORNEL_CLAIM SET ACTIVITY = NULL, HOLDER_HOST = NULL, HOLDER_PROCESS = NULL, "

@@ -157,6 +157,13 @@ class WindowRunSummaryTest : public QObject {
         return file ? QString::fromStdString(file->string()) : QString();
     }
 
+    // The server the run reached, as the engine names its version.
+    QString serverLine() const {
+        return QStringLiteral("資料庫伺服器 / database server: Firebird ") +
+               QString::fromStdString(
+                   database_->value("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"));
+    }
+
     static QStringList journalLines(const QString& journal) {
         return {QStringLiteral("異動日誌 / change journal: ") + journal,
                 QStringLiteral("先查看復原會還原什麼 / first see what an undo would restore: vornel-batch undo ") +
@@ -220,9 +227,9 @@ private slots:
         QCOMPARE(withoutSeconds(summary, 1),
                  (QStringList{QStringLiteral("校正完成 / correction completed"),
                               QStringLiteral("變更數值 / values changed: 4 (STORE_QTY 2, PRODUCT 2)"),
-                              QStringLiteral("刪除報廢明細 / scrap lines deleted: 1")} +
+                              QStringLiteral("刪除報廢明細 / scrap lines deleted: 1"), serverLine()} +
                   journalLines(journal)));
-        QCOMPARE(summary.size(), 7);
+        QCOMPARE(summary.size(), 8);
     }
 
     void failedRunNamesItsJournal() {
@@ -252,9 +259,9 @@ private slots:
                  (QStringList{QStringLiteral("校正失敗,已做的變更都在異動日誌中 / the correction failed; what it "
                                              "changed is in its journal"),
                               QStringLiteral("變更數值 / values changed: 2 (STORE_QTY 1, PRODUCT 1)"),
-                              QStringLiteral("刪除報廢明細 / scrap lines deleted: 1")} +
+                              QStringLiteral("刪除報廢明細 / scrap lines deleted: 1"), serverLine()} +
                   journalLines(journal)));
-        QCOMPARE(summary.size(), 7);
+        QCOMPARE(summary.size(), 8);
     }
 
     void refusedRunChangedNothing() {

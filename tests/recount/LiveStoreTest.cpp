@@ -91,9 +91,33 @@ class LiveStoreTest : public EngineTest, public ::testing::WithParamInterface<bo
 protected:
     void SetUp() override {
         test::fillDriftedStock(*fixture);
+        // A trigger that records every change of an on-hand balance, as a store's own audit
+        // would: from 4.0 on the server restarts a statement that meets a till's change, and
+        // whatever its first try did must be gone with it, the trigger's rows included.
+        fixture->execScript(R"(
+            CREATE TABLE QTY_START (PROD_ID VARCHAR(40), STOCK_ID VARCHAR(40), NOW_QTY NUMERIC(15,3));
+            CREATE TABLE QTY_AUDIT (PROD_ID VARCHAR(40), STOCK_ID VARCHAR(40), DELTA NUMERIC(15,3));
+            INSERT INTO QTY_START SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY;
+        )");
+        fixture->exec(
+            "CREATE TRIGGER QTY_AUDIT_CHANGE FOR STORE_QTY AFTER UPDATE AS BEGIN "
+            "IF (NEW.NOW_QTY IS DISTINCT FROM OLD.NOW_QTY) THEN INSERT INTO QTY_AUDIT VALUES (NEW.PROD_ID, "
+            "NEW.STOCK_ID, COALESCE(NEW.NOW_QTY, 0) - COALESCE(OLD.NOW_QTY, 0)); END");
         if (GetParam()) singleProduct("T100");
         run.prepare();
         run.journalTo({fixture->folder() / "journal", "tests", 90});
+    }
+
+    // Balance rows whose value is not their first value plus every change the trigger saw.
+    std::vector<std::vector<std::string>> rowsTheAuditDisagreesWith() {
+        return fixture->rows(
+            "SELECT Q.PROD_ID, Q.STOCK_ID, S.NOW_QTY, Q.NOW_QTY, (SELECT SUM(A.DELTA) FROM QTY_AUDIT A "
+            "  WHERE A.PROD_ID IS NOT DISTINCT FROM Q.PROD_ID AND A.STOCK_ID IS NOT DISTINCT FROM Q.STOCK_ID) "
+            "FROM STORE_QTY Q JOIN QTY_START S "
+            "  ON S.PROD_ID IS NOT DISTINCT FROM Q.PROD_ID AND S.STOCK_ID IS NOT DISTINCT FROM Q.STOCK_ID "
+            "WHERE COALESCE(S.NOW_QTY, 0) + COALESCE((SELECT SUM(A.DELTA) FROM QTY_AUDIT A "
+            "  WHERE A.PROD_ID IS NOT DISTINCT FROM Q.PROD_ID AND A.STOCK_ID IS NOT DISTINCT FROM Q.STOCK_ID), 0) "
+            "  <> COALESCE(Q.NOW_QTY, 0)");
     }
 };
 
@@ -123,6 +147,10 @@ TEST_P(LiveStoreTest, CorrectionDuringPostingsSucceedsAndLeavesNoDrift) {
     EXPECT_GT(postings.load(), 0u);
     const recount::RunScope scope = GetParam() ? recount::RunScope::oneProduct("T100") : recount::RunScope::allProducts();
     EXPECT_TRUE(recount::checkDrift(fixture->connection(), scope).drifts.empty());
+    for (const auto& row : rowsTheAuditDisagreesWith())
+        ADD_FAILURE() << row[0] << " in " << row[1] << ": first " << row[2] << ", now " << row[3]
+                      << ", the trigger saw changes of " << row[4];
+    EXPECT_NE(fixture->value("SELECT COUNT(*) FROM QTY_AUDIT"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LiveStoreTest, ::testing::Bool(),

@@ -99,6 +99,10 @@ cleanup() {
   printf "CONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\nDROP DATABASE;\n" \
     "$database" "$password_literal" >"$work/drop.sql"
   isql-fb -q -i "$work/drop.sql" >/dev/null 2>&1
+  if [ -n "${database5:-}" ]; then
+    printf "CONNECT '%s' USER 'SYSDBA' PASSWORD 'vornel-test';\nDROP DATABASE;\n" "$database5" >"$work/drop.sql"
+    isql-fb -q -i "$work/drop.sql" >/dev/null 2>&1
+  fi
   rm -rf "$work"
   if ((${#installed_here[@]})); then
     # No Vornel was here before: /etc/vornel holds only the test's files.
@@ -489,6 +493,48 @@ status_of status /usr/bin/vornel-batch --connections "$definition" --check --for
   >"$work/drift-again.csv" 2>/dev/null
 check "the undo brings the drift back (exit status 3, was $status)" test "$status" = 3
 check "the unit's journal is left as it was, vornel's" test "$(stat -c %U "$journal")" = vornel
+
+# The same store on a Firebird 5.0 server, when the test command runs one (scripts/test.sh),
+# through the Debian 3.0 client library: check, correct, check, undo the store's last
+# correction, check, and the window's unattended call.
+if [ -n "${VORNEL_TEST_SERVER5:-}" ]; then
+  database5=$VORNEL_TEST_SERVER5:$work/db/$name-fb5.fdb
+  {
+    printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'vornel-test' DEFAULT CHARACTER SET NONE;\n" "$database5"
+    cat tests/fixtures/schema.sql
+    iconv -f UTF-8 -t CP950 scripts/demo/demo-data.sql
+    echo "COMMIT;"
+  } >"$work/create5.sql"
+  isql-fb -q -i "$work/create5.sql" >/dev/null
+  definition5=$work/store5.ini
+  (umask 077
+   sed -e "s|^Database=.*|Database=$database5|" -e "s|^Password=.*|Password=vornel-test|" \
+     "$definition" >"$definition5")
+  install -d -m 700 "$work/journals5"
+  on5() { /usr/bin/vornel-batch --connections "$definition5" --journal-dir "$work/journals5" "$@"; }
+  status_of status on5 check >/dev/null 2>"$work/fb5.err"
+  check "on Firebird 5.0 the check finds the drift (exit status 3, was $status)" test "$status" = 3
+  check "on Firebird 5.0 the check's summary names the server" grep -q ', Firebird 5\.0\.' "$work/fb5.err"
+  status_of status on5 correct >/dev/null 2>"$work/fb5.err"
+  cat "$work/fb5.err"
+  check "on Firebird 5.0 the correction ends with exit status 0 (was $status)" test "$status" = 0
+  check "on Firebird 5.0 the correction's journal names the server" \
+    grep -q '^# server: Firebird 5\.0\.' "$work"/journals5/vornel-store5-*.csv
+  status_of status on5 check >/dev/null 2>&1
+  check "on Firebird 5.0 no drift is left (exit status 0, was $status)" test "$status" = 0
+  status_of status on5 undo last --store store5 >/dev/null 2>"$work/fb5.err"
+  cat "$work/fb5.err"
+  check "on Firebird 5.0 undo last --store store5 ends with exit status 0 (was $status)" test "$status" = 0
+  status_of status on5 check >/dev/null 2>&1
+  check "on Firebird 5.0 the undo brings the drift back (exit status 3, was $status)" test "$status" = 3
+  status_of status env VORNEL_CONNECTIONS="$definition5" VORNEL_JOURNAL_DIR="$work/journals5" \
+    QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/Vornel T100 -a >/dev/null 2>&1
+  check "on Firebird 5.0 Vornel T100 -a ends with exit status 0 (was $status)" test "$status" = 0
+  status_of status on5 check T100 >/dev/null 2>&1
+  check "on Firebird 5.0 T100 has no drift left (exit status 0, was $status)" test "$status" = 0
+else
+  echo "package test: no Firebird 5.0 server given (VORNEL_TEST_SERVER5): its runs are skipped"
+fi
 
 # The drift back, the fleet's correction: each store's page of changes and log into
 # reports/fleet-correct, its journal beside the others.

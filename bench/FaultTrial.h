@@ -37,6 +37,8 @@ struct TrialSetup {
     std::filesystem::path program;
     bool forcedWrites = true;
     PrivateServer* server = nullptr;
+    // The Firebird tree the server of our own runs from; empty: Debian's Firebird 3.
+    std::filesystem::path firebirdRoot;
     std::chrono::seconds timeLimit{600};
     // Given, the program reaches its copy through a delayed link of each trial's own.
     std::optional<DelayedLink::Settings> link;

@@ -6,6 +6,7 @@
 #include "bench/PrivateServer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -35,8 +36,8 @@ fs::path builtProgram() {
 std::vector<TrialOutcome> runTrials(FaultKind kind, int count, TrialSetup setup, std::mt19937_64& random) {
     std::optional<PrivateServer> server;
     if (kind == FaultKind::Server) {
-        server.emplace(setup.folder / "server");
-        std::cout << "a server of our own on " << server->host() << "\n";
+        server.emplace(setup.folder / "server", setup.firebirdRoot);
+        std::cout << "a server of our own on " << server->host() << " (" << server->program().string() << ")\n";
         setup.server = &*server;
     }
     std::vector<TrialOutcome> trials;
@@ -87,6 +88,9 @@ int faultsCommand(const std::vector<std::string>& args) {
     setup.forcedWrites = shape.forcedWrites;
     setup.timeLimit = std::chrono::seconds(options.integer("time-limit", 600));
     setup.link = linkAsked(options);
+    // The server killed in the server trials: Debian's Firebird 3 unless a Firebird tree is named.
+    const char* root = std::getenv("VORNEL_BENCH_FIREBIRD_ROOT");
+    setup.firebirdRoot = options.text("firebird-root", root ? root : "");
     std::cout << "\n" << shape.warehouses << " warehouses x " << shape.products << " products x "
               << shape.lines << " document lines with the backup's drift kept, forced writes "
               << (shape.forcedWrites ? "on" : "off") << "; " << setup.program.string() << "\n\n";

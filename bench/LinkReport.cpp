@@ -1,5 +1,7 @@
 #include "bench/LinkReport.h"
 
+#include "bench/Server.h"
+
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -11,7 +13,8 @@ DelayedLink::Settings linkSettingsFrom(const Options& options) {
     const double milliseconds = options.number("rtt", 0);
     if (milliseconds < 0 || !std::isfinite(milliseconds)) throw std::runtime_error("--rtt must not be negative");
     settings.roundTrip = std::chrono::microseconds(std::llround(milliseconds * 1000.0));
-    const long long port = options.integer("server-port", settings.serverPort);
+    // The link leads to the test server's port unless told otherwise.
+    const long long port = options.integer("server-port", testServerPort());
     if (port < 1 || port > 65535) throw std::runtime_error("--server-port must lie in 1..65535");
     settings.serverPort = static_cast<std::uint16_t>(port);
     return settings;

@@ -1,6 +1,8 @@
 #include "bench/PrivateServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -68,11 +70,40 @@ void giveToServer(const fs::path& path) {
         throw std::runtime_error("cannot give " + path.string() + " to the server's user (root needed)");
 }
 
+// Settings of a tree's firebird.conf that name its port, address, shared-memory names and
+// security database: ours replace them, so that the copy never meets the tree's own server.
+bool ownSetting(const std::string& line) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') return false;
+    std::string key = line.substr(start, line.find_first_of(" \t=", start) - start);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key == "remoteserviceport" || key == "remoteservicename" || key == "remotebindaddress" ||
+           key == "ipcname" || key == "securitydatabase";
+}
+
+// The tree's security database (security5.fdb in a Firebird 5 tree).
+fs::path securityDatabaseOf(const fs::path& tree) {
+    for (const auto& entry : fs::directory_iterator(tree)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("security", 0) == 0 && entry.path().extension() == ".fdb") return entry.path();
+    }
+    throw std::runtime_error("no securityN.fdb in " + tree.string());
+}
+
 } // namespace
 
-PrivateServer::PrivateServer(fs::path folder) : folder_(std::move(folder)) {
-    if (::geteuid() != 0) throw std::runtime_error("a server of our own needs root");
-    prepareRoot();
+PrivateServer::PrivateServer(fs::path folder, fs::path firebirdRoot)
+    : folder_(std::move(folder)), tree_(std::move(firebirdRoot)) {
+    if (tree_.empty()) {
+        if (::geteuid() != 0) throw std::runtime_error("a server of our own needs root");
+        program_ = kServerProgram;
+        prepareRoot();
+    } else {
+        tree_ = fs::absolute(tree_);
+        program_ = tree_ / "bin" / "firebird";
+        if (!fs::exists(program_)) throw std::runtime_error("no server program " + program_.string());
+        prepareFromTree();
+    }
     start();
 }
 
@@ -105,9 +136,36 @@ void PrivateServer::prepareRoot() {
     for (const char* own : {"", "lock", "tmp", "security3.fdb"}) giveToServer(folder_ / own);
 }
 
+// Everything of the tree is shared through links but what the server writes or what names
+// its port: the configuration, the security database, its log and its lock and temporary
+// folders. It runs as the calling user, as the tree was unpacked.
+void PrivateServer::prepareFromTree() {
+    fs::create_directories(folder_);
+    for (const char* sub : {"lock", "tmp"}) fs::create_directories(folder_ / sub);
+    const fs::path security = securityDatabaseOf(tree_);
+    const fs::path ownSecurity = folder_ / security.filename();
+    for (const auto& entry : fs::directory_iterator(tree_)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "firebird.conf" || name == "databases.conf" || name == "firebird.log" || name == "lock" ||
+            name == "tmp" || name == "server.log" || entry.path() == security)
+            continue;
+        fs::create_symlink(entry.path(), folder_ / name);
+    }
+    fs::copy_file(security, ownSecurity);
+    port_ = freePort();
+    std::ifstream in(tree_ / "firebird.conf");
+    if (!in) throw std::runtime_error("no firebird.conf in " + tree_.string());
+    std::ofstream conf(folder_ / "firebird.conf");
+    for (std::string line; std::getline(in, line);)
+        if (!ownSetting(line)) conf << line << "\n";
+    conf << "RemoteServicePort = " << port_ << "\nRemoteBindAddress = 127.0.0.1\n"
+         << "IpcName = VORNEL_BENCH_" << port_ << "\nSecurityDatabase = " << ownSecurity.string() << "\n";
+    std::ofstream(folder_ / "databases.conf") << "security.db = " << ownSecurity.string() << "\n";
+}
+
 void PrivateServer::start() {
     if (pid_ > 0) return;
-    const passwd& user = serverUser();
+    const passwd* user = tree_.empty() ? &serverUser() : nullptr;
     const std::string root = folder_.string();
     const std::string log = (folder_ / "server.log").string();
     pid_t pid = ::fork();
@@ -119,13 +177,13 @@ void PrivateServer::start() {
             ::dup2(out, 2);
             ::close(out);
         }
-        if (::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 ||
-            ::setuid(user.pw_uid) != 0)
+        if (::chdir("/") != 0) ::_exit(126);
+        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0))
             ::_exit(126);
         ::setenv("FIREBIRD", root.c_str(), 1);
         ::setenv("FIREBIRD_LOCK", (root + "/lock").c_str(), 1);
         ::setenv("FIREBIRD_TMP", (root + "/tmp").c_str(), 1);
-        ::execl(kServerProgram.c_str(), kServerProgram.c_str(), static_cast<char*>(nullptr));
+        ::execl(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid_ = pid;

@@ -6,14 +6,16 @@
 
 namespace vornel::bench {
 
-// A Firebird server of our own, for trials that kill the server: the same program as
-// the test server, run as the firebird user with a root folder of its own (its
-// configuration, lock files and a copy of the security database, so the same SYSDBA
-// login works), listening on another loopback port. The test server is never touched.
-// Needs root. Stopped and its folder removed on destruction.
+// A Firebird server of our own, for trials that kill the server, with a root folder of
+// its own (its configuration, lock files and a copy of the security database, so the
+// same SYSDBA login works), listening on another loopback port. The test server is never
+// touched. Without `firebirdRoot` it is Debian's Firebird 3 server run as the firebird
+// user (needs root); with it, the server of that unpacked Firebird tree (bin/firebird,
+// plugins, intl, firebird.msg, securityN.fdb), run as the calling user. Stopped and its
+// folder removed on destruction.
 class PrivateServer {
 public:
-    explicit PrivateServer(std::filesystem::path folder);
+    explicit PrivateServer(std::filesystem::path folder, std::filesystem::path firebirdRoot = {});
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -27,11 +29,16 @@ public:
     // "127.0.0.1/PORT", the server part of a database name.
     std::string host() const;
     int port() const { return port_; }
+    // The server program started.
+    const std::filesystem::path& program() const { return program_; }
 
 private:
     void prepareRoot();
+    void prepareFromTree();
 
     std::filesystem::path folder_;
+    std::filesystem::path tree_;    // empty: Debian's Firebird 3 packages
+    std::filesystem::path program_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "db/FirebirdHandles.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,11 @@ struct ServerDatabase {
 };
 
 std::string sysdbaPassword();
+
+// The test server: VORNEL_TEST_SERVER ("host" or "host/port"), else 127.0.0.1.
+std::string testServer();
+// Its TCP port: the "/port" part, else Firebird's 3050.
+std::uint16_t testServerPort();
 
 // A folder the server can create files in; removed on destruction unless kept.
 class WorkFolder {

@@ -2,16 +2,19 @@
 # Times, as a user starts them, the correction, the floor script, the drift check and the
 # undo of the correction's journal through a delayed link (vornel-bench link):
 #   bench/link.sh --backup FILE.fbk [--rtt "20 1"] [--repeat 3] [--dir FOLDER] [--keep]
+#                 [--server 127.0.0.1/PORT]
 # Per round-trip time and repeat it restores two copies of the backup (forced writes on),
 # then through the link: `vornel-batch` corrects the first, `vornel-batch --check` checks
 # it, `vornel-batch --undo` undoes the correction's journal; `vornel-bench floor` runs the
 # floor script on the second. Each program gets a link of its own, so its round trips
 # (attaching included) are its alone. Prints one line per program and repeat, then the
-# medians.
+# medians. The server is the test server (VORNEL_TEST_SERVER, else 127.0.0.1:3050) unless
+# --server names another port on this machine; GBAK and GFIX name the tools that restore
+# the copies (gbak and gfix by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-backup="" rtts="20 1" repeat=3 dir=/tmp/vornel-link-bench keep=0
+backup="" rtts="20 1" repeat=3 dir=/tmp/vornel-link-bench keep=0 server=${VORNEL_TEST_SERVER:-127.0.0.1}
 while (($#)); do
   case $1 in
     --backup) backup=$2; shift 2 ;;
@@ -19,13 +22,23 @@ while (($#)); do
     --repeat) repeat=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 --backup FILE.fbk [--rtt \"20 1\"] [--repeat N] [--dir FOLDER] [--keep]" >&2; exit 2 ;;
+    --server) server=$2; shift 2 ;;
+    *) echo "usage: $0 --backup FILE.fbk [--rtt \"20 1\"] [--repeat N] [--dir FOLDER] [--keep] [--server HOST/PORT]" >&2; exit 2 ;;
   esac
 done
+# The link relays to a port on 127.0.0.1 only.
+case $server in
+  127.0.0.1 | localhost) port=3050 ;;
+  127.0.0.1/* | localhost/*) port=${server#*/} ;;
+  *) echo "$0: the server must be 127.0.0.1 or 127.0.0.1/PORT, not $server" >&2; exit 2 ;;
+esac
+[[ $port =~ ^[0-9]+$ ]] || { echo "$0: --server 127.0.0.1/PORT needs a port number" >&2; exit 2; }
 [ -f "$backup" ] || { echo "$0: --backup FILE.fbk is required (vornel-bench run ... --backup FILE makes one)" >&2; exit 2; }
 : "${VORNEL_TEST_SYSDBA_PASSWORD:=vornel-test}"
 batch=${VORNEL_BATCH:-build/batch/vornel-batch}
 bench=${VORNEL_BENCH:-build/bench/vornel-bench}
+gbak=${GBAK:-gbak}
+gfix=${GFIX:-gfix}
 export ISC_USER=SYSDBA ISC_PASSWORD=$VORNEL_TEST_SYSDBA_PASSWORD
 mkdir -p "$dir"
 chmod 1777 "$dir"
@@ -34,8 +47,8 @@ results=$dir/results.txt
 
 restore() { # FILE: a fresh copy with forced writes on, its pages on the disk
   rm -f "$1"
-  gbak -c -page_size 8192 "$backup" "127.0.0.1:$1"
-  gfix -write sync "127.0.0.1:$1"
+  "$gbak" -c -page_size 8192 "$backup" "$server:$1"
+  "$gfix" -write sync "$server:$1"
   sync
 }
 
@@ -62,7 +75,7 @@ command() {
 # appends "NAME RTT seconds round_trips exit" to the results.
 measure() {
   local rtt=$1 name=$2 database=$3
-  "$bench" link --rtt "$rtt" --count-file "$dir/counts.txt" >"$dir/link.txt" &
+  "$bench" link --rtt "$rtt" --server-port "$port" --count-file "$dir/counts.txt" >"$dir/link.txt" &
   link_pid=$!
   local host=""
   for _ in $(seq 50); do

@@ -21,6 +21,7 @@ void usage() {
         "            its server killed, its journal's disk full at random points; every\n"
         "            changed value journaled, every undo back to the state before; the size\n"
         "            options and --backup, [--program PATH] [--time-limit S] [--trial-seed N]\n"
+        "            [--firebird-root DIR]: the killed server's Firebird tree (Debian's 3.0 without)\n"
         "  link      --rtt MS [--port P] [--seconds S] [--count-file FILE] [--server-port P]:\n"
         "            a relay on 127.0.0.1 to the server, each direction delayed by half the\n"
         "            round trip; prints round trips and bytes per connection and in total\n"

@@ -23,8 +23,11 @@ if bash scripts/firebird5-server.sh available; then
     bash scripts/firebird5-server.sh start
     started=yes
   fi
-  # Its security database knows this password only.
+  # Its security database knows this password only; the fault harness's own server is
+  # started from its tree too.
+  export VORNEL_BENCH_FIREBIRD_ROOT=${VORNEL_FIREBIRD5_RUN:-/tmp/vornel-fb5}/firebird5
   run_leg "Firebird 5.0" "127.0.0.1/${VORNEL_FIREBIRD5_PORT:-3055}" vornel-test
+  unset VORNEL_BENCH_FIREBIRD_ROOT
   [ "$started" = no ] || bash scripts/firebird5-server.sh stop
 else
   echo "== SKIPPED the tests against Firebird 5.0: no Firebird 5.0 test server beside the repository" \

@@ -1,4 +1,5 @@
 #include "bench/DelayedLink.h"
+#include "bench/LinkReport.h"
 
 #include "db/FirebirdHandles.h"
 #include "support/DatabaseFile.h"
@@ -156,6 +157,12 @@ TEST(DelayedLinkTest, BytesArriveIntactInOrderAndLate) {
     waitUntilClosed(link);
     EXPECT_EQ(link.total().bytesToServer, static_cast<std::int64_t>(sent.size()));
     EXPECT_EQ(link.total().bytesToClient, static_cast<std::int64_t>(sent.size()));
+}
+
+// A link that led to 3050 while the tests ran on another server would measure the wrong one.
+TEST(DelayedLinkTest, LeadsToTheTestServerUnlessToldOtherwise) {
+    EXPECT_EQ(linkSettingsFrom(Options({"--rtt", "20"}, {})).serverPort, test::testServerPort());
+    EXPECT_EQ(linkSettingsFrom(Options({"--rtt", "20", "--server-port", "3999"}, {})).serverPort, 3999);
 }
 
 } // namespace

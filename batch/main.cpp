@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::cerr << Priority::Error << "vornel-batch: " << terminalLines(e.what()) << "\nTry \"vornel-batch --help\".\n";
+        std::cerr << Priority::Error << "vornel-batch: " << terminalText(e.what()) << "\nTry \"vornel-batch --help\".\n";
         return kBadUsage;
     }
     if (options.help) {

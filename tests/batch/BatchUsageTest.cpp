@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--max-changes goes with a correction"},
         UsageCase{"LogWithCheck", {"--check", "--log", "x.log"}, {}, 2, "--log and --verbose go with a correction"},
         UsageCase{"UnknownFormat", {"--check", "--format", "xml"}, {}, 2, "unknown format \"xml\""},
+        // What the command line gave stays on its line, as a terminal and the journal show it.
+        UsageCase{"FormatWithALineBreak", {"--check", "--format", "x\ny"}, {}, 2, "unknown format \"x\\x0ay\""},
+        UsageCase{"StoreWithALineBreak", {"journals", "--store", "a\nb"}, {}, 2, "(not \"a\\x0ab\")"},
         UsageCase{"CsvWithoutCheck", {"--format=csv"}, {}, 2, "--format csv goes with --check"},
         UsageCase{"HtmlWithoutCheck", {"--format", "html"}, {}, 2, "--report FILE.html"},
         UsageCase{"ReportOfUnknownForm", {"--check", "--report", "drift.txt"}, {}, 2, "ending .html, .json or .csv"},

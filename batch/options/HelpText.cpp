@@ -117,8 +117,8 @@ signed quantity and latest document date; the pass's total, what a correction wr
 (rounded to three decimals) and the stored NOW_QTY; the same for the lent quantity
 (LEND_QTY). Then the product master's NOW_QTY, BEFORE_QTY, LEND_QTY and STD_COST,
 stored and as the roll-ups make them, and where each comes from. The figures are the
-drift check's. A W that is not listed in STOCK_ITEM, or whose id contains "/", exits
-with 2.
+drift check's. A W that is not listed in STOCK_ITEM exits with 2; one whose id contains
+"/" is shown as not recounted, with what a correction leaves there.
 
 Report pages: --format html (with --check) writes one self-contained HTML page: the
 database, time, version and totals, bar charts of the drift per warehouse (with the

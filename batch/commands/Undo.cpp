@@ -14,6 +14,7 @@
 #include "recount/run/Undo.h"
 
 #include <iostream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
@@ -31,14 +32,30 @@ std::string valuePlace(const recount::JournalEntry& e) {
 
 std::string shownValue(const db::Value& v) { return v ? terminalText(db::utf8FromBig5(*v)) : "null"; }
 
+// The package's service user: root undoes the journals of its units.
+constexpr const char* kServiceUser = "vornel";
+
+bool isServiceUser(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    return ::getpwnam_r(kServiceUser, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+           found->pw_uid == uid;
+}
+
 // Whoever may write a journal may make an undo write what it says: it must belong to the
-// user running the undo or to root (root, who may write anything, also undoes a service
-// user's journal), and nobody else may write it. Says what is wrong, or nothing.
+// user running the undo or to root (root also undoes the service user's journals, and no
+// other user's), and nobody else may write it. Says what is wrong, or nothing.
 std::string untrustedJournal(const std::filesystem::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return "";  // the reader says why it cannot read it
-    if (st.st_uid != ::geteuid() && st.st_uid != 0 && ::geteuid() != 0)
-        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0) {
+        if (me != 0) return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        if (!isServiceUser(st.st_uid))
+            return "it belongs to another user (uid " + std::to_string(st.st_uid) + "), neither root nor the service user " +
+                   kServiceUser;
+    }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others may write it";
     return "";
 }

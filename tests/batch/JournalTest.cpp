@@ -322,10 +322,13 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
         mode_t mode;
         bool otherOwner;
         std::string message;
+        bool rootUndoes = false; // another user's journal, undone by root
     };
     const std::vector<Case> cases = {
         {"others may write it", text, 0666, false, "others may write it"},
         {"another user's", text, 0600, true, "belongs to another user"},
+        {"neither root's nor the service user's, undone by root", text, 0600, true,
+         "belongs to another user (uid 1), neither root nor the service user vornel", true},
         {"plus sign", text + forged + "+5," + p2 + ",t,,,99\n", 0600, false, "is not a number as a run writes it"},
         {"beyond the column's scale", text + forged + "1.0005," + p2 + ",t,,,99\n", 0600, false,
          "has 4 decimals where STORE_QTY.NOW_QTY keeps 3"},
@@ -344,7 +347,10 @@ TEST_F(JournalTest, UndoRefusesAJournalItCannotTrust) {
         std::ofstream(copy, std::ios::binary) << c.text;
         ASSERT_EQ(::chmod(copy.c_str(), c.mode), 0);
         BatchResult undo;
-        if (c.otherOwner) {
+        if (c.rootUndoes) {
+            ASSERT_EQ(::chown(copy.c_str(), 1, 1), 0);
+            undo = batch({"--undo", copy.string()});
+        } else if (c.otherOwner) {
             // Another user's journal, undone by nobody (root undoes a service user's).
             ASSERT_EQ(::chown(copy.c_str(), 1, 1), 0);
             ASSERT_EQ(::chmod(base.c_str(), 0711), 0);

@@ -68,10 +68,28 @@ std::optional<std::vector<std::string>> split(const std::string& text, std::vect
 // Every quote opens or closes a quoted field; a doubled one inside does both.
 bool quoteOpen(const std::string& text) { return std::count(text.begin(), text.end(), '"') % 2 != 0; }
 
+bool getLine(std::istream& in, std::string& line, std::size_t limit) {
+    line.clear();
+    std::istream::sentry ready(in, true);
+    if (!ready) return false;
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() >= limit) throw RecordTooLong{};
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 std::size_t readRestOfRecord(std::istream& in, std::string& text, bool& cutOff) {
     std::size_t lines = 0;
     std::string more;
-    while (quoteOpen(text) && !cutOff && std::getline(in, more)) {
+    while (quoteOpen(text) && !cutOff &&
+           getLine(in, more, text.size() < kLongestRecord ? kLongestRecord - text.size() : 0)) {
         text += "\n" + more;
         ++lines;
         cutOff = in.eof();

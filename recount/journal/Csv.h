@@ -36,10 +36,22 @@ std::optional<std::vector<std::string>> split(const std::string& text, std::vect
 // Whether `text` ends inside a quoted field, so that its record goes on on the next line.
 bool quoteOpen(const std::string& text);
 
+// The longest record a reader takes, line breaks inside quotes included: far beyond any a
+// run writes (an id is a few KB at most), so that a file that is no journal is refused
+// after this much, not read whole into memory.
+inline constexpr std::size_t kLongestRecord = std::size_t(1) << 20;
+
+// A record longer than kLongestRecord.
+struct RecordTooLong {};
+
+// std::getline that reads at most `limit` bytes of a line: false at the end of the input,
+// as std::getline; throws RecordTooLong when the line goes on past `limit`.
+bool getLine(std::istream& in, std::string& line, std::size_t limit = kLongestRecord);
+
 // Appends the next lines of `in` to `text`, the first line of a record, while a quoted
 // field in it is open; the line breaks come back as LF. `cutOff` says whether the last
 // line read ended without its line break (at the end of the input), for the first line
-// on entry. Returns how many lines it took.
+// on entry. Returns how many lines it took. Throws RecordTooLong past kLongestRecord.
 std::size_t readRestOfRecord(std::istream& in, std::string& text, bool& cutOff);
 
 } // namespace vornel::recount::csv

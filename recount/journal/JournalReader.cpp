@@ -41,7 +41,11 @@ public:
     // False at the end of the file. A record that is not a row or a mark throws.
     bool next(Record& record) {
         std::string text;
-        if (!std::getline(in_, text)) return false;
+        try {
+            if (!csv::getLine(in_, text)) return false;
+        } catch (const csv::RecordTooLong&) {
+            throw error(line_ + 1, tooLong());
+        }
         record = Record{};
         record.line = ++line_;
         record.cutOff = in_.eof();
@@ -59,12 +63,20 @@ public:
             return true;
         }
         // A quoted field may hold line breaks: the record goes on while a quote is open.
-        line_ += csv::readRestOfRecord(in_, text, record.cutOff);
+        try {
+            line_ += csv::readRestOfRecord(in_, text, record.cutOff);
+        } catch (const csv::RecordTooLong&) {
+            throw error(record.line, tooLong());
+        }
         record.kind = Record::Kind::Row;
         auto fields = csv::split(text, &record.quoted);
         if (!fields && !record.cutOff) throw error(record.line, journal_format::kQuoteNotClosed);
         if (fields) record.fields = std::move(*fields);
         return true;
+    }
+
+    static std::string tooLong() {
+        return "a record longer than " + std::to_string(csv::kLongestRecord) + " bytes, which no run writes";
     }
 
     JournalError error(size_t line, const std::string& what) const {
@@ -123,7 +135,12 @@ namespace {
 // rows carry groups. Throws JournalError when `file` is no journal.
 bool readHeader(std::istream& in, const fs::path& file, JournalHeader& header, size_t& lineNumber) {
     std::string line;
-    while (std::getline(in, line)) {
+    for (;;) {
+        try {
+            if (!csv::getLine(in, line)) break;
+        } catch (const csv::RecordTooLong&) {
+            break; // no journal's header has such a line
+        }
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (lineNumber == 1 && line != kJournalFirstLine) break;

@@ -145,8 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"OtherCommentLine", kGood + "# something else\n", "line 8: a line that is neither"},
         Malformed{"WholeRowBothWays", "VOID_SUB,,W1,*,QTY=1,QTY=2,t,,,1\n", "either before or written"},
         Malformed{"TotalWithEmptyWarehouse", "PRODUCT,P1,\"\",NOW_QTY,1,2,t,,,1\n", "a product total names a warehouse"},
-        Malformed{"TotalWithWarehouse", "PRODUCT,P1,W1,NOW_QTY,1,2,t,,,1\n", "a product total names a warehouse"}),
+        Malformed{"TotalWithWarehouse", "PRODUCT,P1,W1,NOW_QTY,1,2,t,,,1\n", "a product total names a warehouse"},
+        // Refused once past what any run writes, never read whole.
+        Malformed{"EndlessLine", kGood + std::string(3 << 20, 'x'), "line 8: a record longer than 1048576 bytes"},
+        Malformed{"EndlessQuote", kGood + "STORE_QTY,\"" + [] {
+            std::string lines;
+            for (int i = 0; i < 3000; ++i) lines += std::string(1000, 'y') + "\n";
+            return lines;
+        }(), "line 8: a record longer than 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StrictJournalTest, HeaderLineLongerThanAnyRecordIsNoJournal) {
+    try {
+        recount::readJournalHeader(write("# Vornel change journal\n# run: " + std::string(3 << 20, 'r')));
+        FAIL() << "read without complaint";
+    } catch (const recount::JournalError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("is not a Vornel change journal"));
+    }
+}
 
 TEST_F(StrictJournalTest, OnlyTheCutOffLastLineOfAnIncompleteRunIsPassedOver) {
     const std::string rows = kGood + "STORE_QTY,P2,W1,NOW_QTY,1,2,t,,,1\n# committed: 1 t\n" +

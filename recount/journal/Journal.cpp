@@ -106,8 +106,17 @@ JournalWriter::JournalWriter(const JournalSettings& settings, JournalHeader head
     if (!header.server.empty()) text += "# server: " + oneLine(header.server) + "\n";
     text += "# version: " + oneLine(header.version) + "\n";
     text += std::string(journal_format::kColumns) + "\n";
-    append(text);
-    if (::fsync(fd_) != 0) fail("cannot write");
+    try {
+        append(text);
+        if (::fsync(fd_) != 0) fail("cannot write");
+    } catch (...) {
+        // Nothing was changed yet: a journal without its header would only be listed as
+        // unreadable. It goes.
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(file_.c_str());
+        throw;
+    }
     syncFolder(folder);
 }
 

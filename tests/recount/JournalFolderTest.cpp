@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <pwd.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +150,35 @@ TEST_F(JournalPruneTest, RemovesOnlyThisUsersOldJournals) {
     for (const fs::path& kept : {recent, sales, elsewhere, theirs})
         EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+} // namespace
+
+namespace {
+
+// A journal whose header cannot be written (here: past the file size limit, as on a full
+// disk) fails before the run changes anything, and leaves no file behind.
+TEST(JournalWriterTest, HeaderThatCannotBeWrittenLeavesNoFile) {
+    const fs::path folder = fs::temp_directory_path() / ("vornel-header-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    try {
+        recount::JournalWriter writer({folder, "tests", 90, "north"}, recount::JournalHeader{});
+        ADD_FAILURE() << "the header was written past the limit";
+    } catch (const recount::JournalError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("cannot write the journal"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -37,17 +36,6 @@ void openUp(const std::filesystem::path& folder) {
 } // namespace
 
 std::string sysdbaPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
-
-std::string testServer() { return env("VORNEL_TEST_SERVER", "127.0.0.1"); }
-
-std::uint16_t testServerPort() {
-    const std::string server = testServer();
-    const size_t slash = server.rfind('/');
-    if (slash == std::string::npos) return 3050;
-    const int port = std::stoi(server.substr(slash + 1));
-    if (port < 1 || port > 65535) throw std::runtime_error("VORNEL_TEST_SERVER names no port in 1..65535");
-    return static_cast<std::uint16_t>(port);
-}
 
 WorkFolder::WorkFolder(std::filesystem::path path, bool keep) : path_(std::move(path)), keep_(keep) {
     openUp(path_);

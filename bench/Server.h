@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestServer.h"
+
 #include "db/FirebirdHandles.h"
 
 #include <cstdint>
@@ -19,10 +21,9 @@ struct ServerDatabase {
 
 std::string sysdbaPassword();
 
-// The test server: VORNEL_TEST_SERVER ("host" or "host/port"), else 127.0.0.1.
-std::string testServer();
-// Its TCP port: the "/port" part, else Firebird's 3050.
-std::uint16_t testServerPort();
+// The test server (support/TestServer.h).
+using support::testServer;
+using support::testServerPort;
 
 // A folder the server can create files in; removed on destruction unless kept.
 class WorkFolder {

@@ -43,17 +43,11 @@ std::string display(const db::Value& v) { return v ? db::utf8FromBig5(*v) : "<nu
 
 std::string testPassword() { return env("VORNEL_TEST_SYSDBA_PASSWORD", "vornel-test"); }
 
-std::uint16_t testServerPort() {
-    const std::string server = env("VORNEL_TEST_SERVER", "127.0.0.1");
-    const size_t slash = server.rfind('/');
-    return slash == std::string::npos ? 3050 : static_cast<std::uint16_t>(std::stoi(server.substr(slash + 1)));
-}
-
 std::string readFile(const std::filesystem::path& path) { return support::readTextFile(path); }
 
 TestDatabase::TestDatabase(std::string_view name, Mode mode) : folder_(testFolder()) {
     file_ = folder_ / (std::string(name) + ".fdb");
-    database_ = mode == Mode::Server ? env("VORNEL_TEST_SERVER", "127.0.0.1") + ":" + file_.string()
+    database_ = mode == Mode::Server ? support::testServer() + ":" + file_.string()
                                      : file_.string();
     support::createDatabase(database_, "SYSDBA", testPassword());
 

@@ -2,8 +2,8 @@
 
 #include "db/ResultSet.h"
 #include "db/SqlConnection.h"
+#include "support/TestServer.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,8 +49,7 @@ private:
 };
 
 std::string testPassword();
-// The port of the test server VORNEL_TEST_SERVER names ("127.0.0.1/3055"), else 3050.
-std::uint16_t testServerPort();
+using support::testServerPort;
 std::string readFile(const std::filesystem::path& path);
 
 } // namespace vornel::test

@@ -88,15 +88,24 @@ std::string readBlob(Attachment& db, Transaction& tr, ISC_QUAD id) {
     return text;
 }
 
-// Types that Firebird 4.0 and later may send, which this client cannot read; the connection
-// asks for them as the older types, so they come only from a server that ignored it.
+// Types that Firebird 4.0 and later may send (their codes, which this client library's
+// headers lack); the connection asks for them as the older types, so they come only from
+// a server that ignored it.
+constexpr int kSqlTimestampTzEx = 32748;
+constexpr int kSqlTimeTzEx = 32750;
+constexpr int kSqlInt128 = 32752;
+constexpr int kSqlTimestampTz = 32754;
+constexpr int kSqlTimeTz = 32756;
+constexpr int kSqlDec16 = 32760;
+constexpr int kSqlDec34 = 32762;
+
 std::string typeName(int type) {
     switch (type) {
-    case 32752: return "INT128";
-    case 32760: return "DECFLOAT(16)";
-    case 32762: return "DECFLOAT(34)";
-    case 32754: case 32748: return "TIMESTAMP WITH TIME ZONE";
-    case 32756: case 32750: return "TIME WITH TIME ZONE";
+    case kSqlInt128: return "INT128";
+    case kSqlDec16: return "DECFLOAT(16)";
+    case kSqlDec34: return "DECFLOAT(34)";
+    case kSqlTimestampTz: case kSqlTimestampTzEx: return "TIMESTAMP WITH TIME ZONE";
+    case kSqlTimeTz: case kSqlTimeTzEx: return "TIME WITH TIME ZONE";
     case SQL_ARRAY: return "ARRAY";
     case SQL_QUAD: return "QUAD";
     default: return "type " + std::to_string(type);
